@@ -1,0 +1,73 @@
+#pragma once
+// The process-wide record that owns every GPU object: context, queue,
+// program, the 16 kernels and the 17 device buffers.
+
+#include <CL/cl.h>
+
+#include <cstdint>
+
+namespace zarnet {
+
+struct SolverContext {
+    bool ready = false;
+    cl_context context = nullptr;
+    cl_command_queue queue = nullptr;
+    cl_device_id device = nullptr;
+    cl_program program = nullptr;
+
+    // Kernels, in record order.
+    cl_kernel zarnet_inject = nullptr;
+    cl_kernel zarnet_advect = nullptr;
+    cl_kernel zarnet_divergence = nullptr;
+    cl_kernel zarnet_pressure = nullptr;
+    cl_kernel zarnet_gradient_sub = nullptr;
+    cl_kernel zarnet_render = nullptr;
+    cl_kernel zarnet_curl = nullptr;
+    cl_kernel zarnet_vorticity = nullptr;
+    cl_kernel zarnet_turbulence = nullptr;
+    cl_kernel zarnet_advect_dye = nullptr;
+    cl_kernel zarnet_advect_age = nullptr;
+    cl_kernel zarnet_blur_age = nullptr;
+    cl_kernel zarnet_reset_age_at_source = nullptr;
+    cl_kernel zarnet_inject_hires = nullptr;
+    cl_kernel bloom_extract_h_blur = nullptr;
+    cl_kernel bloom_v_blur = nullptr;
+
+    // Buffers, in record order. A name ending in Out is the ping-pong twin
+    // of the one without; the step swaps the handles.
+    cl_mem vel = nullptr;
+    cl_mem velOut = nullptr;
+    cl_mem dye = nullptr;
+    cl_mem dyeOut = nullptr;
+    cl_mem dyeHi = nullptr;
+    cl_mem dyeHiOut = nullptr;
+    cl_mem age = nullptr;
+    cl_mem ageOut = nullptr;
+    cl_mem pres = nullptr;
+    cl_mem div = nullptr;
+    cl_mem curl = nullptr;
+    cl_mem edgeMap = nullptr;
+    cl_mem colorMap = nullptr;
+    cl_mem collider = nullptr;
+    cl_mem bloomTmp = nullptr;
+    cl_mem bloomBuf = nullptr;
+    cl_mem emit_buf = nullptr;
+
+    bool buffersReady = false;
+    int32_t gridN = 0;
+    int32_t dyeN = 0;
+
+    bool initialize();
+    void clearBuffers();
+    void release();
+
+    // Blocking uploads of host grids (gridN x gridN cells) into the maps.
+    bool uploadEdgeMap(const float* grid);
+    bool uploadColorMap(const float* grid);
+    bool uploadColliderMap(const float* grid);
+};
+
+// The one context of the process, created by global set-up.
+SolverContext& solverContext();
+
+}  // namespace zarnet

@@ -1,0 +1,1 @@
+/* section under construction */

@@ -1,0 +1,27 @@
+#pragma once
+// One frame's request, from pre-render to smart render. Everything the
+// simulate-from-zero rebuild needs travels in this record.
+
+#include <cstdint>
+
+#include "pipeline/sim_settings.h"
+
+namespace zarnet {
+
+// Nominal seconds per frame; bit pattern 0x3D088889.
+inline constexpr float FRAME_DURATION = 1.0f / 30.0f;
+
+// Path normalisation falls back to this frame size when the layer has none.
+inline constexpr int32_t PATH_DEFAULT_WIDTH = 1920;
+inline constexpr int32_t PATH_DEFAULT_HEIGHT = 1080;
+
+struct RenderPlan {
+    int32_t frameIndex = 0;
+    float frameDuration = 0.0f;
+    SimSettings settings{};
+    float* path1 = nullptr;  // pathLen pairs (x, y), grid-normalised
+    float* path2 = nullptr;  // only when settings.enablePoint2
+    int32_t pathLen = 0;
+};
+
+}  // namespace zarnet
