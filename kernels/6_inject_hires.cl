@@ -1,1 +1,47 @@
-/* section under construction */
+
+/* Carries this step's low-resolution deposits onto the fine dye by a gather:
+   a normalised Gaussian over the 5 x 5 low cells around each fine cell, so the
+   emission arrives smooth and no work-item writes another's cell. */
+__kernel void zarnet_inject_hires(__global const float4* emit_buf, __global float4* dyeHi, int dyeN)
+{
+    int hx = get_global_id(0);
+    int hy = get_global_id(1);
+    if (hx >= dyeN || hy >= dyeN) return;
+    int hScale = dyeN / N_GRID;
+    /* A fine grid coarser than the low one has no cells to gather into. */
+    if (hScale < 1) return;
+
+    float lxf = ((float)hx + 0.5f) / (float)hScale - 0.5f;
+    float lyf = ((float)hy + 0.5f) / (float)hScale - 0.5f;
+    int lxi = (int)floor(lxf);
+    int lyi = (int)floor(lyf);
+
+    float4 total = (float4)(0.0f);
+    float wSum = 0.0f;
+    for (int ly = lyi - 2; ly <= lyi + 2; ++ly) {
+        if (ly < 0 || ly >= N_GRID) continue;
+        for (int lx = lxi - 2; lx <= lxi + 2; ++lx) {
+            if (lx < 0 || lx >= N_GRID) continue;
+            float ddx = (float)lx - lxf;
+            float ddy = (float)ly - lyf;
+            float w = exp(-(ddx * ddx + ddy * ddy) * 1.0f);
+            total = total + emit_buf[ly * N_GRID + lx] * w;
+            wSum = wSum + w;
+        }
+    }
+    if (wSum > 0.001f) total = total / wSum;
+    if (total.w < 0.0001f) return;
+
+    /* Same blend as the low-resolution deposit: quadratic colour mix, old weight capped at 2. */
+    int hIdx = hy * dyeN + hx;
+    float4 old = dyeHi[hIdx];
+    float oldW = fmin(old.w, 2.0f);
+    float totalW = oldW + total.w;
+    float t = totalW > 0.0001f ? total.w / totalW : 1.0f;
+    float4 blended;
+    blended.x = sqrt(old.x * old.x * (1.0f - t) + total.x * total.x * t);
+    blended.y = sqrt(old.y * old.y * (1.0f - t) + total.y * total.y * t);
+    blended.z = sqrt(old.z * old.z * (1.0f - t) + total.z * total.z * t);
+    blended.w = old.w + total.w;
+    dyeHi[hIdx] = blended;
+}
