@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
   build-essential cmake pkg-config
-  ocl-icd-libopencl1 ocl-icd-opencl-dev opencl-c-headers pocl-opencl-icd
+  ocl-icd-libopencl1 opencl-c-headers pocl-opencl-icd
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libopenexr-dev nlohmann-json3-dev libcli11-dev
 "
