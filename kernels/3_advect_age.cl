@@ -1,1 +1,237 @@
-/* section under construction */
+
+/* ---- Shared sampling helpers (also used by the later sections) ---- */
+
+/* Clamped cell index of the advection kernels; IDX from here on forwards to it. */
+int IDX_A(int x, int y) {
+    x = clamp(x, 0, N_GRID - 1);
+    y = clamp(y, 0, N_GRID - 1);
+    return y * N_GRID + x;
+}
+#define IDX(x, y) IDX_A(x, y)
+
+/* Hermite step written out, so that a falling edge (e0 > e1) is defined too. */
+float hermiteStep(float e0, float e1, float v) {
+    float t = clamp((v - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+/* Solid fraction of a cell: 0 up to occupancy 0.2, 1 from 0.6. */
+float solidFraction(__global const float* collider, int hasCollider, int idx) {
+    return hasCollider ? hermiteStep(0.2f, 0.6f, collider[idx]) : 0.0f;
+}
+
+/* The four taps of a bilinear sample and their weights. */
+typedef struct {
+    int i00, i10, i01, i11;
+    float w00, w10, w01, w11;
+} BilinearTaps;
+
+/* Weighted sum over the taps; works for any element type that supports * float. */
+#define BILERP(buf, t) \
+    ((buf)[(t).i00] * (t).w00 + (buf)[(t).i10] * (t).w10 + \
+     (buf)[(t).i01] * (t).w01 + (buf)[(t).i11] * (t).w11)
+
+BilinearTaps bilinearTaps(int x0, int x1, int y0, int y1, int n, float fx, float fy) {
+    BilinearTaps t;
+    t.i00 = y0 * n + x0;
+    t.i10 = y0 * n + x1;
+    t.i01 = y1 * n + x0;
+    t.i11 = y1 * n + x1;
+    t.w00 = (1.0f - fx) * (1.0f - fy);
+    t.w10 = fx * (1.0f - fy);
+    t.w01 = (1.0f - fx) * fy;
+    t.w11 = fx * fy;
+    return t;
+}
+
+/* Floor of a coordinate as an int; bounded first so that far-off or non-finite
+   positions never reach an undefined float-to-int conversion. Every caller clamps
+   the result into [0, n - 1], so bounding to [-1, n] changes nothing. */
+int floorToCell(float p, int n) {
+    return (int)clamp(floor(p), -1.0f, (float)n);
+}
+
+/* Each tap clamped on its own: beyond the left/top edge only the edge cell is read. */
+BilinearTaps tapClampedTaps(float px, float py, int n) {
+    float fpx = floor(px), fpy = floor(py);
+    int x0 = floorToCell(px, n), y0 = floorToCell(py, n);
+    return bilinearTaps(clamp(x0, 0, n - 1), clamp(x0 + 1, 0, n - 1),
+                        clamp(y0, 0, n - 1), clamp(y0 + 1, 0, n - 1),
+                        n, px - fpx, py - fpy);
+}
+
+/* Base cell clamped first: beyond the left/top edge cells 0 and 1 are blended. */
+BilinearTaps baseClampedTaps(float px, float py, int n) {
+    float fpx = floor(px), fpy = floor(py);
+    int x0 = clamp(floorToCell(px, n), 0, n - 1);
+    int y0 = clamp(floorToCell(py, n), 0, n - 1);
+    return bilinearTaps(x0, clamp(x0 + 1, 0, n - 1), y0, clamp(y0 + 1, 0, n - 1),
+                        n, px - fpx, py - fpy);
+}
+
+/* Decay factor of a rate over one step: 1 at rate 0, in (0, 1] for rates >= 0. */
+float decayFactor(float rate, float dt) {
+    return 1.0f / (1.0f + rate * dt);
+}
+
+/* Tiny and negative dye components become exactly zero. */
+float4 flushDye(float4 d) {
+    return select(d, (float4)(0.0f), isless(d, (float4)(1e-5f)));
+}
+
+/* ---- Advection ---- */
+
+__kernel void zarnet_advect(__global float2* vel_out, __global const float2* vel_in,
+                            __global float4* dye_out, __global const float4* dye_in,
+                            float dt, float dissipation,
+                            __global const float* collider, int hasCollider,
+                            float velDissipation, float friction, float viscosity,
+                            int oneWayMode) {
+    int x = get_global_id(0);
+    int y = get_global_id(1);
+    if (x >= N_GRID || y >= N_GRID) return;
+    int idx = IDX(x, y);
+
+    float solid = solidFraction(collider, hasCollider, idx);
+    if (solid > 0.95f && !oneWayMode) {
+        vel_out[idx] = (float2)(0.0f);
+        dye_out[idx] = dye_in[idx];
+        return;
+    }
+
+    float2 v = vel_in[idx];
+    float px = x - dt * v.x;
+    float py = y - dt * v.y;
+
+    if (hasCollider) {
+        int tx = clamp(floorToCell(px, N_GRID), 0, N_GRID - 1);
+        int ty = clamp(floorToCell(py, N_GRID), 0, N_GRID - 1);
+        float traceSolid = hermiteStep(0.2f, 0.6f, collider[ty * N_GRID + tx]);
+        if (oneWayMode) {
+            /* Flow leaves the source region but is not pulled back into it. */
+            if (solid > 0.5f && traceSolid < 0.5f) {
+                vel_out[idx] = v * decayFactor(velDissipation, dt);
+                float4 held = dye_in[idx];
+                held.w *= decayFactor(dissipation, dt);
+                dye_out[idx] = held;
+                return;
+            }
+        } else if (traceSolid > 0.01f) {
+            px = px * (1.0f - traceSolid) + x * traceSolid;
+            py = py * (1.0f - traceSolid) + y * traceSolid;
+        }
+    }
+
+    float velDecay = decayFactor(velDissipation, dt);
+    float dyeDecay = decayFactor(dissipation, dt);
+    BilinearTaps taps = tapClampedTaps(px, py, N_GRID);
+
+    float2 advVel = BILERP(vel_in, taps) * velDecay;
+    if (hasCollider && friction > 0.001f) {
+        float bnd = hermiteStep(0.05f, 0.5f, collider[idx]);
+        advVel *= 1.0f - friction * bnd;
+    }
+    if (viscosity > 0.001f) {
+        float2 avg = (vel_in[IDX(x - 1, y)] + vel_in[IDX(x + 1, y)] +
+                      vel_in[IDX(x, y - 1)] + vel_in[IDX(x, y + 1)]) * 0.25f;
+        advVel = advVel * (1.0f - viscosity) + avg * viscosity;
+    }
+    vel_out[idx] = advVel * (1.0f - solid);
+
+    float4 dNew = BILERP(dye_in, taps);
+    dNew.w *= dyeDecay;
+    dye_out[idx] = flushDye(dNew);
+}
+
+__kernel void zarnet_advect_dye(__global float4* dye_out, __global const float4* dye_in,
+                                __global const float2* vel_in, float dt, float dissipation,
+                                int dyeN, __global const float* collider, int hasCollider,
+                                int oneWayMode) {
+    int x = get_global_id(0);
+    int y = get_global_id(1);
+    if (x >= dyeN || y >= dyeN) return;
+
+    /* Low-resolution velocity at this fine cell's centre. */
+    float vx = (x + 0.5f) / dyeN * N_GRID - 0.5f;
+    float vy = (y + 0.5f) / dyeN * N_GRID - 0.5f;
+    BilinearTaps vt = baseClampedTaps(vx, vy, N_GRID);
+    float2 vel = BILERP(vel_in, vt);
+
+    float scale = (float)dyeN / (float)N_GRID;
+    float px = x - dt * vel.x * scale;
+    float py = y - dt * vel.y * scale;
+    float dyeDecay = decayFactor(dissipation, dt);
+    int di = y * dyeN + x;
+
+    if (oneWayMode && hasCollider) {
+        int curL = (y * N_GRID / dyeN) * N_GRID + (x * N_GRID / dyeN);
+        int btLx = clamp(floorToCell(px, dyeN) * N_GRID / dyeN, 0, N_GRID - 1);
+        int btLy = clamp(floorToCell(py, dyeN) * N_GRID / dyeN, 0, N_GRID - 1);
+        int btL = btLy * N_GRID + btLx;
+        if (collider[curL] > 0.5f && collider[btL] < 0.5f) {
+            dye_out[di] = dye_in[di];
+            return;
+        }
+    }
+
+    BilinearTaps taps = baseClampedTaps(px, py, dyeN);
+    float4 dN = BILERP(dye_in, taps);
+    dN.w *= dyeDecay;
+    dye_out[di] = flushDye(dN);
+}
+
+/* ---- Age ---- */
+
+__kernel void zarnet_advect_age(__global float* age_out, __global const float* age_in,
+                                __global const float2* vel_in, float simDt, float wallDt) {
+    int x = get_global_id(0);
+    int y = get_global_id(1);
+    if (x >= N_GRID || y >= N_GRID) return;
+    int idx = y * N_GRID + x;
+
+    float px = x - simDt * vel_in[idx].x;
+    float py = y - simDt * vel_in[idx].y;
+    BilinearTaps taps = baseClampedTaps(px, py, N_GRID);
+    age_out[idx] = BILERP(age_in, taps) + wallDt;
+}
+
+__kernel void zarnet_blur_age(__global float* age_out, __global const float* age_in) {
+    int x = get_global_id(0);
+    int y = get_global_id(1);
+    if (x >= N_GRID || y >= N_GRID) return;
+
+    int lx = max(x - 1, 0), rx = min(x + 1, N_GRID - 1);
+    int uy = max(y - 1, 0), dy = min(y + 1, N_GRID - 1);
+    float c = age_in[uy * N_GRID + lx] + age_in[uy * N_GRID + rx] +
+              age_in[dy * N_GRID + lx] + age_in[dy * N_GRID + rx];
+    float e = age_in[uy * N_GRID + x] + age_in[dy * N_GRID + x] +
+              age_in[y * N_GRID + lx] + age_in[y * N_GRID + rx];
+    float m = age_in[y * N_GRID + x];
+    age_out[y * N_GRID + x] = (c + 2.0f * e + 4.0f * m) * (1.0f / 16.0f);
+}
+
+/* True when cell (x, y) lies strictly inside the disc of radius² r2 around a
+   grid-normalised centre. */
+bool insideSourceDisc(int x, int y, float srcX, float srcY, float r2) {
+    float dx = x - srcX * N_GRID;
+    float dy = y - srcY * N_GRID;
+    return dx * dx + dy * dy < r2;
+}
+
+__kernel void zarnet_reset_age_at_source(__global float* age, float srcX, float srcY,
+                                         float emitRadius, int enablePoint2,
+                                         float srcX2, float srcY2,
+                                         __global const float4* edgeMap, int hasEdgeMap) {
+    int x = get_global_id(0);
+    int y = get_global_id(1);
+    if (x >= N_GRID || y >= N_GRID) return;
+    int idx = y * N_GRID + x;
+
+    float r = fmax(1.0f, emitRadius * COMP_CELLS * 0.08f);
+    float r2 = r * r;
+    if (insideSourceDisc(x, y, srcX, srcY, r2) ||
+        (enablePoint2 && insideSourceDisc(x, y, srcX2, srcY2, r2)) ||
+        (hasEdgeMap && edgeMap[idx].x > 0.01f)) {
+        age[idx] = 0.0f;
+    }
+}
