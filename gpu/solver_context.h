@@ -4,9 +4,28 @@
 
 #include <CL/cl.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zarnet {
+
+// Simulation grid edge; the program is always built with N_GRID at this value.
+inline constexpr int32_t GRID_N = 384;
+// Largest fine dye edge (quality Extreme); the fine buffers are sized for it.
+inline constexpr int32_t MAX_DYE_N = 4608;
+// Grid buffers hold 512 x 512 elements whatever gridN is.
+inline constexpr std::size_t GRID_BUFFER_ELEMENTS = 512 * 512;
+inline constexpr std::size_t HI_RES_BUFFER_ELEMENTS = std::size_t{MAX_DYE_N} * MAX_DYE_N;
+
+// Program text as consecutive sections with explicit lengths (no terminators).
+struct ClProgramSource {
+    const char* const* sections = nullptr;
+    const std::size_t* lengths = nullptr;
+    int count = 0;
+};
+
+// The kernel program the effect carries.
+ClProgramSource productProgram();
 
 struct SolverContext {
     bool ready = false;
@@ -57,7 +76,10 @@ struct SolverContext {
     int32_t gridN = 0;
     int32_t dyeN = 0;
 
+    // Builds everything from the product program and the OpenCL library.
     bool initialize();
+    // The same from another program text or runtime library.
+    bool initializeWith(const ClProgramSource& program, const char* library);
     void clearBuffers();
     void release();
 
@@ -66,6 +88,9 @@ struct SolverContext {
     bool uploadColorMap(const float* grid);
     bool uploadColliderMap(const float* grid);
 };
+
+// Device memory a ready context holds in its buffers.
+std::size_t solverBufferBytes();
 
 // The one context of the process, created by global set-up.
 SolverContext& solverContext();

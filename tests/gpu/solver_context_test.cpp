@@ -1,0 +1,382 @@
+// The solver context on the real runtime: readiness on the CPU device, every
+// failure path leaving an empty record with nothing leaked, release, the
+// zeroing of initialize and clearBuffers, and the map uploads.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gpu/cl_api.h"
+#include "gpu/solver_context.h"
+#include "tests/gpu/context_handles.h"
+#include "tests/support/cl_fixture.h"
+#include "tests/support/cl_recorder.h"
+#include "tests/support/scoped_cl_api.h"
+
+extern char** environ;
+
+namespace zarnet::test {
+namespace {
+
+const std::vector<std::string> ALL_KERNELS = {
+    "zarnet_inject",     "zarnet_advect",     "zarnet_divergence", "zarnet_pressure",
+    "zarnet_gradient_sub", "zarnet_render",   "zarnet_curl",       "zarnet_vorticity",
+    "zarnet_turbulence", "zarnet_advect_dye", "zarnet_advect_age", "zarnet_blur_age",
+    "zarnet_reset_age_at_source", "zarnet_inject_hires", "bloom_extract_h_blur", "bloom_v_blur",
+};
+
+// A program of empty kernels with the given names: the context machinery
+// without the solver's numerics.
+struct TinyProgram {
+    std::string text;
+    const char* section = nullptr;
+    std::size_t length = 0;
+
+    explicit TinyProgram(const std::vector<std::string>& names, const std::string& extra = "") {
+        for (const std::string& name : names) text += "__kernel void " + name + "(__global float* a) {}\n";
+        text += extra;
+        section = text.c_str();
+        length = text.size();
+    }
+    ClProgramSource source() const { return {&section, &length, 1}; }
+};
+
+std::vector<std::string> allBut(const std::string& missing) {
+    std::vector<std::string> names;
+    for (const std::string& n : ALL_KERNELS) {
+        if (n != missing) names.push_back(n);
+    }
+    return names;
+}
+
+// Interposes on the runtime to count live objects, fail one buffer creation,
+// hide devices and record blocking writes, forwarding everything else.
+struct Interposer {
+    static inline ClApi real;
+    static inline std::map<const void*, std::string> live;  // handle -> kind
+    static inline int kernelCalls = 0;
+    static inline int bufferCalls = 0;
+    static inline int failBufferAt = -1;  // creation index to fail, or -1
+    static inline bool hideDevices = false;
+    static inline std::vector<cl_device_type> deviceTypesAsked;
+    static inline std::vector<RecordedTransfer> writes;
+
+    ScopedClApi scope;
+
+    Interposer() {
+        real = scope.original();
+        live.clear();
+        kernelCalls = bufferCalls = 0;
+        failBufferAt = -1;
+        hideDevices = false;
+        deviceTypesAsked.clear();
+        writes.clear();
+        ClApi& cl = clApi();
+        cl.clGetDeviceIDs = getDeviceIDs;
+        cl.clCreateContext = createContext;
+        cl.clCreateCommandQueue = createQueue;
+        cl.clCreateProgramWithSource = createProgram;
+        cl.clCreateKernel = createKernel;
+        cl.clCreateBuffer = createBuffer;
+        cl.clEnqueueWriteBuffer = writeBuffer;
+        cl.clReleaseContext = [](cl_context h) { return forget(h), real.clReleaseContext(h); };
+        cl.clReleaseCommandQueue = [](cl_command_queue h) { return forget(h), real.clReleaseCommandQueue(h); };
+        cl.clReleaseProgram = [](cl_program h) { return forget(h), real.clReleaseProgram(h); };
+        cl.clReleaseKernel = [](cl_kernel h) { return forget(h), real.clReleaseKernel(h); };
+        cl.clReleaseMemObject = [](cl_mem h) { return forget(h), real.clReleaseMemObject(h); };
+    }
+
+    static void remember(const void* h, const char* kind) {
+        if (h) live[h] = kind;
+    }
+    static void forget(const void* h) { live.erase(h); }
+
+    static cl_int CL_API_CALL getDeviceIDs(cl_platform_id p, cl_device_type type, cl_uint n,
+                                           cl_device_id* out, cl_uint* count) {
+        deviceTypesAsked.push_back(type);
+        if (hideDevices) return CL_DEVICE_NOT_FOUND;
+        return real.clGetDeviceIDs(p, type, n, out, count);
+    }
+    static cl_context CL_API_CALL createContext(const cl_context_properties* props, cl_uint n,
+                                                const cl_device_id* devices,
+                                                void(CL_CALLBACK* notify)(const char*, const void*, size_t, void*),
+                                                void* user, cl_int* err) {
+        cl_context h = real.clCreateContext(props, n, devices, notify, user, err);
+        remember(h, "context");
+        return h;
+    }
+    static cl_command_queue CL_API_CALL createQueue(cl_context c, cl_device_id d, cl_command_queue_properties p,
+                                                    cl_int* err) {
+        cl_command_queue h = real.clCreateCommandQueue(c, d, p, err);
+        remember(h, "queue");
+        return h;
+    }
+    static cl_program CL_API_CALL createProgram(cl_context c, cl_uint n, const char** s, const size_t* l,
+                                                cl_int* err) {
+        cl_program h = real.clCreateProgramWithSource(c, n, s, l, err);
+        remember(h, "program");
+        return h;
+    }
+    static cl_kernel CL_API_CALL createKernel(cl_program p, const char* name, cl_int* err) {
+        ++kernelCalls;
+        cl_kernel h = real.clCreateKernel(p, name, err);
+        remember(h, "kernel");
+        return h;
+    }
+    static cl_mem CL_API_CALL createBuffer(cl_context c, cl_mem_flags f, size_t size, void* host, cl_int* err) {
+        if (bufferCalls++ == failBufferAt) {
+            if (err) *err = CL_MEM_OBJECT_ALLOCATION_FAILURE;
+            return nullptr;
+        }
+        cl_mem h = real.clCreateBuffer(c, f, size, host, err);
+        remember(h, "buffer");
+        return h;
+    }
+    static cl_int CL_API_CALL writeBuffer(cl_command_queue q, cl_mem b, cl_bool blocking, size_t offset, size_t size,
+                                          const void* host, cl_uint n, const cl_event* wait, cl_event* ev) {
+        writes.push_back({b, blocking == CL_TRUE, offset, size, host});
+        return real.clEnqueueWriteBuffer(q, b, blocking, offset, size, host, n, wait, ev);
+    }
+};
+
+std::string liveObjects() {
+    std::string out;
+    for (const auto& [handle, kind] : Interposer::live) out += kind + " ";
+    return out;
+}
+
+TEST(SolverContext, ProductProgramGivesReadyContextOnTheCpuDevice) {
+    std::string why;
+    SolverContext* ctx = readySolver(&why);
+    ASSERT_NE(ctx, nullptr) << why;
+    EXPECT_TRUE(ctx->buffersReady);
+    EXPECT_EQ(ctx->gridN, 384);
+    EXPECT_EQ(ctx->dyeN, 384);
+    for (const auto& [name, handle] : contextHandles(*ctx)) EXPECT_NE(handle, nullptr) << name;
+    cl_device_type type = 0;
+    clApi().clGetDeviceInfo(ctx->device, CL_DEVICE_TYPE, sizeof type, &type, nullptr);
+    EXPECT_EQ(type & CL_DEVICE_TYPE_CPU, CL_DEVICE_TYPE_CPU);
+}
+
+TEST(SolverContext, AsksForAGpuFirstThenTakesAnyDevice) {
+    Interposer spy;
+    TinyProgram tiny(ALL_KERNELS);
+    SolverContext ctx;
+    ASSERT_TRUE(ctx.initializeWith(tiny.source(), OPENCL_LIBRARY));
+    const std::vector<cl_device_type> expected = {CL_DEVICE_TYPE_GPU, CL_DEVICE_TYPE_ALL};
+    EXPECT_EQ(Interposer::deviceTypesAsked, expected);
+    ctx.release();
+}
+
+TEST(SolverContext, ReleaseFreesEveryObjectAndEmptiesTheRecord) {
+    Interposer spy;
+    TinyProgram tiny(ALL_KERNELS);
+    SolverContext ctx;
+    ASSERT_TRUE(ctx.initializeWith(tiny.source(), OPENCL_LIBRARY));
+    EXPECT_EQ(Interposer::live.size(), 3u + 16u + 17u) << liveObjects();
+    ctx.release();
+    EXPECT_TRUE(isEmptyRecord(ctx)) << liveHandles(ctx);
+    EXPECT_EQ(liveObjects(), "");
+    ctx.release();  // again: nothing to do, nothing breaks
+    EXPECT_TRUE(isEmptyRecord(ctx));
+}
+
+TEST(SolverContext, ReinitializingReleasesTheFirstContext) {
+    Interposer spy;
+    TinyProgram tiny(ALL_KERNELS);
+    SolverContext ctx;
+    ASSERT_TRUE(ctx.initializeWith(tiny.source(), OPENCL_LIBRARY));
+    ASSERT_TRUE(ctx.initializeWith(tiny.source(), OPENCL_LIBRARY));
+    EXPECT_EQ(Interposer::live.size(), 3u + 16u + 17u) << liveObjects();
+    ctx.release();
+    EXPECT_EQ(liveObjects(), "");
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> kernels;
+    std::string extraText;
+    int failBufferAt;
+    const char* library;
+    bool hideDevices;
+};
+
+class SolverContextFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(SolverContextFailure, LeavesAnEmptyRecordAndNothingAlive) {
+    const FailureCase& c = GetParam();
+    Interposer spy;
+    Interposer::failBufferAt = c.failBufferAt;
+    Interposer::hideDevices = c.hideDevices;
+    TinyProgram tiny(c.kernels, c.extraText);
+    SolverContext ctx;
+    EXPECT_FALSE(ctx.initializeWith(tiny.source(), c.library));
+    EXPECT_TRUE(isEmptyRecord(ctx)) << liveHandles(ctx);
+    EXPECT_EQ(liveObjects(), "");
+    if (c.kernels.size() != ALL_KERNELS.size()) {
+        EXPECT_EQ(Interposer::kernelCalls, 16) << "every kernel creation is attempted";
+    }
+    if (c.failBufferAt >= 0) {
+        EXPECT_EQ(Interposer::bufferCalls, 17) << "every buffer creation is attempted";
+    }
+    ctx.release();
+    EXPECT_TRUE(isEmptyRecord(ctx));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SolverContextFailure,
+    ::testing::Values(
+        FailureCase{"ProgramDoesNotBuild", ALL_KERNELS, "__kernel void broken(void) { undeclared = 1; }", -1,
+                    OPENCL_LIBRARY, false},
+        FailureCase{"FirstKernelMissing", allBut("zarnet_inject"), "", -1, OPENCL_LIBRARY, false},
+        FailureCase{"LastCreatedKernelMissing", allBut("zarnet_inject_hires"), "", -1, OPENCL_LIBRARY, false},
+        FailureCase{"FirstBufferFails", ALL_KERNELS, "", 0, OPENCL_LIBRARY, false},
+        FailureCase{"FineDyeBufferFails", ALL_KERNELS, "", 7, OPENCL_LIBRARY, false},
+        FailureCase{"LastBufferFails", ALL_KERNELS, "", 16, OPENCL_LIBRARY, false},
+        FailureCase{"NoDevice", ALL_KERNELS, "", -1, OPENCL_LIBRARY, true},
+        FailureCase{"NoRuntimeLibrary", ALL_KERNELS, "", -1, "libzarnet-no-such-runtime.so.1", false}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// Runs the probe program with an environment of our own; returns its exit code.
+int runProbe(const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env = extraEnv;
+    for (char** e = environ; *e; ++e) {
+        if (std::string(*e).rfind("OCL_ICD_VENDORS=", 0) != 0) env.push_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(ZARNET_CONTEXT_PROBE), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, ZARNET_CONTEXT_PROBE, nullptr, nullptr, argv, envp.data()) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -2;
+    return WEXITSTATUS(status);
+}
+
+TEST(SolverContext, WithoutAnyPlatformTheProcessStaysHealthyAndNotReady) {
+    namespace fs = std::filesystem;
+    const fs::path empty = fs::temp_directory_path() / ("zarnet-no-vendors-" + std::to_string(getpid()));
+    fs::create_directories(empty);
+    EXPECT_EQ(runProbe({"OCL_ICD_VENDORS=" + empty.string()}), 1)
+        << "0: ready anyway, 2: a handle survived, negative: the probe crashed";
+    fs::remove_all(empty);
+    EXPECT_EQ(runProbe({}), 0) << "with the platform installed the probe gets a ready context";
+}
+
+class ReadyTinyContext : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(ctx.initializeWith(tiny.source(), OPENCL_LIBRARY)); }
+    void TearDown() override { ctx.release(); }
+
+    void fill(cl_mem buffer, std::size_t offset, std::size_t floats, float value) {
+        std::vector<float> host(floats, value);
+        clApi().clEnqueueWriteBuffer(ctx.queue, buffer, CL_TRUE, offset, floats * sizeof(float), host.data(), 0,
+                                     nullptr, nullptr);
+    }
+    std::vector<float> read(cl_mem buffer, std::size_t offset, std::size_t floats) {
+        std::vector<float> host(floats);
+        clApi().clEnqueueReadBuffer(ctx.queue, buffer, CL_TRUE, offset, floats * sizeof(float), host.data(), 0,
+                                    nullptr, nullptr);
+        return host;
+    }
+
+    TinyProgram tiny{ALL_KERNELS};
+    SolverContext ctx;
+};
+
+std::size_t count(const std::vector<float>& v, float value) {
+    return std::size_t(std::count(v.begin(), v.end(), value));
+}
+
+TEST_F(ReadyTinyContext, InitializeZeroesTheTabledBuffersInCreationOrder) {
+    ctx.release();
+    Interposer spy;
+    ASSERT_TRUE(ctx.initializeWith(tiny.source(), OPENCL_LIBRARY));
+    const std::vector<std::pair<cl_mem, std::size_t>> expected = {
+        {ctx.vel, 2097152},  {ctx.velOut, 2097152},  {ctx.dye, 4194304},      {ctx.dyeOut, 4194304},
+        {ctx.pres, 1048576}, {ctx.div, 1048576},     {ctx.curl, 1048576},     {ctx.edgeMap, 4194304},
+        {ctx.colorMap, 4194304}, {ctx.collider, 1048576},
+    };
+    ASSERT_EQ(Interposer::writes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const RecordedTransfer& w = Interposer::writes[i];
+        EXPECT_EQ(w.buffer, expected[i].first) << "write " << i;
+        EXPECT_EQ(w.bytes, expected[i].second) << "write " << i;
+        EXPECT_TRUE(w.blocking);
+        EXPECT_EQ(w.offset, 0u);
+    }
+    EXPECT_EQ(solverBufferBytes(), std::size_t{686} << 20);
+}
+
+TEST_F(ReadyTinyContext, ClearBuffersZeroesTheEvolvingStateOnly) {
+    const std::size_t cells = std::size_t(ctx.gridN) * ctx.gridN;
+    const std::size_t gridFloats = cells * 4;  // the largest grid buffer's used part
+    const std::size_t hiTailOffset = (HI_RES_BUFFER_ELEMENTS - 1024) * sizeof(cl_float4);
+    struct Expectation {
+        const char* name;
+        cl_mem buffer;
+        std::size_t floats;  // the part clearBuffers is meant to cover
+        bool cleared;
+    };
+    const std::vector<Expectation> table = {
+        {"vel", ctx.vel, cells * 2, true},         {"velOut", ctx.velOut, cells * 2, true},
+        {"dye", ctx.dye, cells * 4, true},         {"dyeOut", ctx.dyeOut, cells * 4, true},
+        {"pres", ctx.pres, cells, true},           {"age", ctx.age, cells, true},
+        {"ageOut", ctx.ageOut, cells, true},       {"dyeHi", ctx.dyeHi, gridFloats, true},
+        {"dyeHiOut", ctx.dyeHiOut, gridFloats, true}, {"div", ctx.div, cells, false},
+        {"curl", ctx.curl, cells, false},          {"edgeMap", ctx.edgeMap, cells * 4, false},
+        {"colorMap", ctx.colorMap, cells * 4, false}, {"collider", ctx.collider, cells, false},
+        {"bloomTmp", ctx.bloomTmp, cells * 4, false}, {"bloomBuf", ctx.bloomBuf, cells * 4, false},
+        {"emit_buf", ctx.emit_buf, cells * 4, false},
+    };
+    for (const Expectation& e : table) fill(e.buffer, 0, e.floats, 1.0f);
+    fill(ctx.dyeHi, hiTailOffset, 4096, 1.0f);
+    fill(ctx.dyeHiOut, hiTailOffset, 4096, 1.0f);
+
+    ctx.clearBuffers();
+
+    for (const Expectation& e : table) {
+        const std::vector<float> got = read(e.buffer, 0, e.floats);
+        EXPECT_EQ(count(got, e.cleared ? 0.0f : 1.0f), e.floats) << e.name;
+    }
+    EXPECT_EQ(count(read(ctx.dyeHi, hiTailOffset, 4096), 0.0f), 4096u) << "end of dyeHi";
+    EXPECT_EQ(count(read(ctx.dyeHiOut, hiTailOffset, 4096), 0.0f), 4096u) << "end of dyeHiOut";
+}
+
+TEST_F(ReadyTinyContext, UploadsWriteTheGridIntoTheirMap) {
+    const std::size_t cells = std::size_t(ctx.gridN) * ctx.gridN;
+    std::vector<float> edges(cells * 4), colours(cells * 4), solid(cells);
+    for (std::size_t i = 0; i < edges.size(); ++i) edges[i] = float(i % 97);
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = float(i % 89) * 0.5f;
+    for (std::size_t i = 0; i < solid.size(); ++i) solid[i] = float(i % 7) / 7.0f;
+    ASSERT_TRUE(ctx.uploadEdgeMap(edges.data()));
+    ASSERT_TRUE(ctx.uploadColorMap(colours.data()));
+    ASSERT_TRUE(ctx.uploadColliderMap(solid.data()));
+    EXPECT_EQ(read(ctx.edgeMap, 0, edges.size()), edges);
+    EXPECT_EQ(read(ctx.colorMap, 0, colours.size()), colours);
+    EXPECT_EQ(read(ctx.collider, 0, solid.size()), solid);
+    EXPECT_FALSE(ctx.uploadColliderMap(nullptr));
+}
+
+TEST(SolverContext, NotReadyContextRefusesUploadsAndClearsNothing) {
+    ClRecorder recorder;
+    SolverContext ctx;
+    std::vector<float> grid(std::size_t(GRID_N) * GRID_N * 4);
+    EXPECT_FALSE(ctx.uploadEdgeMap(grid.data()));
+    EXPECT_FALSE(ctx.uploadColorMap(grid.data()));
+    EXPECT_FALSE(ctx.uploadColliderMap(grid.data()));
+    ctx.clearBuffers();
+    EXPECT_TRUE(recorder.writes.empty());
+}
+
+}  // namespace
+}  // namespace zarnet::test

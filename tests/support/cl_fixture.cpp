@@ -1,0 +1,225 @@
+#include "tests/support/cl_fixture.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace zarnet::test {
+
+namespace {
+
+constexpr const char* KERNEL_NAMES[] = {
+    "zarnet_inject",     "zarnet_advect",        "zarnet_divergence",   "zarnet_pressure",
+    "zarnet_gradient_sub", "zarnet_render",      "zarnet_curl",         "zarnet_vorticity",
+    "zarnet_turbulence", "zarnet_advect_dye",    "zarnet_advect_age",   "zarnet_blur_age",
+    "zarnet_reset_age_at_source", "zarnet_inject_hires", "bloom_extract_h_blur", "bloom_v_blur",
+};
+
+std::string errorText(const char* what, cl_int err) {
+    return std::string(what) + " failed with OpenCL error " + std::to_string(err);
+}
+
+// Device, context and queue the way the solver context chooses them.
+bool openDevice(ClDevice& dev, std::string& why) {
+    if (!loadClApi()) {
+        why = std::string("cannot load ") + OPENCL_LIBRARY;
+        return false;
+    }
+    const ClApi& cl = clApi();
+    cl_platform_id platform = nullptr;
+    cl_uint count = 0;
+    cl_int err = cl.clGetPlatformIDs(1, &platform, &count);
+    if (err != CL_SUCCESS || count == 0) {
+        why = errorText("clGetPlatformIDs (is PoCL installed?)", err);
+        return false;
+    }
+    if (cl.clGetDeviceIDs(platform, CL_DEVICE_TYPE_GPU, 1, &dev.device, nullptr) != CL_SUCCESS) {
+        err = cl.clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 1, &dev.device, nullptr);
+        if (err != CL_SUCCESS) {
+            why = errorText("clGetDeviceIDs", err);
+            return false;
+        }
+    }
+    dev.context = cl.clCreateContext(nullptr, 1, &dev.device, nullptr, nullptr, &err);
+    if (err != CL_SUCCESS) {
+        why = errorText("clCreateContext", err);
+        return false;
+    }
+    dev.queue = cl.clCreateCommandQueue(dev.context, dev.device, 0, &err);
+    if (err != CL_SUCCESS) {
+        why = errorText("clCreateCommandQueue", err);
+        return false;
+    }
+    return true;
+}
+
+std::string programLog(cl_program program, cl_device_id device) {
+    std::size_t size = 0;
+    clApi().clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size);
+    std::string log(size, '\0');
+    if (size) clApi().clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, size, log.data(), nullptr);
+    return log;
+}
+
+// Builds source with the product's options; the log goes to why on failure.
+cl_program buildProgram(const ClDevice& dev, const ClProgramSource& source, std::string& why) {
+    const ClApi& cl = clApi();
+    cl_int err = CL_SUCCESS;
+    cl_program program =
+        cl.clCreateProgramWithSource(dev.context, static_cast<cl_uint>(source.count),
+                                     const_cast<const char**>(source.sections), source.lengths, &err);
+    if (err != CL_SUCCESS) {
+        why = errorText("clCreateProgramWithSource", err);
+        return nullptr;
+    }
+    char options[128];
+    std::snprintf(options, sizeof options, "-cl-fast-relaxed-math -D N_GRID=%d", GRID_N);
+    err = cl.clBuildProgram(program, 1, &dev.device, options, nullptr, nullptr);
+    if (err != CL_SUCCESS) {
+        why = errorText("building the kernel program", err) + "; build log:\n" +
+              programLog(program, dev.device);
+        cl.clReleaseProgram(program);
+        return nullptr;
+    }
+    return program;
+}
+
+struct DeviceState {
+    ClDevice device;
+    std::string why;
+    bool ok = false;
+};
+
+DeviceState& programDeviceState() {
+    static DeviceState state = [] {
+        DeviceState s;
+        s.ok = openDevice(s.device, s.why);
+        if (s.ok) {
+            s.device.program = buildProgram(s.device, productProgram(), s.why);
+            s.ok = s.device.program != nullptr;
+        }
+        return s;
+    }();
+    return state;
+}
+
+// Why the product program gives no ready context although the device works.
+std::string diagnoseSolver() {
+    std::string why;
+    ClDevice* dev = programDevice(&why);
+    if (!dev) return why;
+    std::string missing;
+    for (const char* name : KERNEL_NAMES) {
+        cl_int err = CL_SUCCESS;
+        cl_kernel k = clApi().clCreateKernel(dev->program, name, &err);
+        if (err != CL_SUCCESS) missing += std::string(" ") + name;
+        if (k) clApi().clReleaseKernel(k);
+    }
+    if (!missing.empty()) return "the kernel program lacks:" + missing;
+    return "solver context initialization failed (device memory for the 686 MiB of buffers?)";
+}
+
+struct SolverState {
+    ClDevice device;  // borrowed handles of the solver context
+    std::string why;
+    bool ok = false;
+};
+
+SolverState& solverState() {
+    static SolverState state = [] {
+        SolverState s;
+        SolverContext& ctx = solverContext();
+        s.ok = ctx.ready || ctx.initialize();
+        if (s.ok) {
+            s.device.context = ctx.context;
+            s.device.queue = ctx.queue;
+            s.device.device = ctx.device;
+            s.device.program = ctx.program;
+        } else {
+            s.why = diagnoseSolver();
+        }
+        return s;
+    }();
+    return state;
+}
+
+}  // namespace
+
+ClDevice* programDevice(std::string* why) {
+    DeviceState& s = programDeviceState();
+    if (why) *why = s.why;
+    return s.ok ? &s.device : nullptr;
+}
+
+SolverContext* readySolver(std::string* why) {
+    SolverState& s = solverState();
+    if (why) *why = s.why;
+    return s.ok && solverContext().ready ? &solverContext() : nullptr;
+}
+
+std::string buildLog(const ClProgramSource& source) {
+    ClDevice dev;
+    std::string why;
+    if (!openDevice(dev, why)) return why;
+    cl_program program = buildProgram(dev, source, why);
+    if (program) clApi().clReleaseProgram(program);
+    clApi().clReleaseCommandQueue(dev.queue);
+    clApi().clReleaseContext(dev.context);
+    return why;
+}
+
+void ClFixture::SetUp() {
+    std::string why;
+    device_ = programDevice(&why);
+    ASSERT_NE(device_, nullptr) << why;
+}
+
+void ClFixture::TearDown() {
+    for (cl_mem mem : owned_) clApi().clReleaseMemObject(mem);
+    owned_.clear();
+}
+
+cl_kernel ClFixture::kernel(const std::string& name) {
+    auto found = device_->kernels.find(name);
+    if (found != device_->kernels.end()) return found->second;
+    cl_int err = CL_SUCCESS;
+    cl_kernel k = clApi().clCreateKernel(device_->program, name.c_str(), &err);
+    EXPECT_EQ(err, CL_SUCCESS) << "no kernel named " << name << " in the program";
+    if (err != CL_SUCCESS) return nullptr;
+    device_->kernels[name] = k;
+    return k;
+}
+
+void ClFixture::finish() { clApi().clFinish(device_->queue); }
+
+cl_mem ClFixture::makeBuffer(const void* host, std::size_t bytes) {
+    cl_int err = CL_SUCCESS;
+    // A zero-sized buffer is invalid in OpenCL; keep one element's room.
+    const std::size_t size = bytes ? bytes : 16;
+    cl_mem mem = clApi().clCreateBuffer(device_->context, CL_MEM_READ_WRITE, size, nullptr, &err);
+    EXPECT_EQ(err, CL_SUCCESS) << "clCreateBuffer of " << size << " bytes";
+    if (err != CL_SUCCESS) return nullptr;
+    owned_.push_back(mem);
+    if (bytes) writeBytes(mem, 0, bytes, host);
+    return mem;
+}
+
+void ClFixture::readBytes(cl_mem mem, std::size_t offset, std::size_t bytes, void* out) {
+    const cl_int err = clApi().clEnqueueReadBuffer(device_->queue, mem, CL_TRUE, offset, bytes, out, 0,
+                                                   nullptr, nullptr);
+    EXPECT_EQ(err, CL_SUCCESS) << "clEnqueueReadBuffer";
+}
+
+void ClFixture::writeBytes(cl_mem mem, std::size_t offset, std::size_t bytes, const void* in) {
+    const cl_int err = clApi().clEnqueueWriteBuffer(device_->queue, mem, CL_TRUE, offset, bytes, in, 0,
+                                                    nullptr, nullptr);
+    EXPECT_EQ(err, CL_SUCCESS) << "clEnqueueWriteBuffer";
+}
+
+void SolverFixture::SetUp() {
+    std::string why;
+    solver_ = readySolver(&why);
+    ASSERT_NE(solver_, nullptr) << why;
+    device_ = &solverState().device;
+}
+
+}  // namespace zarnet::test

@@ -1,0 +1,121 @@
+#pragma once
+// GoogleTest fixture for running kernels of the real program on the OpenCL
+// device (PoCL's CPU device on this machine). The device, context, queue and
+// the program built from the current kernel sections (with the product's
+// build options, N_GRID 384) are made once per test binary. A device or a
+// program that is not there fails the test with the reason and build log.
+//
+//   class AdvectTest : public zarnet::test::ClFixture {};
+//   TEST_F(AdvectTest, CarriesDye) {
+//       cl_mem vel = buffer(std::vector<cl_float2>(N * N, cl_float2{{1.0f, 0.0f}}));
+//       cl_mem out = buffer<cl_float4>(N * N);                 // zero-filled
+//       run(kernel("zarnet_advect"), N, N, out, vel, 0.5f, int32_t{1});
+//       std::vector<cl_float4> got = read<cl_float4>(out, N * N);
+//   }
+//
+// Buffers made by buffer() are released after each test. Kernels are cached
+// per binary; bind every argument before each run. Scalars must be float,
+// int32_t or uint32_t (bool and size_t are refused at compile time).
+//
+// SolverFixture gives the same helpers on the initialized process-wide
+// solver context (all 16 kernels and 17 buffers, 686 MiB), for tests of the
+// step, the driver and the render dispatch on the device.
+
+#include <CL/cl.h>
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gpu/cl_api.h"
+#include "gpu/kernel_args.h"
+#include "gpu/solver_context.h"
+
+namespace zarnet::test {
+
+inline constexpr int32_t N = GRID_N;
+
+// Context, queue and built program on the one test device.
+struct ClDevice {
+    cl_context context = nullptr;
+    cl_command_queue queue = nullptr;
+    cl_device_id device = nullptr;
+    cl_program program = nullptr;
+    std::map<std::string, cl_kernel> kernels;  // created on first use
+};
+
+// Builds the current program sections once per process. Null, with the
+// reason in why (build log included), when there is no device or the program
+// does not build.
+ClDevice* programDevice(std::string* why);
+
+// The process-wide solver context, initialized once per process. Null, with
+// the reason in why, when it is not ready.
+SolverContext* readySolver(std::string* why);
+
+// Build log of program text on the test device, for diagnosing kernel text.
+std::string buildLog(const ClProgramSource& source);
+
+class ClFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    ClDevice& device() { return *device_; }
+    const ClApi& cl() const { return clApi(); }
+
+    // The program's kernel of that name; fails the test when it is missing.
+    cl_kernel kernel(const std::string& name);
+
+    template <class T>
+    cl_mem buffer(const std::vector<T>& host) {
+        return makeBuffer(host.data(), host.size() * sizeof(T));
+    }
+    template <class T>
+    cl_mem buffer(std::size_t count, const T& fill = T{}) {
+        return buffer(std::vector<T>(count, fill));
+    }
+    template <class T>
+    std::vector<T> read(cl_mem mem, std::size_t count, std::size_t firstElement = 0) {
+        std::vector<T> out(count);
+        readBytes(mem, firstElement * sizeof(T), count * sizeof(T), out.data());
+        return out;
+    }
+    template <class T>
+    void write(cl_mem mem, const std::vector<T>& host, std::size_t firstElement = 0) {
+        writeBytes(mem, firstElement * sizeof(T), host.size() * sizeof(T), host.data());
+    }
+
+    // Binds args in order, dispatches over gx x gy (rounded up to whole 8 x 8
+    // groups; kernels ignore work-items beyond their grid) and waits.
+    template <class... Args>
+    void run(cl_kernel k, std::size_t gx, std::size_t gy, const Args&... args) {
+        setArgs(k, args...);
+        dispatch2d(device_->queue, k, roundUpToGroup(gx), roundUpToGroup(gy));
+        finish();
+    }
+    void finish();
+
+    // For a fixture over another device (SolverFixture).
+    ClDevice* device_ = nullptr;
+
+private:
+    cl_mem makeBuffer(const void* host, std::size_t bytes);
+    void readBytes(cl_mem mem, std::size_t offset, std::size_t bytes, void* out);
+    void writeBytes(cl_mem mem, std::size_t offset, std::size_t bytes, const void* in);
+    std::vector<cl_mem> owned_;
+};
+
+class SolverFixture : public ClFixture {
+protected:
+    void SetUp() override;
+    SolverContext& solver() { return *solver_; }
+
+private:
+    SolverContext* solver_ = nullptr;
+};
+
+}  // namespace zarnet::test

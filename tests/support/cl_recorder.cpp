@@ -1,0 +1,92 @@
+#include "tests/support/cl_recorder.h"
+
+#include <stdexcept>
+
+namespace zarnet::test {
+
+namespace {
+
+ClRecorder* active = nullptr;
+
+cl_int CL_API_CALL setKernelArg(cl_kernel kernel, cl_uint index, std::size_t size, const void* value) {
+    auto& args = active->bound[kernel];
+    if (args.size() <= index) args.resize(index + 1);
+    const auto* bytes = static_cast<const unsigned char*>(value);
+    args[index].bytes.assign(bytes, bytes + size);
+    return CL_SUCCESS;
+}
+
+cl_int CL_API_CALL enqueueNDRangeKernel(cl_command_queue queue, cl_kernel kernel, cl_uint dims,
+                                        const std::size_t* offset, const std::size_t* global,
+                                        const std::size_t* local, cl_uint, const cl_event*, cl_event*) {
+    RecordedDispatch d;
+    d.queue = queue;
+    d.kernel = kernel;
+    d.dims = dims;
+    d.hasOffset = offset != nullptr;
+    for (cl_uint i = 0; i < dims && i < 2; ++i) {
+        d.global[i] = global ? global[i] : 0;
+        d.local[i] = local ? local[i] : 0;
+    }
+    d.args = active->bound[kernel];
+    active->dispatches.push_back(d);
+    return CL_SUCCESS;
+}
+
+cl_mem CL_API_CALL createBuffer(cl_context, cl_mem_flags flags, std::size_t size, void* host, cl_int* err) {
+    if (err) *err = active->createBufferError;
+    if (active->createBufferError != CL_SUCCESS) return nullptr;
+    cl_mem handle = fakeHandle<cl_mem>(1000 + active->createdBuffers.size());
+    active->createdBuffers.push_back({handle, flags, size, host});
+    return handle;
+}
+
+cl_int CL_API_CALL enqueueReadBuffer(cl_command_queue, cl_mem buffer, cl_bool blocking, std::size_t offset,
+                                     std::size_t size, void* host, cl_uint, const cl_event*, cl_event*) {
+    active->reads.push_back({buffer, blocking == CL_TRUE, offset, size, host});
+    return CL_SUCCESS;
+}
+
+cl_int CL_API_CALL enqueueWriteBuffer(cl_command_queue, cl_mem buffer, cl_bool blocking, std::size_t offset,
+                                      std::size_t size, const void* host, cl_uint, const cl_event*,
+                                      cl_event*) {
+    active->writes.push_back({buffer, blocking == CL_TRUE, offset, size, host});
+    return CL_SUCCESS;
+}
+
+cl_int CL_API_CALL finish(cl_command_queue) {
+    ++active->finishes;
+    return CL_SUCCESS;
+}
+
+cl_int CL_API_CALL releaseMemObject(cl_mem buffer) {
+    active->releasedBuffers.push_back(buffer);
+    return CL_SUCCESS;
+}
+
+}  // namespace
+
+ClRecorder::ClRecorder() {
+    if (active) throw std::logic_error("one ClRecorder at a time");
+    active = this;
+    ClApi& cl = clApi();
+    cl.clSetKernelArg = setKernelArg;
+    cl.clEnqueueNDRangeKernel = enqueueNDRangeKernel;
+    cl.clCreateBuffer = createBuffer;
+    cl.clEnqueueReadBuffer = enqueueReadBuffer;
+    cl.clEnqueueWriteBuffer = enqueueWriteBuffer;
+    cl.clFinish = finish;
+    cl.clReleaseMemObject = releaseMemObject;
+}
+
+ClRecorder::~ClRecorder() { active = nullptr; }
+
+std::vector<RecordedDispatch> ClRecorder::of(cl_kernel kernel) const {
+    std::vector<RecordedDispatch> out;
+    for (const RecordedDispatch& d : dispatches) {
+        if (d.kernel == kernel) out.push_back(d);
+    }
+    return out;
+}
+
+}  // namespace zarnet::test

@@ -1,0 +1,95 @@
+#pragma once
+// Stands in for the OpenCL runtime and records what the host asks of it:
+// argument bindings, dispatches (with the arguments bound at that moment),
+// buffer creation, reads, writes, waits and releases. Nothing runs, so any
+// non-null value serves as a handle (see fakeHandle).
+
+#include <CL/cl.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "tests/support/scoped_cl_api.h"
+
+namespace zarnet::test {
+
+// A distinct non-null handle of any OpenCL type, never dereferenced.
+template <class Handle>
+Handle fakeHandle(std::uintptr_t n) {
+    return reinterpret_cast<Handle>(0x1000 + n * 0x10);
+}
+
+struct RecordedArg {
+    std::vector<unsigned char> bytes;  // empty when the index was never bound
+
+    template <class T>
+    T as() const {
+        T value{};
+        if (bytes.size() == sizeof(T)) std::memcpy(&value, bytes.data(), sizeof(T));
+        return value;
+    }
+};
+
+struct RecordedDispatch {
+    cl_command_queue queue = nullptr;
+    cl_kernel kernel = nullptr;
+    cl_uint dims = 0;
+    bool hasOffset = false;
+    std::size_t global[2] = {};
+    std::size_t local[2] = {};
+    std::vector<RecordedArg> args;  // by index, as bound when enqueued
+
+    template <class T>
+    T arg(std::size_t index) const {
+        return index < args.size() ? args[index].as<T>() : T{};
+    }
+    std::size_t argSize(std::size_t index) const {
+        return index < args.size() ? args[index].bytes.size() : 0;
+    }
+};
+
+struct RecordedTransfer {
+    cl_mem buffer = nullptr;
+    bool blocking = false;
+    std::size_t offset = 0;
+    std::size_t bytes = 0;
+    const void* host = nullptr;
+};
+
+struct RecordedBuffer {
+    cl_mem handle = nullptr;
+    cl_mem_flags flags = 0;
+    std::size_t bytes = 0;
+    void* host = nullptr;
+};
+
+class ClRecorder {
+public:
+    ClRecorder();  // installs itself as the runtime
+    ~ClRecorder();
+    ClRecorder(const ClRecorder&) = delete;
+    ClRecorder& operator=(const ClRecorder&) = delete;
+
+    std::vector<RecordedDispatch> dispatches;
+    std::vector<RecordedBuffer> createdBuffers;
+    std::vector<RecordedTransfer> reads;
+    std::vector<RecordedTransfer> writes;
+    std::vector<cl_mem> releasedBuffers;
+    int finishes = 0;
+    // Error code clCreateBuffer reports; CL_SUCCESS hands out fake handles.
+    cl_int createBufferError = CL_SUCCESS;
+
+    // Dispatches of one kernel, in queue order.
+    std::vector<RecordedDispatch> of(cl_kernel kernel) const;
+
+    // Internal: the state bound to each kernel so far.
+    std::map<cl_kernel, std::vector<RecordedArg>> bound;
+
+private:
+    ScopedClApi restore_;
+};
+
+}  // namespace zarnet::test
