@@ -1,0 +1,113 @@
+#include "standin/world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace zarnet::standin {
+
+int bytesPerPixel(Depth depth) {
+    switch (depth) {
+        case Depth::Bits8: return 4;
+        case Depth::Bits16: return 8;
+        case Depth::Bits32: return 16;
+    }
+    return 4;
+}
+
+float fullScale(Depth depth) {
+    switch (depth) {
+        case Depth::Bits8: return 255.0f;
+        case Depth::Bits16: return 32768.0f;
+        case Depth::Bits32: return 1.0f;
+    }
+    return 255.0f;
+}
+
+World::World(int width, int height, Depth depth, int rowPaddingBytes)
+    : width_(width), height_(height), depth_(depth) {
+    if (width < 0 || height < 0 || rowPaddingBytes < 0) {
+        throw std::invalid_argument("world size and row padding must not be negative");
+    }
+    rowbytes_ = width * bytesPerPixel(depth) + rowPaddingBytes;
+    bytes_.assign(static_cast<std::size_t>(rowbytes_) * height, 0);
+}
+
+namespace {
+
+float readChannel(const std::uint8_t* at, Depth depth) {
+    switch (depth) {
+        case Depth::Bits8: return *at / 255.0f;
+        case Depth::Bits16: {
+            std::uint16_t v;
+            std::memcpy(&v, at, sizeof v);
+            return v / 32768.0f;
+        }
+        case Depth::Bits32: {
+            float v;
+            std::memcpy(&v, at, sizeof v);
+            return v;
+        }
+    }
+    return 0;
+}
+
+void writeChannel(std::uint8_t* at, Depth depth, float value) {
+    switch (depth) {
+        case Depth::Bits8:
+            *at = static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+            return;
+        case Depth::Bits16: {
+            auto v = static_cast<std::uint16_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 32768.0f));
+            std::memcpy(at, &v, sizeof v);
+            return;
+        }
+        case Depth::Bits32:
+            std::memcpy(at, &value, sizeof value);
+            return;
+    }
+}
+
+}  // namespace
+
+Argb World::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) throw std::out_of_range("pixel outside the world");
+    const int channelBytes = bytesPerPixel(depth_) / 4;
+    const std::uint8_t* p = bytes_.data() + static_cast<std::size_t>(y) * rowbytes_ + x * bytesPerPixel(depth_);
+    return {readChannel(p, depth_), readChannel(p + channelBytes, depth_),
+            readChannel(p + 2 * channelBytes, depth_), readChannel(p + 3 * channelBytes, depth_)};
+}
+
+void World::setPixel(int x, int y, const Argb& value) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) throw std::out_of_range("pixel outside the world");
+    const int channelBytes = bytesPerPixel(depth_) / 4;
+    std::uint8_t* p = bytes_.data() + static_cast<std::size_t>(y) * rowbytes_ + x * bytesPerPixel(depth_);
+    writeChannel(p, depth_, value.alpha);
+    writeChannel(p + channelBytes, depth_, value.red);
+    writeChannel(p + 2 * channelBytes, depth_, value.green);
+    writeChannel(p + 3 * channelBytes, depth_, value.blue);
+}
+
+void World::fill(const Argb& value) {
+    for (int y = 0; y < height_; ++y) {
+        for (int x = 0; x < width_; ++x) setPixel(x, y, value);
+    }
+}
+
+PF_EffectWorld& World::effectWorld() {
+    record_ = PF_EffectWorld{};
+    record_.data = reinterpret_cast<PF_PixelPtr>(data());
+    record_.rowbytes = rowbytes_;
+    record_.width = width_;
+    record_.height = height_;
+    record_.extent_hint = {0, 0, width_, height_};
+    record_.pix_aspect_ratio = {1, 1};
+    return record_;
+}
+
+PF_Fixed toFixed(double value) { return static_cast<PF_Fixed>(std::llround(value * 65536.0)); }
+
+double fromFixed(PF_Fixed value) { return value / 65536.0; }
+
+}  // namespace zarnet::standin
