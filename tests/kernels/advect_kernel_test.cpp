@@ -1,0 +1,358 @@
+// zarnet_advect and zarnet_advect_dye on the device: back-traces, border
+// sampling, decay, collider modes, friction, viscosity and the dye flush.
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/cl_fixture.h"
+
+namespace zarnet::test {
+namespace {
+
+constexpr float TOL = 1e-4f;
+
+std::size_t cell(int x, int y, int n = N) { return static_cast<std::size_t>(y) * n + x; }
+cl_float2 f2(float x, float y) { return cl_float2{{x, y}}; }
+cl_float4 f4(float r, float g, float b, float w) { return cl_float4{{r, g, b, w}}; }
+
+struct AdvectParams {
+    float dt = 1.0f;
+    float dissipation = 0.0f;
+    int32_t hasCollider = 0;
+    float velDissipation = 0.0f;
+    float friction = 0.0f;
+    float viscosity = 0.0f;
+    int32_t oneWayMode = 0;
+};
+
+struct Fields {
+    std::vector<cl_float2> vel = std::vector<cl_float2>(N * N, f2(0, 0));
+    std::vector<cl_float4> dye = std::vector<cl_float4>(N * N, f4(0, 0, 0, 0));
+    std::vector<float> collider = std::vector<float>(N * N, 0.0f);
+};
+
+class AdvectTest : public ClFixture {
+protected:
+    // One low-resolution advection; returns the fields it wrote.
+    Fields advect(const Fields& in, const AdvectParams& p) {
+        cl_mem velIn = buffer(in.vel);
+        cl_mem dyeIn = buffer(in.dye);
+        cl_mem col = buffer(in.collider);
+        cl_mem velOut = buffer<cl_float2>(N * N, f2(-99, -99));
+        cl_mem dyeOut = buffer<cl_float4>(N * N, f4(-99, -99, -99, -99));
+        run(kernel("zarnet_advect"), N, N, velOut, velIn, dyeOut, dyeIn, p.dt, p.dissipation, col,
+            p.hasCollider, p.velDissipation, p.friction, p.viscosity, p.oneWayMode);
+        Fields out;
+        out.vel = read<cl_float2>(velOut, N * N);
+        out.dye = read<cl_float4>(dyeOut, N * N);
+        return out;
+    }
+};
+
+TEST_F(AdvectTest, StillFlowReturnsFieldsUnchangedAndFlushesTinyDye) {
+    Fields in;
+    for (int y = 0; y < N; ++y) {
+        for (int x = 0; x < N; ++x) {
+            in.vel[cell(x, y)] = f2(0.5f + 0.001f * x, -0.25f - 0.002f * y);
+            in.dye[cell(x, y)] = f4(0.1f + 0.001f * x, 0.2f, 0.3f + 0.001f * y, 1.5f);
+        }
+    }
+    // Components just below and above the flush level, and a negative one.
+    in.dye[cell(7, 9)] = f4(0.9e-5f, 1.1e-5f, -0.3f, 2.0f);
+    AdvectParams p;
+    p.dt = 0.0f;
+    Fields out = advect(in, p);
+
+    for (std::size_t i = 0; i < in.vel.size(); ++i) {
+        if (i == cell(7, 9)) continue;
+        ASSERT_EQ(out.vel[i].s[0], in.vel[i].s[0]) << i;
+        ASSERT_EQ(out.vel[i].s[1], in.vel[i].s[1]) << i;
+        for (int c = 0; c < 4; ++c) ASSERT_EQ(out.dye[i].s[c], in.dye[i].s[c]) << i;
+    }
+    const cl_float4 flushed = out.dye[cell(7, 9)];
+    EXPECT_EQ(flushed.s[0], 0.0f);
+    EXPECT_FLOAT_EQ(flushed.s[1], 1.1e-5f);
+    EXPECT_EQ(flushed.s[2], 0.0f);
+    EXPECT_EQ(flushed.s[3], 2.0f);
+}
+
+TEST_F(AdvectTest, DecayThinsDensityButKeepsColour) {
+    Fields in;
+    in.vel.assign(N * N, f2(4.0f, -2.0f));
+    in.dye.assign(N * N, f4(0.3f, 0.6f, 0.9f, 2.0f));
+    AdvectParams p;
+    p.dt = 0.5f;
+    p.dissipation = 2.0f;      // 1 / (1 + 2 * 0.5) = 0.5
+    p.velDissipation = 6.0f;   // 1 / (1 + 6 * 0.5) = 0.25
+    Fields out = advect(in, p);
+    for (std::size_t i : {cell(200, 100), cell(0, 0), cell(N - 1, N - 1)}) {
+        EXPECT_NEAR(out.vel[i].s[0], 1.0f, TOL);
+        EXPECT_NEAR(out.vel[i].s[1], -0.5f, TOL);
+        EXPECT_NEAR(out.dye[i].s[0], 0.3f, TOL);
+        EXPECT_NEAR(out.dye[i].s[1], 0.6f, TOL);
+        EXPECT_NEAR(out.dye[i].s[2], 0.9f, TOL);
+        EXPECT_NEAR(out.dye[i].s[3], 1.0f, TOL);
+    }
+}
+
+// Back-traces near and beyond the border: each tap is clamped on its own, so a
+// point left of cell 0 reads cell 0 only.
+struct BorderCase {
+    const char* name;
+    int x, y;
+    float vx, vy;
+    float expectR, expectG;  // dye.x = 1 + 2 x and dye.y = 1 + 2 y at the sample
+};
+
+class AdvectBorderTest : public AdvectTest, public ::testing::WithParamInterface<BorderCase> {};
+
+TEST_P(AdvectBorderTest, SamplesTapClamped) {
+    const BorderCase& c = GetParam();
+    Fields in;
+    in.vel.assign(N * N, f2(c.vx, c.vy));
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) in.dye[cell(x, y)] = f4(1.0f + 2.0f * x, 1.0f + 2.0f * y, 0.5f, 1.0f);
+    Fields out = advect(in, AdvectParams{});
+    const cl_float4 d = out.dye[cell(c.x, c.y)];
+    EXPECT_NEAR(d.s[0], c.expectR, 1e-3f);
+    EXPECT_NEAR(d.s[1], c.expectG, 1e-3f);
+    const cl_float2 v = out.vel[cell(c.x, c.y)];
+    EXPECT_NEAR(v.s[0], c.vx, TOL);
+    EXPECT_NEAR(v.s[1], c.vy, TOL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdvectBorderTest,
+    ::testing::Values(
+        BorderCase{"LeftOfCellZeroReadsEdge", 0, 50, 0.5f, 0.0f, 1.0f, 101.0f},
+        BorderCase{"AboveRowZeroReadsEdge", 50, 0, 0.0f, 0.5f, 101.0f, 1.0f},
+        BorderCase{"FarOutsideReadsEdge", 0, 0, 10.0f, 25.0f, 1.0f, 1.0f},
+        BorderCase{"InsideBlendsNeighbours", 0, 50, -0.5f, 0.0f, 2.0f, 101.0f},
+        BorderCase{"Interior", 5, 7, 0.5f, -1.25f, 10.0f, 17.5f},
+        BorderCase{"BeyondRightEdgeReadsEdge", N - 1, N - 1, -0.5f, -3.0f, 2.0f * N - 1.0f,
+                   2.0f * N - 1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A cell at column cx of a fully solid block (columns 100 to 109, occupancy 1)
+// with uniform flow (2, 0), dt 1: the back-trace lands at cx - 2.
+struct ColliderCase {
+    const char* name;
+    int32_t oneWayMode;
+    int cx;
+    float expectVelX;
+    float expectDensity;  // density 1 before; dissipation and velDissipation 1 halve
+};
+
+class AdvectColliderTest : public AdvectTest, public ::testing::WithParamInterface<ColliderCase> {};
+
+TEST_P(AdvectColliderTest, FollowsColliderMode) {
+    const ColliderCase& c = GetParam();
+    Fields in;
+    in.vel.assign(N * N, f2(2.0f, 0.0f));
+    in.dye.assign(N * N, f4(0.2f, 0.4f, 0.6f, 1.0f));
+    for (int y = 0; y < N; ++y)
+        for (int x = 100; x < 110; ++x) in.collider[cell(x, y)] = 1.0f;
+    AdvectParams p;
+    p.hasCollider = 1;
+    p.oneWayMode = c.oneWayMode;
+    p.dissipation = 1.0f;
+    p.velDissipation = 1.0f;
+    Fields out = advect(in, p);
+    const cl_float2 v = out.vel[cell(c.cx, 50)];
+    const cl_float4 d = out.dye[cell(c.cx, 50)];
+    EXPECT_NEAR(v.s[0], c.expectVelX, TOL);
+    EXPECT_NEAR(v.s[1], 0.0f, TOL);
+    EXPECT_NEAR(d.s[0], 0.2f, TOL);
+    EXPECT_NEAR(d.s[1], 0.4f, TOL);
+    EXPECT_NEAR(d.s[2], 0.6f, TOL);
+    EXPECT_NEAR(d.s[3], c.expectDensity, TOL);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdvectColliderTest,
+    ::testing::Values(
+        // Two-way: flow inside stops; the dye there is kept as it was.
+        ColliderCase{"TwoWayInsideTraceOutside", 0, 100, 0.0f, 1.0f},
+        ColliderCase{"TwoWayInsideTraceInside", 0, 105, 0.0f, 1.0f},
+        ColliderCase{"TwoWayOutside", 0, 95, 1.0f, 0.5f},
+        // One-way: an inside cell tracing outside holds its own decayed state.
+        ColliderCase{"OneWayReentryHold", 1, 100, 1.0f, 0.5f},
+        ColliderCase{"OneWayInsideTraceInside", 1, 105, 0.0f, 0.5f},
+        ColliderCase{"OneWayOutside", 1, 95, 1.0f, 0.5f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AdvectTest, TraceIntoPartlySolidCellIsPulledBackHalfway) {
+    Fields in;
+    in.vel.assign(N * N, f2(2.0f, 0.0f));
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) in.dye[cell(x, y)] = f4(static_cast<float>(x), 0.5f, 0.5f, 1.0f);
+    in.collider[cell(98, 50)] = 0.4f;  // solid fraction 0.5
+    AdvectParams p;
+    Fields free = advect(in, p);
+    EXPECT_NEAR(free.dye[cell(100, 50)].s[0], 98.0f, 1e-3f);
+    p.hasCollider = 1;
+    Fields pulled = advect(in, p);
+    EXPECT_NEAR(pulled.dye[cell(100, 50)].s[0], 99.0f, 1e-3f);
+    EXPECT_NEAR(pulled.vel[cell(100, 50)].s[0], 2.0f, TOL);
+}
+
+// Friction at occupancy 0.5: boundary factor 1, solid fraction 0.84375.
+TEST_F(AdvectTest, FrictionSlowsFlowAtTheSurface) {
+    struct Case {
+        int32_t hasCollider;
+        float friction;
+        float expect;
+    };
+    const float open = 1.0f - 0.84375f;
+    const Case cases[] = {{1, 0.0f, open}, {1, 0.5f, 0.5f * open}, {1, 1.0f, 0.0f}, {0, 1.0f, 1.0f}};
+    Fields in;
+    in.vel.assign(N * N, f2(1.0f, 0.0f));
+    in.collider.assign(N * N, 0.5f);
+    for (const Case& c : cases) {
+        AdvectParams p;
+        p.dt = 0.0f;
+        p.hasCollider = c.hasCollider;
+        p.friction = c.friction;
+        Fields out = advect(in, p);
+        EXPECT_NEAR(out.vel[cell(30, 40)].s[0], c.expect, TOL)
+            << "hasCollider " << c.hasCollider << " friction " << c.friction;
+    }
+}
+
+// Viscosity blends towards the mean of the four input neighbours of the cell.
+TEST_F(AdvectTest, ViscosityBlendsTowardsNeighbourMean) {
+    struct Case {
+        float viscosity;
+        int x, y;
+        float expectX, expectY;
+    };
+    const Case cases[] = {
+        {1.0f, 10, 10, 100.5f, 100.5f},  // mean of 81, 121, 100, 100
+        {0.5f, 10, 10, 100.25f, 100.25f},
+        {0.001f, 10, 10, 100.0f, 100.0f},  // at the threshold: off
+        {1.0f, 0, 0, 0.25f, 0.25f},        // clamped neighbours: 0, 1, 0, 0
+    };
+    Fields in;
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) in.vel[cell(x, y)] = f2(float(x * x), float(y * y));
+    for (const Case& c : cases) {
+        AdvectParams p;
+        p.dt = 0.0f;
+        p.viscosity = c.viscosity;
+        Fields out = advect(in, p);
+        EXPECT_NEAR(out.vel[cell(c.x, c.y)].s[0], c.expectX, 1e-3f) << c.viscosity;
+        EXPECT_NEAR(out.vel[cell(c.x, c.y)].s[1], c.expectY, 1e-3f) << c.viscosity;
+    }
+}
+
+// ---- High-resolution dye ----
+
+constexpr int DYE_N = 2 * N;
+
+struct DyeParams {
+    float dt = 1.0f;
+    float dissipation = 0.0f;
+    int32_t hasCollider = 0;
+    int32_t oneWayMode = 0;
+};
+
+class AdvectDyeTest : public ClFixture {
+protected:
+    std::vector<cl_float4> advectDye(const std::vector<cl_float4>& dye, const std::vector<cl_float2>& vel,
+                                     const std::vector<float>& collider, const DyeParams& p) {
+        cl_mem dyeIn = buffer(dye);
+        cl_mem velIn = buffer(vel);
+        cl_mem col = buffer(collider);
+        cl_mem dyeOut = buffer<cl_float4>(dye.size(), f4(-99, -99, -99, -99));
+        run(kernel("zarnet_advect_dye"), DYE_N, DYE_N, dyeOut, dyeIn, velIn, p.dt, p.dissipation,
+            int32_t{DYE_N}, col, p.hasCollider, p.oneWayMode);
+        return read<cl_float4>(dyeOut, dye.size());
+    }
+    std::vector<cl_float4> linearDye() {
+        std::vector<cl_float4> dye(DYE_N * DYE_N);
+        for (int y = 0; y < DYE_N; ++y)
+            for (int x = 0; x < DYE_N; ++x) dye[cell(x, y, DYE_N)] = f4(float(x), float(y), 0.5f, 1.0f);
+        return dye;
+    }
+    std::vector<float> noCollider() { return std::vector<float>(N * N, 0.0f); }
+};
+
+// A linear velocity field is upsampled exactly inside the grid; the fine
+// back-trace covers dt * velocity * (dyeN / N_GRID) fine cells.
+TEST_F(AdvectDyeTest, UpsamplesVelocityAndScalesTheTrace) {
+    std::vector<cl_float2> vel(N * N);
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) vel[cell(x, y)] = f2(0.1f * x, -0.05f * y);
+    std::vector<cl_float4> out = advectDye(linearDye(), vel, noCollider(), DyeParams{});
+    struct Case {
+        int x, y;
+        float expectX, expectY;
+    };
+    // Interior: vx = x / 2 - 0.25, so px = x - 0.1 (x - 0.5), py = y + 0.05 (y - 0.5).
+    // Fine cell 0: both the velocity (at -0.25) and the dye (at -0.15) blend
+    // cells 0 and 1 with the unclamped fraction.
+    const Case cases[] = {{400, 300, 360.05f, 314.975f}, {101, 51, 90.95f, 53.525f}, {0, 100, 0.85f, 104.975f}};
+    for (const Case& c : cases) {
+        const cl_float4 d = out[cell(c.x, c.y, DYE_N)];
+        EXPECT_NEAR(d.s[0], c.expectX, 2e-3f) << c.x << "," << c.y;
+        EXPECT_NEAR(d.s[1], c.expectY, 2e-3f) << c.x << "," << c.y;
+        EXPECT_NEAR(d.s[3], 1.0f, TOL);
+    }
+}
+
+TEST_F(AdvectDyeTest, TraceLeftOfCellZeroBlendsCellsZeroAndOne) {
+    std::vector<cl_float2> vel(N * N, f2(0.25f, 0.0f));  // half a fine cell per step
+    std::vector<cl_float4> out = advectDye(linearDye(), vel, noCollider(), DyeParams{});
+    EXPECT_NEAR(out[cell(0, 7, DYE_N)].s[0], 0.5f, TOL);
+    EXPECT_NEAR(out[cell(10, 7, DYE_N)].s[0], 9.5f, TOL);
+}
+
+// Low-resolution collider block at columns 100 to 109 with occupancy occ;
+// flow (4, 0) moves fine dye 8 fine cells per step.
+struct DyeColliderCase {
+    const char* name;
+    float occupancy;
+    int32_t hasCollider, oneWayMode;
+    int fx;              // fine column; its low-resolution column is fx / 2
+    bool held;           // copied without dissipation
+};
+
+class AdvectDyeColliderTest : public AdvectDyeTest, public ::testing::WithParamInterface<DyeColliderCase> {};
+
+TEST_P(AdvectDyeColliderTest, HoldsDyeOnlyOnOneWayReentry) {
+    const DyeColliderCase& c = GetParam();
+    std::vector<float> col(N * N, 0.0f);
+    for (int y = 0; y < N; ++y)
+        for (int x = 100; x < 110; ++x) col[cell(x, y)] = c.occupancy;
+    std::vector<cl_float4> dye = linearDye();
+    std::vector<cl_float2> vel(N * N, f2(4.0f, 0.0f));
+    DyeParams p;
+    p.dissipation = 1.0f;
+    p.hasCollider = c.hasCollider;
+    p.oneWayMode = c.oneWayMode;
+    std::vector<cl_float4> out = advectDye(dye, vel, col, p);
+    const cl_float4 d = out[cell(c.fx, 100, DYE_N)];
+    if (c.held) {
+        EXPECT_EQ(d.s[0], float(c.fx));
+        EXPECT_EQ(d.s[3], 1.0f);
+    } else {
+        EXPECT_NEAR(d.s[0], float(c.fx - 8), 1e-3f);
+        EXPECT_NEAR(d.s[3], 0.5f, TOL);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdvectDyeColliderTest,
+    ::testing::Values(DyeColliderCase{"OneWayReentry", 1.0f, 1, 1, 200, true},
+                      DyeColliderCase{"OneWayTraceInside", 1.0f, 1, 1, 212, false},
+                      DyeColliderCase{"TwoWayNoHandling", 1.0f, 1, 0, 200, false},
+                      DyeColliderCase{"OneWayWithoutCollider", 1.0f, 0, 1, 200, false},
+                      // Raw occupancy below 0.5 is outside, whatever its solid fraction.
+                      DyeColliderCase{"OneWayLowOccupancy", 0.45f, 1, 1, 200, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zarnet::test
