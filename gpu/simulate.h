@@ -14,6 +14,13 @@ inline constexpr float PATH_VELOCITY_SCALE = 384.0f;
 // Smaller displacements count as standing still.
 inline constexpr float PATH_MOVE_EPSILON = 0.0005f;
 
+// Moves one emitter to frame `frame` of its path (x, y pairs per frame) and
+// gives it the velocity of its move since the frame before, in cells per
+// step. Past the path's end, or with no path, the position keeps its value
+// and the velocity is 0.
+void followPath(const float* path, int32_t pathLen, int32_t frame, float& x, float& y, float& vx, float& vy);
+
+// False, with nothing done, when the context is not ready.
 bool simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings,
               const float* path1, const float* path2, int32_t pathLen);
 

@@ -1,10 +1,29 @@
 #pragma once
 // One simulation step: the fixed list of passes, enqueued without waiting.
 
+#include <cstdint>
+
 #include "gpu/solver_context.h"
 #include "pipeline/sim_settings.h"
 
 namespace zarnet {
+
+// The scalars a step derives from the settings before it binds any kernel.
+struct StepValues {
+    float dissipation = 0.0f;     // tail factor x settings dissipation
+    float velDissipation = 0.0f;  // 5 x velocityDissipation, halved in the life window
+    float vort_strength = 0.0f;   // vorticity, boosted by fast launches
+    int32_t hasCollider = 0;
+    int32_t oneWayMode = 0;          // source layer and collider together
+    int32_t projectionCollider = 0;  // the collider as projection sees it
+    int32_t hasEdgeMap = 0;
+    int32_t enablePoint2 = 0;
+    float gradientPeriod = 0.0f;
+    int32_t dyeN = 0;  // fine dye edge for the settings' quality
+    float wallDt = 0.0f;
+};
+
+StepValues deriveStepValues(const SimSettings& settings, float dt, float time, int32_t gridN);
 
 void step(SolverContext& ctx, float dt, float time, const SimSettings& settings);
 

@@ -66,6 +66,32 @@ cl_int CL_API_CALL releaseMemObject(cl_mem buffer) {
 
 }  // namespace
 
+SolverContext fakeReadyContext() {
+    SolverContext c;
+    std::uintptr_t n = 0;
+    c.context = fakeHandle<cl_context>(++n);
+    c.queue = fakeHandle<cl_command_queue>(++n);
+    c.device = fakeHandle<cl_device_id>(++n);
+    c.program = fakeHandle<cl_program>(++n);
+    for (cl_kernel* k : {&c.zarnet_inject, &c.zarnet_advect, &c.zarnet_divergence, &c.zarnet_pressure,
+                         &c.zarnet_gradient_sub, &c.zarnet_render, &c.zarnet_curl, &c.zarnet_vorticity,
+                         &c.zarnet_turbulence, &c.zarnet_advect_dye, &c.zarnet_advect_age, &c.zarnet_blur_age,
+                         &c.zarnet_reset_age_at_source, &c.zarnet_inject_hires, &c.bloom_extract_h_blur,
+                         &c.bloom_v_blur}) {
+        *k = fakeHandle<cl_kernel>(++n);
+    }
+    for (cl_mem* m : {&c.vel, &c.velOut, &c.dye, &c.dyeOut, &c.dyeHi, &c.dyeHiOut, &c.age, &c.ageOut, &c.pres,
+                      &c.div, &c.curl, &c.edgeMap, &c.colorMap, &c.collider, &c.bloomTmp, &c.bloomBuf,
+                      &c.emit_buf}) {
+        *m = fakeHandle<cl_mem>(++n);
+    }
+    c.ready = true;
+    c.buffersReady = true;
+    c.gridN = GRID_N;
+    c.dyeN = GRID_N;
+    return c;
+}
+
 ClRecorder::ClRecorder() {
     if (active) throw std::logic_error("one ClRecorder at a time");
     active = this;

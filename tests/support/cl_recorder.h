@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include "gpu/solver_context.h"
 #include "tests/support/scoped_cl_api.h"
 
 namespace zarnet::test {
@@ -65,6 +66,10 @@ struct RecordedBuffer {
     std::size_t bytes = 0;
     void* host = nullptr;
 };
+
+// A ready context whose every handle is a distinct fake, for driving the
+// step and the render dispatch against a ClRecorder.
+SolverContext fakeReadyContext();
 
 class ClRecorder {
 public:
