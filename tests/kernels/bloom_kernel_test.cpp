@@ -1,0 +1,128 @@
+// The two bloom passes on the device: the density and gradient gates, the
+// spaced Gaussian and the clamped border taps.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/cl_fixture.h"
+
+namespace zarnet::test {
+namespace {
+
+std::size_t cell(int x, int y) { return static_cast<std::size_t>(y) * N + x; }
+cl_float4 f4(float r, float g, float b, float w) { return cl_float4{{r, g, b, w}}; }
+
+constexpr float WEIGHTS[6] = {0.1596f, 0.1483f, 0.1183f, 0.0814f, 0.0483f, 0.0247f};
+// All eleven weights plus the starting 0.0001.
+const float WEIGHT_TOTAL = 0.0001f + WEIGHTS[0] +
+                           2.0f * (WEIGHTS[1] + WEIGHTS[2] + WEIGHTS[3] + WEIGHTS[4] + WEIGHTS[5]);
+
+class BloomTest : public ClFixture {
+protected:
+    std::vector<cl_float4> horizontal(const std::vector<cl_float4>& dye, float threshold) {
+        cl_mem tmp = buffer<cl_float4>(N * N, f4(-9, -9, -9, -9));
+        run(kernel("bloom_extract_h_blur"), N, N, tmp, buffer(dye), threshold);
+        return read<cl_float4>(tmp, N * N);
+    }
+    std::vector<cl_float4> bothPasses(const std::vector<cl_float4>& dye, float threshold) {
+        cl_mem tmp = buffer<cl_float4>(N * N);
+        cl_mem out = buffer<cl_float4>(N * N, f4(-9, -9, -9, -9));
+        run(kernel("bloom_extract_h_blur"), N, N, tmp, buffer(dye), threshold);
+        run(kernel("bloom_v_blur"), N, N, out, tmp);
+        return read<cl_float4>(out, N * N);
+    }
+};
+
+// A bright cell (x, y) with no density of its own, on a density edge: its
+// right neighbour holds density 1 and no colour, so only the bright cell
+// passes both gates.
+std::vector<cl_float4> glowingEdgeAt(int x, int y, cl_float4 colour) {
+    std::vector<cl_float4> dye(N * N, f4(0, 0, 0, 0));
+    dye[cell(x, y)] = colour;
+    dye[cell(x + 1, y)] = f4(0, 0, 0, 1.0f);
+    return dye;
+}
+
+float maxAbs(const std::vector<cl_float4>& v) {
+    float m = 0.0f;
+    for (const cl_float4& c : v)
+        for (float f : c.s) m = std::max(m, std::fabs(f));
+    return m;
+}
+
+TEST_F(BloomTest, FlatOrIsolatedDyeDoesNotGlow) {
+    EXPECT_EQ(maxAbs(bothPasses(std::vector<cl_float4>(N * N, f4(2, 2, 2, 3)), 0.0f)), 0.0f);
+
+    std::vector<cl_float4> isolated(N * N, f4(0, 0, 0, 0));
+    isolated[cell(100, 100)] = f4(5, 5, 5, 5);
+    EXPECT_EQ(maxAbs(bothPasses(isolated, 0.0f)), 0.0f);
+}
+
+TEST_F(BloomTest, GatedCellSpreadsOverSpacedLattice) {
+    const cl_float4 colour = f4(1.0f, 0.5f, 0.25f, 0.0f);
+    const std::vector<cl_float4> out = bothPasses(glowingEdgeAt(100, 100, colour), 0.0f);
+    for (int dy = -16; dy <= 16; ++dy) {
+        for (int dx = -16; dx <= 16; ++dx) {
+            float expect = 0.0f;
+            if (dx % 3 == 0 && dy % 3 == 0 && std::abs(dx) <= 15 && std::abs(dy) <= 15)
+                expect = WEIGHTS[std::abs(dx) / 3] * WEIGHTS[std::abs(dy) / 3] / (WEIGHT_TOTAL * WEIGHT_TOTAL);
+            const cl_float4 got = out[cell(100 + dx, 100 + dy)];
+            ASSERT_NEAR(got.s[0], expect * colour.s[0], 1e-6f) << dx << "," << dy;
+            ASSERT_NEAR(got.s[1], expect * colour.s[1], 1e-6f) << dx << "," << dy;
+            ASSERT_NEAR(got.s[3], 0.0f, 1e-6f) << dx << "," << dy;
+        }
+    }
+}
+
+// Density gate: a Hermite band 0.2 wide above the threshold on the largest
+// colour channel; checked on the bright cell's own horizontal output.
+TEST_F(BloomTest, DensityGateFollowsLargestChannel) {
+    struct Case {
+        float threshold;
+        cl_float4 colour;
+        float gate;
+    };
+    const Case cases[] = {
+        {0.5f, f4(0.5f, 0.5f, 0.5f, 0), 0.0f},  {0.5f, f4(0.6f, 0.0f, 0.0f, 0), 0.5f},
+        {0.5f, f4(0.0f, 0.7f, 0.0f, 0), 1.0f},  {0.5f, f4(0.1f, 0.2f, 0.9f, 0), 1.0f},
+        {0.0f, f4(0.2f, 0.0f, 0.0f, 0), 1.0f},  {0.0f, f4(0.0f, 0.0f, 0.1f, 0), 0.5f},
+        {0.3f, f4(0.35f, 0.0f, 0.0f, 0), 0.15625f},  // t = 0.25
+    };
+    for (const Case& c : cases) {
+        const std::vector<cl_float4> out = horizontal(glowingEdgeAt(100, 100, c.colour), c.threshold);
+        const float scale = c.gate * WEIGHTS[0] / WEIGHT_TOTAL;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(out[cell(100, 100)].s[k], c.colour.s[k] * scale, 1e-5f) << c.threshold << " channel " << k;
+    }
+}
+
+// Gradient gate: smoothstep(0.05, 0.35) of the density step next to the cell.
+TEST_F(BloomTest, GradientGateFollowsDensityStep) {
+    struct Case {
+        float step;
+        float gate;
+    };
+    const Case cases[] = {{0.05f, 0.0f}, {0.2f, 0.5f}, {0.35f, 1.0f}, {2.0f, 1.0f}};
+    for (const Case& c : cases) {
+        std::vector<cl_float4> dye = glowingEdgeAt(100, 100, f4(1, 1, 1, 0));
+        dye[cell(101, 100)].s[3] = c.step;
+        const std::vector<cl_float4> out = horizontal(dye, 0.0f);
+        EXPECT_NEAR(out[cell(100, 100)].s[0], c.gate * WEIGHTS[0] / WEIGHT_TOTAL, 1e-5f) << c.step;
+    }
+}
+
+// At the left edge every tap left of the grid reads column 0 again.
+TEST_F(BloomTest, BorderTapsRepeatTheEdgeCell) {
+    const std::vector<cl_float4> out = horizontal(glowingEdgeAt(0, 100, f4(1, 1, 1, 0)), 0.0f);
+    float repeated = 0.0f;
+    for (float w : WEIGHTS) repeated += w;
+    EXPECT_NEAR(out[cell(0, 100)].s[0], repeated / WEIGHT_TOTAL, 1e-5f);
+    EXPECT_NEAR(out[cell(3, 100)].s[0], (repeated - WEIGHTS[0]) / WEIGHT_TOTAL, 1e-5f);
+}
+
+}  // namespace
+}  // namespace zarnet::test

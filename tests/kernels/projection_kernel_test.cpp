@@ -1,0 +1,209 @@
+// Divergence, red-black pressure relaxation and gradient subtraction on the
+// device, with and without obstacles.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/cl_fixture.h"
+
+namespace zarnet::test {
+namespace {
+
+constexpr float TOL = 1e-4f;
+
+std::size_t cell(int x, int y) { return static_cast<std::size_t>(y) * N + x; }
+cl_float2 f2(float x, float y) { return cl_float2{{x, y}}; }
+
+template <class T, class F>
+std::vector<T> field(F f) {
+    std::vector<T> out(N * N);
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) out[cell(x, y)] = f(x, y);
+    return out;
+}
+
+class ProjectionTest : public ClFixture {
+protected:
+    std::vector<float> divergence(const std::vector<cl_float2>& vel, const std::vector<float>& collider,
+                                  int32_t hasCollider, float bounce) {
+        cl_mem div = buffer<float>(N * N, -99.0f);
+        run(kernel("zarnet_divergence"), N, N, div, buffer(vel), buffer(collider), hasCollider, bounce);
+        return read<float>(div, N * N);
+    }
+    void pressurePass(cl_mem pres, cl_mem div, cl_mem collider, int32_t hasCollider, int32_t color) {
+        run(kernel("zarnet_pressure"), N, N, pres, div, collider, hasCollider, color);
+    }
+    std::vector<cl_float2> gradientSub(const std::vector<cl_float2>& vel, const std::vector<float>& pres,
+                                       const std::vector<float>& collider, int32_t hasCollider) {
+        cl_mem v = buffer(vel);
+        run(kernel("zarnet_gradient_sub"), N, N, v, buffer(pres), buffer(collider), hasCollider);
+        return read<cl_float2>(v, N * N);
+    }
+    std::vector<float> noCollider() { return std::vector<float>(N * N, 0.0f); }
+    // Fully solid cell (101, 100) next to the probed cell (100, 100).
+    std::vector<float> solidRightOfProbe() {
+        std::vector<float> c = noCollider();
+        c[cell(101, 100)] = 1.0f;
+        return c;
+    }
+};
+
+TEST_F(ProjectionTest, DivergenceOfSimpleFields) {
+    // vel = (x, 0): -1 inside; the border columns see their clamped neighbour.
+    std::vector<float> d = divergence(field<cl_float2>([](int x, int) { return f2(float(x), 0); }), noCollider(),
+                                      0, 0.0f);
+    EXPECT_NEAR(d[cell(100, 7)], -1.0f, TOL);
+    EXPECT_NEAR(d[cell(0, 7)], -0.5f, TOL);
+    EXPECT_NEAR(d[cell(N - 1, 7)], -0.5f, TOL);
+    EXPECT_NEAR(d[cell(5, 0)], -1.0f, TOL);
+
+    d = divergence(field<cl_float2>([](int, int y) { return f2(0, float(y)); }), noCollider(), 0, 0.0f);
+    EXPECT_NEAR(d[cell(7, 100)], -1.0f, TOL);
+    EXPECT_NEAR(d[cell(7, 0)], -0.5f, TOL);
+    EXPECT_NEAR(d[cell(7, N - 1)], -0.5f, TOL);
+
+    d = divergence(std::vector<cl_float2>(N * N, f2(3.0f, -2.0f)), noCollider(), 0, 0.0f);
+    for (float v : d) ASSERT_EQ(v, 0.0f);
+}
+
+// Uniform flow (1, 0) towards a fully solid cell on the right of (100, 100).
+TEST_F(ProjectionTest, SolidNeighbourReflectsByBounce) {
+    struct Case {
+        int32_t hasCollider;
+        float bounce;
+        int x;
+        float expect;
+    };
+    const Case cases[] = {
+        {1, 0.0f, 100, 0.5f},   // the wall face carries nothing
+        {1, 1.0f, 100, 1.0f},   // the wall face carries -1
+        {1, 0.5f, 100, 0.75f},
+        {1, 0.0f, 102, -0.5f},  // the wall on the left
+        {1, 1.0f, 101, 0.0f},   // inside the wall
+        {0, 1.0f, 100, 0.0f},   // collider not taking part
+    };
+    const std::vector<cl_float2> vel(N * N, f2(1.0f, 0.0f));
+    for (const Case& c : cases) {
+        std::vector<float> d = divergence(vel, solidRightOfProbe(), c.hasCollider, c.bounce);
+        EXPECT_NEAR(d[cell(c.x, 100)], c.expect, TOL)
+            << "hasCollider " << c.hasCollider << " bounce " << c.bounce << " x " << c.x;
+    }
+}
+
+TEST_F(ProjectionTest, PressurePassUpdatesOnlyItsParity) {
+    const std::vector<float> start = field<float>([](int x, int y) { return 0.01f * x - 0.02f * y; });
+    cl_mem pres = buffer(start);
+    cl_mem div = buffer<float>(N * N, 1.0f);
+    cl_mem col = buffer(noCollider());
+    for (int32_t color : {0, 1}) {
+        std::vector<float> before = read<float>(pres, N * N);
+        pressurePass(pres, div, col, 0, color);
+        std::vector<float> after = read<float>(pres, N * N);
+        auto p = [&](int x, int y) {
+            return before[cell(std::clamp(x, 0, N - 1), std::clamp(y, 0, N - 1))];
+        };
+        for (int y = 0; y < N; ++y) {
+            for (int x = 0; x < N; ++x) {
+                const float got = after[cell(x, y)];
+                if (((x + y) & 1) != color) {
+                    ASSERT_EQ(got, before[cell(x, y)]) << x << "," << y << " color " << color;
+                } else {
+                    const float want = (1.0f + p(x - 1, y) + p(x + 1, y) + p(x, y - 1) + p(x, y + 1)) * 0.25f;
+                    ASSERT_NEAR(got, want, 1e-5f) << x << "," << y << " color " << color;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ProjectionTest, SolidNeighbourMirrorsPressure) {
+    // Pressure 2 everywhere but 10 stored in the solid cell; no divergence.
+    std::vector<float> start(N * N, 2.0f);
+    start[cell(101, 100)] = 10.0f;
+    struct Case {
+        int32_t hasCollider;
+        float expectProbe, expectSolid;
+    };
+    const Case cases[] = {{1, 2.0f, 0.0f}, {0, 4.0f, 4.0f}};
+    for (const Case& c : cases) {
+        cl_mem pres = buffer(start);
+        cl_mem div = buffer<float>(N * N, 0.0f);
+        cl_mem col = buffer(solidRightOfProbe());
+        pressurePass(pres, div, col, c.hasCollider, 0);  // (100, 100) is even
+        pressurePass(pres, div, col, c.hasCollider, 1);  // (101, 100) is odd
+        std::vector<float> got = read<float>(pres, N * N);
+        EXPECT_NEAR(got[cell(100, 100)], c.expectProbe, TOL) << c.hasCollider;
+        EXPECT_NEAR(got[cell(101, 100)], c.expectSolid, TOL) << c.hasCollider;
+    }
+}
+
+TEST_F(ProjectionTest, GradientSubtraction) {
+    const std::vector<cl_float2> vel(N * N, f2(3.0f, -1.0f));
+
+    std::vector<cl_float2> out = gradientSub(vel, std::vector<float>(N * N, 7.0f), noCollider(), 0);
+    for (const cl_float2& v : out) {
+        ASSERT_EQ(v.s[0], 3.0f);
+        ASSERT_EQ(v.s[1], -1.0f);
+    }
+
+    // p = 2x - 4y: gradient (2, -4) inside, half of it at the border.
+    out = gradientSub(vel, field<float>([](int x, int y) { return 2.0f * x - 4.0f * y; }), noCollider(), 0);
+    EXPECT_NEAR(out[cell(50, 60)].s[0], 1.0f, TOL);
+    EXPECT_NEAR(out[cell(50, 60)].s[1], 3.0f, TOL);
+    EXPECT_NEAR(out[cell(0, 60)].s[0], 2.0f, TOL);
+    EXPECT_NEAR(out[cell(50, N - 1)].s[1], 1.0f, TOL);
+
+    // Obstacles: occupancy 1 clears, 0.4 (solid 0.5) halves, 0.2 (solid 0) keeps;
+    // next to the wall its stored pressure 0 is used, not a mirror.
+    std::vector<float> col = noCollider();
+    col[cell(10, 10)] = 1.0f;
+    col[cell(20, 10)] = 0.4f;
+    col[cell(30, 10)] = 0.2f;
+    col[cell(101, 100)] = 1.0f;
+    std::vector<float> pres(N * N, 3.0f);
+    pres[cell(101, 100)] = 0.0f;
+    out = gradientSub(vel, pres, col, 1);
+    EXPECT_EQ(out[cell(10, 10)].s[0], 0.0f);
+    EXPECT_EQ(out[cell(10, 10)].s[1], 0.0f);
+    EXPECT_NEAR(out[cell(20, 10)].s[0], 1.5f, TOL);
+    EXPECT_NEAR(out[cell(20, 10)].s[1], -0.5f, TOL);
+    EXPECT_NEAR(out[cell(30, 10)].s[0], 3.0f, TOL);
+    EXPECT_NEAR(out[cell(100, 100)].s[0], 4.5f, TOL);
+
+    out = gradientSub(vel, pres, col, 0);
+    EXPECT_NEAR(out[cell(10, 10)].s[0], 3.0f, TOL);
+}
+
+// The whole projection of a step removes most of a short-wavelength divergence.
+TEST_F(ProjectionTest, ProjectionReducesDivergence) {
+    const std::vector<cl_float2> start = field<cl_float2>([](int x, int y) {
+        return f2(std::sin(0.7f * x) * std::cos(0.5f * y), std::cos(0.9f * x + 0.3f * y));
+    });
+    const std::vector<float> col = noCollider();
+    auto maxAbs = [](const std::vector<float>& v) {
+        float m = 0.0f;
+        for (float f : v) m = std::max(m, std::fabs(f));
+        return m;
+    };
+    const float before = maxAbs(divergence(start, col, 0, 0.0f));
+
+    cl_mem vel = buffer(start);
+    cl_mem c = buffer(col);
+    cl_mem div = buffer<float>(N * N, 0.0f);
+    cl_mem pres = buffer<float>(N * N, 0.0f);
+    run(kernel("zarnet_divergence"), N, N, div, vel, c, int32_t{0}, 0.0f);
+    for (int i = 0; i < 12; ++i) {
+        pressurePass(pres, div, c, 0, 0);
+        pressurePass(pres, div, c, 0, 1);
+    }
+    run(kernel("zarnet_gradient_sub"), N, N, vel, pres, c, int32_t{0});
+    const float after = maxAbs(divergence(read<cl_float2>(vel, N * N), col, 0, 0.0f));
+    EXPECT_LT(after, 0.5f * before) << "before " << before << " after " << after;
+}
+
+}  // namespace
+}  // namespace zarnet::test
