@@ -1,0 +1,43 @@
+#include "host/global_setup.h"
+
+#include "gpu/solver_context.h"
+#include "host/effect_constants.h"
+#include "host/suite_access.h"
+#include "sdk/AE_GeneralPlug.h"
+
+namespace zarnet {
+
+PF_Err globalSetup(const PF_InData& in_data, PF_OutData& out_data, ModuleState& state) {
+    out_data.my_version = EFFECT_VERSION;
+    out_data.out_flags = EFFECT_OUT_FLAGS;
+    out_data.out_flags2 = EFFECT_OUT_FLAGS2;
+
+    // Without a usable GPU the module still loads and renders transparent frames.
+    SolverContext& solver = solverContext();
+    try {
+        solver.initialize();
+    } catch (...) {
+        solver.ready = false;
+    }
+
+    if (in_data.appl_id == PF_APPL_ID_PREMIERE) return PF_Err_NONE;
+    try {
+        HostSuite<AEGP_UtilitySuite6> utility(in_data.pica_basicP, kAEGPUtilitySuite,
+                                              kAEGPUtilitySuiteVersion6);
+        AEGP_PluginID id = 0;
+        if (utility->AEGP_RegisterWithAEGP(nullptr, EFFECT_NAME, &id) == A_Err_NONE) state.aegpPluginId = id;
+    } catch (...) {
+        // Without an AEGP id nothing is hidden and layer placement is not read.
+    }
+    return PF_Err_NONE;
+}
+
+PF_Err globalSetdown() {
+    try {
+        solverContext().release();
+    } catch (...) {
+    }
+    return PF_Err_NONE;
+}
+
+}  // namespace zarnet

@@ -1,0 +1,10 @@
+#include "host/module_state.h"
+
+namespace zarnet {
+
+ModuleState& moduleState() {
+    static ModuleState state;
+    return state;
+}
+
+}  // namespace zarnet

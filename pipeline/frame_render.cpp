@@ -1,0 +1,60 @@
+#include "pipeline/frame_render.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gpu/simulate.h"
+#include "pipeline/emitter_path.h"
+#include "pipeline/layer_maps.h"
+#include "pipeline/render_dispatch.h"
+
+namespace zarnet {
+
+ResolutionChoice resolutionChoice(float factor) {
+    if (factor >= 0.75f) return {4, 1, 0};
+    if (factor >= 0.4f) return {2, 0, 1};
+    return {1, 0, 2};
+}
+
+int32_t reducedQuality(int32_t quality, const ResolutionChoice& choice) {
+    if (choice.qualityDrop == 0) return quality;
+    return std::max(1, quality - choice.qualityDrop);
+}
+
+bool hasPixels(const PF_EffectWorld& world) { return world.data && world.width > 0 && world.height > 0; }
+
+void clearWorld(PF_EffectWorld& world) {
+    if (world.data && world.rowbytes > 0 && world.height > 0)
+        std::memset(world.data, 0, std::size_t(world.rowbytes) * std::size_t(world.height));
+}
+
+void renderPlanToOutput(SolverContext& ctx, RenderPlan& plan, PF_EffectWorld& output, const FrameLayers& layers,
+                        float resolutionFactor) {
+    if (!ctx.ready || !hasPixels(output)) return;
+    const int32_t width = output.width;
+    const int32_t height = output.height;
+    const int32_t bytesPerPixel = output.rowbytes / width;
+
+    SimSettings& settings = plan.settings;
+    const ResolutionChoice choice = resolutionChoice(resolutionFactor);
+    settings.ssaaCount = choice.ssaaCount;
+    settings.renderBicubic = choice.renderBicubic;
+    settings.srcX = gridNormalise(settings.srcX, float(width));
+    settings.srcY = gridNormalise(settings.srcY, float(height));
+    settings.srcX2 = gridNormalise(settings.srcX2, float(width));
+    settings.srcY2 = gridNormalise(settings.srcY2, float(height));
+
+    if (layers.source && layers.source->data) buildSourceMaps(ctx, *layers.source, settings, width, height);
+    if (settings.hasCollider && layers.collider) {
+        if (const PF_EffectWorld* collider = layers.collider(); collider && collider->data)
+            buildColliderMap(ctx, *collider, settings, width, height);
+    }
+
+    SimSettings copy = settings;
+    copy.quality = reducedQuality(settings.quality, choice);
+    const float dt = copy.simSpeed * plan.frameDuration;
+    simulate(ctx, plan.frameIndex, dt, copy, plan.path1, plan.path2, plan.pathLen);
+    renderToOutput(ctx, output.data, width, height, output.rowbytes, bytesPerPixel, copy);
+}
+
+}  // namespace zarnet
