@@ -1,0 +1,195 @@
+// The render dispatch against a recorded runtime: output buffer, bloom
+// passes, the 23 shading arguments, the rounded dispatch and the read-back.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pipeline/render_dispatch.h"
+#include "tests/support/cl_recorder.h"
+
+namespace zarnet::test {
+namespace {
+
+class RenderDispatch : public ::testing::Test {
+protected:
+    bool render(int32_t width, int32_t height, int32_t rowbytes, int32_t bpp) {
+        pixels.assign(std::size_t(rowbytes > 0 ? rowbytes : 0) * std::size_t(height > 0 ? height : 0) + 1, 0);
+        return renderToOutput(ctx, pixels.data(), width, height, rowbytes, bpp, settings);
+    }
+    RecordedDispatch shading() const { return recorder.of(ctx.zarnet_render).at(0); }
+
+    ClRecorder recorder;
+    SolverContext ctx = fakeReadyContext();
+    SimSettings settings;
+    std::vector<unsigned char> pixels;
+};
+
+TEST_F(RenderDispatch, FullHdFrameRunsOverWholeGroupsAndReadsBack) {
+    ASSERT_TRUE(render(1920, 1080, 7680, 4));
+    ASSERT_EQ(recorder.createdBuffers.size(), 1u);
+    const RecordedBuffer& out = recorder.createdBuffers[0];
+    EXPECT_EQ(out.flags, cl_mem_flags(CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR));
+    EXPECT_EQ(out.bytes, 7680u * 1080u);
+    EXPECT_EQ(out.host, pixels.data());
+
+    ASSERT_EQ(recorder.dispatches.size(), 1u) << "bloom off: the shading pass only";
+    const RecordedDispatch d = shading();
+    EXPECT_EQ(d.global[0], 1920u);
+    EXPECT_EQ(d.global[1], 1080u) << "1080 is 135 whole groups";
+    EXPECT_EQ(d.local[0], 8u);
+    EXPECT_EQ(d.local[1], 8u);
+    EXPECT_FALSE(d.hasOffset);
+
+    ASSERT_EQ(recorder.reads.size(), 1u);
+    EXPECT_EQ(recorder.reads[0].buffer, out.handle);
+    EXPECT_TRUE(recorder.reads[0].blocking);
+    EXPECT_EQ(recorder.reads[0].offset, 0u);
+    EXPECT_EQ(recorder.reads[0].bytes, 7680u * 1080u);
+    EXPECT_EQ(recorder.reads[0].host, pixels.data());
+    EXPECT_EQ(recorder.finishes, 1);
+    EXPECT_EQ(recorder.releasedBuffers, std::vector<cl_mem>{out.handle});
+}
+
+TEST_F(RenderDispatch, OddSizesRoundUpToWholeGroups) {
+    ASSERT_TRUE(render(1001, 7, 4004, 4));
+    EXPECT_EQ(shading().global[0], 1008u);
+    EXPECT_EQ(shading().global[1], 8u);
+    recorder.dispatches.clear();
+    ASSERT_TRUE(render(1920, 1081, 7680, 4));
+    EXPECT_EQ(shading().global[1], 1088u);
+}
+
+TEST_F(RenderDispatch, BloomPassesRunOnTheGridBeforeShadingWhenOn) {
+    settings.bloomIntensity = 0.001f;
+    ASSERT_TRUE(render(64, 64, 256, 4));
+    EXPECT_EQ(recorder.dispatches.size(), 1u) << "0.001 counts as off";
+
+    recorder.dispatches.clear();
+    settings.bloomIntensity = 0.5f;
+    settings.bloomThreshold = 0.3f;
+    ASSERT_TRUE(render(64, 64, 256, 4));
+    ASSERT_EQ(recorder.dispatches.size(), 3u);
+    const RecordedDispatch& extract = recorder.dispatches[0];
+    const RecordedDispatch& blur = recorder.dispatches[1];
+    EXPECT_EQ(extract.kernel, ctx.bloom_extract_h_blur);
+    EXPECT_EQ(extract.arg<cl_mem>(0), ctx.bloomTmp);
+    EXPECT_EQ(extract.arg<cl_mem>(1), ctx.dye);
+    EXPECT_EQ(extract.arg<float>(2), 0.3f);
+    EXPECT_EQ(blur.kernel, ctx.bloom_v_blur);
+    EXPECT_EQ(blur.arg<cl_mem>(0), ctx.bloomBuf);
+    EXPECT_EQ(blur.arg<cl_mem>(1), ctx.bloomTmp);
+    for (const RecordedDispatch* d : {&extract, &blur}) {
+        EXPECT_EQ(d->global[0], 384u);
+        EXPECT_EQ(d->global[1], 384u);
+        EXPECT_EQ(d->local[0], 8u);
+    }
+    EXPECT_EQ(recorder.dispatches[2].kernel, ctx.zarnet_render);
+}
+
+TEST_F(RenderDispatch, ShadingArgumentsAsTabled) {
+    settings.opacity = 0.75f;
+    settings.quality = 2;
+    settings.brightness = 1.25f;
+    settings.bloomIntensity = 0.4f;
+    settings.hasCollider = true;
+    settings.blendMode = 3;
+    settings.cellLife = 2.5f;
+    settings.ssaaCount = 2;
+    settings.renderBicubic = 1;
+    settings.saturation = -0.2f;
+    settings.exposure = 0.7f;
+    ctx.dyeN = 1536;
+    ASSERT_TRUE(render(100, 50, 1600, 16));
+    const RecordedDispatch d = shading();
+    const cl_mem out = recorder.createdBuffers.at(0).handle;
+    ASSERT_EQ(d.args.size(), 23u);
+    const std::vector<std::pair<int, cl_mem>> buffers = {{0, ctx.dye},       {1, out},          {10, ctx.dyeHi},
+                                                         {12, ctx.collider}, {15, ctx.bloomBuf}, {16, ctx.age}};
+    const std::vector<std::pair<int, int32_t>> ints = {{2, 100}, {3, 50}, {4, 1600}, {5, 16},  {7, 2},
+                                                       {11, 1536}, {13, 1}, {14, 3}, {18, 0}, {19, 2}, {20, 1}};
+    const std::vector<std::pair<int, float>> floats = {{6, 0.75f}, {8, 1.25f}, {9, 0.4f},
+                                                       {17, 2.5f}, {21, -0.2f}, {22, 0.7f}};
+    for (const auto& [i, m] : buffers) {
+        EXPECT_EQ(d.argSize(i), sizeof(cl_mem)) << i;
+        EXPECT_EQ(d.arg<cl_mem>(i), m) << i;
+    }
+    for (const auto& [i, n] : ints) {
+        EXPECT_EQ(d.argSize(i), 4u) << i;
+        EXPECT_EQ(d.arg<int32_t>(i), n) << i;
+    }
+    for (const auto& [i, f] : floats) {
+        EXPECT_EQ(d.argSize(i), 4u) << i;
+        EXPECT_EQ(d.arg<float>(i), f) << i;
+    }
+}
+
+TEST_F(RenderDispatch, DefaultsAndFlagsOfTheShadingArguments) {
+    struct Case {
+        bool source, collider;
+        int32_t ssaa;
+        int32_t expectCollider, expectOneWay, expectSsaa;
+    };
+    const Case table[] = {
+        {false, false, 0, 0, 0, 4},  // no sub-sample count chosen: 4
+        {false, true, 1, 1, 0, 1},   // a collider alone is two-way
+        {true, false, 4, 0, 0, 4},
+        {true, true, -3, 1, 1, 4},
+    };
+    for (const Case& c : table) {
+        recorder.dispatches.clear();
+        settings.hasSourceLayer = c.source;
+        settings.hasCollider = c.collider;
+        settings.ssaaCount = c.ssaa;
+        ASSERT_TRUE(render(16, 16, 64, 4));
+        SCOPED_TRACE("source " + std::to_string(c.source) + " collider " + std::to_string(c.collider));
+        EXPECT_EQ(shading().arg<int32_t>(13), c.expectCollider);
+        EXPECT_EQ(shading().arg<int32_t>(18), c.expectOneWay);
+        EXPECT_EQ(shading().arg<int32_t>(19), c.expectSsaa);
+    }
+}
+
+TEST_F(RenderDispatch, SixteenBitWorldGetsEightBytesPerPixel) {
+    EXPECT_EQ(worldBytesPerPixel(8000, 1000), 8);
+    EXPECT_EQ(worldBytesPerPixel(7680, 1920), 4);
+    EXPECT_EQ(worldBytesPerPixel(7700, 1920), 4) << "padded rows";
+    EXPECT_EQ(worldBytesPerPixel(30720, 1920), 16);
+    EXPECT_EQ(worldBytesPerPixel(100, 0), 0);
+    ASSERT_TRUE(render(1000, 4, 8000, worldBytesPerPixel(8000, 1000)));
+    EXPECT_EQ(shading().arg<int32_t>(5), 8);
+}
+
+TEST_F(RenderDispatch, RefusesWithNothingQueued) {
+    struct Case {
+        const char* name;
+        int32_t width, height, rowbytes, bpp;
+        bool ready;
+        cl_int createError;
+    };
+    const Case table[] = {
+        {"context not ready", 64, 64, 256, 4, false, CL_SUCCESS},
+        {"output buffer not created", 64, 64, 256, 4, true, CL_MEM_OBJECT_ALLOCATION_FAILURE},
+        {"rows shorter than the pixels", 64, 64, 255, 4, true, CL_SUCCESS},
+        {"float rows shorter than the pixels", 64, 64, 512, 16, true, CL_SUCCESS},
+        {"no height", 64, 0, 256, 4, true, CL_SUCCESS},
+        {"negative width", -64, 8, 256, 4, true, CL_SUCCESS},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        ctx.ready = c.ready;
+        recorder.createBufferError = c.createError;
+        EXPECT_FALSE(render(c.width, c.height, c.rowbytes, c.bpp));
+        EXPECT_TRUE(recorder.dispatches.empty());
+        EXPECT_TRUE(recorder.reads.empty());
+        EXPECT_EQ(recorder.finishes, 0);
+    }
+    EXPECT_FALSE(renderToOutput(ctx, nullptr, 8, 8, 32, 4, settings));
+}
+
+TEST_F(RenderDispatch, UnknownPixelSizeIsPassedThroughForTheKernelToIgnore) {
+    ASSERT_TRUE(render(10, 10, 30, 3));
+    EXPECT_EQ(shading().arg<int32_t>(5), 3);
+}
+
+}  // namespace
+}  // namespace zarnet::test
