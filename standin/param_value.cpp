@@ -1,5 +1,7 @@
 #include "standin/param_value.h"
 
+#include <iterator>
+
 namespace zarnet::standin {
 
 Interpolation interpolationFor(PF_ParamType type) {

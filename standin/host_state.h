@@ -1,0 +1,162 @@
+#pragma once
+// Internal records of the host stand-in, shared by its command driver, its
+// effect callbacks and its AEGP suites. Not part of the public interface.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "standin/host.h"
+
+namespace zarnet::standin::detail {
+struct HostState;
+struct InstanceState;
+}  // namespace zarnet::standin::detail
+
+// The host's opaque handle types, defined here so that every handle the
+// effect holds leads back to the stand-in's own records.
+struct _PF_ProgressInfo {
+    zarnet::standin::detail::HostState* host = nullptr;
+    zarnet::standin::detail::InstanceState* instance = nullptr;  // null for module-level commands
+};
+struct _AEGP_EffectRefH {
+    zarnet::standin::detail::InstanceState* instance = nullptr;
+};
+struct _AEGP_StreamRef {
+    zarnet::standin::detail::InstanceState* instance = nullptr;
+    int position = 0;
+};
+struct _AEGP_LayerH {
+    zarnet::standin::detail::InstanceState* instance = nullptr;
+    int layerId = 0;
+};
+struct _AEGP_CompH {
+    zarnet::standin::detail::InstanceState* instance = nullptr;
+};
+
+namespace zarnet::standin::detail {
+
+// A movable block: the handle is the address of `block`.
+struct HandleRecord {
+    void* block = nullptr;
+    std::vector<std::uint8_t> bytes;
+    int locks = 0;
+};
+
+struct DeclaredCheckout {  // a layer checkout made in pre-render
+    int position = 0;
+    int layerId = 0;  // 0: the parameter named no layer
+};
+
+enum class FramePhase { None, PreRender, SmartRender, Render };
+
+struct FrameState {
+    FrameResult* result = nullptr;
+    RenderOptions options;
+    FramePhase phase = FramePhase::None;
+    std::map<A_long, DeclaredCheckout> declared;
+    std::map<A_long, std::unique_ptr<World>> pixelWorlds;  // smart-render layer worlds by checkout id
+};
+
+// A parameter record the effect checked out and has not checked in yet.
+struct OutstandingParam {
+    int position = 0;
+    std::unique_ptr<World> world;  // layer parameters: the pixels the record points to
+};
+
+// What the host knows about the command in progress.
+struct CallContext {
+    PF_Cmd cmd = -1;
+    InstanceState* instance = nullptr;
+    FrameState* frame = nullptr;
+    PF_RationalScale factor{1, 1};
+    Depth depth = Depth::Bits8;
+    int rowPaddingBytes = 0;
+    std::map<const PF_ParamDef*, OutstandingParam> outstanding;
+    std::map<std::string, int> suites;  // "name/version" -> acquisitions minus releases
+};
+
+struct InstanceState {
+    HostState* host = nullptr;  // null once the host has set it down for good
+    _PF_ProgressInfo ref;
+    PF_Handle sequenceData = nullptr;
+    bool live = true;
+    PF_Err setupErr = PF_Err_NONE;
+
+    std::map<int, Layer> layers;
+    int inputLayerId = 1;
+    int nextLayerId = 2;
+    std::map<int, std::unique_ptr<_AEGP_LayerH>> layerHandles;
+    _AEGP_CompH comp;
+
+    std::map<int, Track> tracks;  // by position
+    std::map<int, bool> hidden;   // by position
+    std::vector<DynamicFlagCall> flagCalls;
+};
+
+struct HostState {
+    HostOptions options;
+    std::string modulePath;
+    void* module = nullptr;
+    PF_EffectMainFunc entry = nullptr;
+    _PF_ProgressInfo moduleRef;
+
+    bool globalSetupDone = false;
+    bool globalSetdownDone = false;
+    PF_OutData globalOut{};
+    std::vector<DeclaredParam> params;
+    int reportedParamCount = 0;
+
+    HostFaults faults;
+    std::vector<std::string> violations;
+    std::vector<std::string> aegpCalls;
+    AEGP_PluginID registeredId = 0;
+    std::string registeredName;
+
+    std::map<PF_Handle, std::unique_ptr<HandleRecord>> handles;
+    std::set<_AEGP_EffectRefH*> liveEffects;
+    std::set<_AEGP_StreamRef*> liveStreams;
+    std::multiset<AEGP_StreamRefH> liveStreamValues;
+
+    std::vector<std::weak_ptr<InstanceState>> instances;
+    CallContext* current = nullptr;
+
+    void violation(std::string text) { violations.push_back(std::move(text)); }
+    A_long timeStep() const { return static_cast<A_long>(options.timeScale / options.framesPerSecond); }
+    double frameOf(A_long time, A_u_long scale) const {
+        return static_cast<double>(time) * options.framesPerSecond / static_cast<double>(scale);
+    }
+
+    // Runs one command with a fresh in_data/out_data and checks, once it
+    // returns, that every checkout, suite and AEGP handle of the command was
+    // given back.
+    PF_Err call(PF_Cmd cmd, InstanceState* instance, FrameState* frame, double atFrame, PF_ParamDef** params,
+                PF_LayerDef* output, void* extra, PF_OutData& out);
+
+    PF_Handle newHandle(std::size_t size);
+    void disposeHandle(PF_Handle handle);
+};
+
+// The host whose command is running on this thread (callbacks without an
+// effect_ref find their host here).
+HostState* activeHost();
+
+// Effect-facing tables.
+PF_InteractCallbacks interactCallbacks();
+PF_UtilCallbacks* utilCallbacks();
+PF_PreRenderCallbacks* preRenderCallbacks();
+PF_SmartRenderCallbacks* smartRenderCallbacks();
+SPBasicSuite* basicSuite();
+
+// Parameter values as the effect sees them.
+ParamValue valueAt(const InstanceState& instance, int position, double frame);
+// A checked-out record for `position` at `frame`; a layer parameter's pixels go to *world.
+PF_ParamDef paramRecord(const InstanceState& instance, int position, double frame, const CallContext& context,
+                        std::unique_ptr<World>* world);
+// The layer a layer parameter names at `frame` (the input layer for position 0); 0 for none.
+int layerIdAt(const InstanceState& instance, int position, double frame);
+
+}  // namespace zarnet::standin::detail
