@@ -47,7 +47,7 @@ public:
 enum class HostApp { AfterEffects, PremierePro };
 
 struct SuiteId {
-    std::string name;  // e.g. "AEGP Layer Suite"
+    std::string name{};  // e.g. "AEGP Layer Suite"
     int version = -1;  // -1: every version of that name
 };
 
@@ -55,7 +55,7 @@ struct HostOptions {
     HostApp app = HostApp::AfterEffects;  // PremierePro: appl_id 'PrMr', no AEGP suite, PF_Cmd_RENDER
     int framesPerSecond = 30;
     A_u_long timeScale = 3000;  // time_step = timeScale / framesPerSecond; frame K is at K * time_step
-    std::vector<SuiteId> missingSuites;  // AcquireSuite fails for these
+    std::vector<SuiteId> missingSuites{};  // AcquireSuite fails for these
     bool registerWithAegpFails = false;  // AEGP_RegisterWithAEGP answers an error and gives no id
     bool nullBasicSuite = false;         // in_data->pica_basicP is null
     AEGP_PluginID aegpPluginId = 73;     // the id AEGP_RegisterWithAEGP hands out
@@ -63,11 +63,11 @@ struct HostOptions {
 
 // Failures the host injects on request, to test the effect's error paths.
 struct HostFaults {
-    std::map<int, PF_Err> paramCheckout;            // checkout_param, by position
-    std::map<int, PF_Err> layerCheckout;            // pre-render checkout_layer, by position
-    std::map<A_long, PF_Err> layerPixelsCheckout;   // smart-render checkout_layer_pixels, by checkout id
+    std::map<int, PF_Err> paramCheckout{};            // checkout_param, by position
+    std::map<int, PF_Err> layerCheckout{};            // pre-render checkout_layer, by position
+    std::map<A_long, PF_Err> layerPixelsCheckout{};   // smart-render checkout_layer_pixels, by checkout id
     PF_Err outputCheckout = PF_Err_NONE;            // smart-render checkout_output
-    std::optional<int> addParamFailsAtPosition;     // add_param of that position answers addParamError
+    std::optional<int> addParamFailsAtPosition{};     // add_param of that position answers addParamError
     PF_Err addParamError = PF_Err_OUT_OF_MEMORY;
     bool newHandleFails = false;                    // host_new_handle answers null
     bool lockHandleFails = false;                   // host_lock_handle answers null
@@ -77,10 +77,10 @@ struct HostFaults {
 struct DeclaredParam {
     int position = 0;
     PF_ParamDef def{};  // as handed to add_param; string pointers cleared (see name, choices)
-    std::string name;
-    std::vector<std::string> choices;  // popups: the |-separated choice texts
-    std::string choicesText;           // popups: the choice string as declared
-    std::string checkboxLabel;         // checkboxes: the text beside the box
+    std::string name{};
+    std::vector<std::string> choices{};  // popups: the |-separated choice texts
+    std::string choicesText{};           // popups: the choice string as declared
+    std::string checkboxLabel{};         // checkboxes: the text beside the box
 
     int id() const { return def.uu.id; }
     PF_ParamType type() const { return def.param_type; }
@@ -119,13 +119,13 @@ struct FrameResult {
     PF_Err preRenderErr = PF_Err_NONE;  // After Effects only
     PF_Err renderErr = PF_Err_NONE;     // smart render, or PF_Cmd_RENDER
     bool rendered = false;              // the render command was sent
-    World output;                       // the effect's output world (empty when nothing was rendered)
-    std::vector<std::uint8_t> identity; // the bytes mixed into the frame's cache identity, in order
+    World output{};                       // the effect's output world (empty when nothing was rendered)
+    std::vector<std::uint8_t> identity{}; // the bytes mixed into the frame's cache identity, in order
     PF_PreRenderOutput preRenderOutput{};
-    std::vector<ParamCheckoutRecord> paramCheckouts;  // during this frame's commands, in order
-    std::vector<LayerCheckoutRecord> layerCheckouts;  // pre-render, in order
-    std::vector<A_long> pixelCheckouts;               // smart render checkout_layer_pixels ids, in order
-    std::vector<A_long> pixelCheckins;                // smart render checkin_layer_pixels ids, in order
+    std::vector<ParamCheckoutRecord> paramCheckouts{};  // during this frame's commands, in order
+    std::vector<LayerCheckoutRecord> layerCheckouts{};  // pre-render, in order
+    std::vector<A_long> pixelCheckouts{};               // smart render checkout_layer_pixels ids, in order
+    std::vector<A_long> pixelCheckins{};                // smart render checkin_layer_pixels ids, in order
     int outputCheckouts = 0;
     bool preRenderDataDeleted = false;  // the host called delete_pre_render_data_func
 };
@@ -190,7 +190,7 @@ public:
 private:
     friend class Host;
     explicit EffectInstance(std::shared_ptr<detail::InstanceState> state);
-    std::shared_ptr<detail::InstanceState> state_;
+    std::shared_ptr<detail::InstanceState> state_{};
 };
 
 class Host {
@@ -234,7 +234,7 @@ public:
     std::size_t liveHandleCount() const;
 
 private:
-    std::shared_ptr<detail::HostState> state_;
+    std::shared_ptr<detail::HostState> state_{};
 };
 
 }  // namespace zarnet::standin

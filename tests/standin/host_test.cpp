@@ -1,0 +1,252 @@
+#include <dlfcn.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "standin/host.h"
+#include "tests/standin/fake_effect.h"
+
+namespace zarnet::standin {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+namespace fake = standin::fake;
+
+void setMode(unsigned mode) {
+    // The host holds the module open, so this reaches the same copy.
+    void* module = dlopen(FAKE_EFFECT_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    reinterpret_cast<FakeEffectSetModeFunc>(dlsym(module, "fakeEffectSetMode"))(mode);
+    dlclose(module);
+}
+
+fake::Probe probeOf(const FrameResult& frame) {
+    fake::Probe probe{};
+    EXPECT_EQ(frame.identity.size(), sizeof probe);
+    std::memcpy(&probe, frame.identity.data(), std::min(sizeof probe, frame.identity.size()));
+    return probe;
+}
+
+// A host with the fake module loaded, set up and its controls declared.
+class FakeHostTest : public ::testing::Test {
+protected:
+    explicit FakeHostTest(HostOptions options = {}) : host(FAKE_EFFECT_PATH, options) {
+        setMode(0);
+        host.globalSetup();
+        host.paramsSetup();
+    }
+    ~FakeHostTest() override { setMode(0); }
+    Host host;
+};
+
+TEST(ModuleLoadingTest, MissingFileAndMissingEntryPointAreReportedByName) {
+    try {
+        Host host("/nonexistent/Effect.so");
+        FAIL() << "loaded a module that does not exist";
+    } catch (const ModuleError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("/nonexistent/Effect.so"));
+    }
+    try {
+        Host host(NO_ENTRY_MODULE_PATH);
+        FAIL() << "accepted a module without EffectMain";
+    } catch (const ModuleError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("EffectMain"));
+    }
+}
+
+TEST_F(FakeHostTest, KeepsDeclaredControlsInPositionOrder) {
+    const auto& params = host.params();
+    ASSERT_EQ(params.size(), static_cast<std::size_t>(fake::PARAM_COUNT));
+    EXPECT_EQ(host.reportedParamCount(), fake::PARAM_COUNT);
+    EXPECT_EQ(params[0].type(), PF_Param_LAYER);  // the input layer
+    EXPECT_EQ(params[fake::AMOUNT].name, "Amount");
+    EXPECT_EQ(params[fake::AMOUNT].def.u.fs_d.valid_max, 100);
+    EXPECT_EQ(params[fake::ENABLE].flags(), PF_ParamFlag_SUPERVISE);
+    EXPECT_EQ(params[fake::MODE].id(), 7);
+    EXPECT_EQ(params[fake::MODE].choices, (std::vector<std::string>{"One", "Two", "Three"}));
+    EXPECT_EQ(host.positionOfId(6), fake::TINT);
+    EXPECT_THROW(host.positionOfId(99), std::invalid_argument);
+    EXPECT_THAT(host.violations(), IsEmpty());
+}
+
+TEST_F(FakeHostTest, DefaultsAndKeyframedValuesReachTheEffectAtTheFramesTime) {
+    EffectInstance fx = host.createInstance();
+    fx.setInputLayer(Layer::solid(40, 20));
+    // Point default 25 %, 50 % of the layer.
+    EXPECT_EQ(fx.valueAt(fake::CENTER, 0), ParamValue::point(10, 10));
+
+    fx.setKeyframe(fake::AMOUNT, 0, ParamValue::number(0));
+    fx.setKeyframe(fake::AMOUNT, 10, ParamValue::number(50));
+    fx.setKeyframe(7, 0, ParamValue::number(1));  // Mode (position 6): held
+    fx.setKeyframe(7, 10, ParamValue::number(3));
+    fx.setKeyframe(6, 0, ParamValue::color(0, 0, 0));  // Tint (position 7): linear bytes
+    fx.setKeyframe(6, 10, ParamValue::color(255, 100, 10));
+    fx.setValue(fake::ANGLE, ParamValue::number(-45.5));
+    fx.setValue(fake::ENABLE, ParamValue::number(1));
+
+    const fake::Probe probe = probeOf(fx.preRenderOnly({.frame = 4}));
+    EXPECT_DOUBLE_EQ(probe.amount, 20);
+    EXPECT_EQ(probe.mode, 1);
+    EXPECT_EQ(probe.tint[0], 255);  // alpha
+    EXPECT_EQ(probe.tint[1], 102);
+    EXPECT_EQ(probe.tint[2], 40);
+    EXPECT_EQ(probe.tint[3], 4);
+    EXPECT_EQ(probe.angle, toFixed(-45.5));
+    EXPECT_EQ(probe.enable, 1);
+    EXPECT_EQ(probe.centerX, 10 << 16);
+    EXPECT_EQ(probe.timeScale, 3000);
+    EXPECT_EQ(probe.timeStep, 100);
+    EXPECT_EQ(probe.currentTime, 400);
+    EXPECT_EQ(probeOf(fx.preRenderOnly({.frame = 10})).mode, 3);
+    EXPECT_EQ(probeOf(fx.preRenderOnly({.frame = 2.99})).currentTime, 299);
+    EXPECT_THAT(host.violations(), IsEmpty());
+}
+
+TEST_F(FakeHostTest, ResolutionFactorScalesWorldsPointsAndLayerRectsButNotRefWidth) {
+    EffectInstance fx = host.createInstance();
+    fx.setInputLayer(Layer::solid(41, 20));
+    Layer text = Layer::solid(10, 6, Argb{1, 0, 1, 0});
+    text.isText = true;
+    text.textRectLeft = 15;
+    text.textRectTop = 4;
+    fx.setValue(fake::SOURCE, ParamValue::layer(fx.addLayer(text)));
+    fx.setValue(fake::CENTER, ParamValue::point(30, 8));
+
+    const FrameResult frame = fx.renderFrame({.depth = Depth::Bits16, .downsample = {1, 2}, .rowPaddingBytes = 8});
+    const fake::Probe probe = probeOf(frame);
+    EXPECT_EQ(probe.centerX, 15 << 16);
+    EXPECT_EQ(probe.centerY, 4 << 16);
+    EXPECT_EQ(probe.sourceRefWidth, 10);
+    EXPECT_EQ(probe.sourceRect[0], 7);  // floor(15 / 2)
+    EXPECT_EQ(probe.sourceRect[1], 2);
+    EXPECT_EQ(probe.sourceRect[2], 12);  // + ceil(10 / 2)
+    EXPECT_EQ(probe.sourceRect[3], 5);
+    EXPECT_EQ(probe.inputRect[2], 21);
+    EXPECT_EQ(probe.inputRect[3], 10);
+
+    ASSERT_TRUE(frame.rendered);
+    EXPECT_EQ(frame.renderErr, PF_Err_NONE);
+    EXPECT_EQ(frame.output.width(), 21);
+    EXPECT_EQ(frame.output.height(), 10);
+    EXPECT_EQ(frame.output.rowbytes(), 21 * 8 + 8);
+    EXPECT_EQ(frame.output.pixel(0, 0), (Argb{1, 0, 1, 0}));  // the source layer's pixels, copied by the effect
+    EXPECT_EQ(frame.output.pixel(4, 2), (Argb{1, 0, 1, 0}));  // 5 x 3 at half size
+    EXPECT_EQ(frame.output.pixel(5, 2), Argb{});
+    EXPECT_EQ(frame.pixelCheckouts, (std::vector<A_long>{0, fake::SOURCE}));
+    EXPECT_TRUE(frame.preRenderDataDeleted);
+    EXPECT_THAT(host.violations(), IsEmpty());
+}
+
+TEST_F(FakeHostTest, LayerParameterNamingNoLayerHasZeroRefWidthAndNoPixels) {
+    EffectInstance fx = host.createInstance();
+    fx.setInputLayer(Layer::solid(4, 4, Argb{1, 1, 1, 1}));
+    const FrameResult frame = fx.renderFrame({.depth = Depth::Bits32});
+    const fake::Probe probe = probeOf(frame);
+    EXPECT_EQ(probe.sourceErr, PF_Err_NONE);
+    EXPECT_EQ(probe.sourceRefWidth, 0);
+    EXPECT_EQ(frame.output.pixel(3, 3), (Argb{1, 1, 1, 1}));  // the effect fell back to its input
+    EXPECT_THAT(host.violations(), IsEmpty());
+}
+
+TEST_F(FakeHostTest, HiddenFlagsAndSequenceData) {
+    EffectInstance fx = host.createInstance();
+    EXPECT_EQ(fx.sequenceDataBytes().size(), 8u);
+    EXPECT_EQ(fx.updateParamsUi().err, PF_Err_NONE);
+    EXPECT_EQ(fx.hidden(fake::MODE), true);
+    EXPECT_EQ(fx.hidden(fake::TINT), std::nullopt);
+    fx.setValue(fake::ENABLE, ParamValue::number(1));
+    fx.updateParamsUi();
+    EXPECT_EQ(fx.hidden(fake::MODE), false);
+    EXPECT_FALSE(fx.dynamicFlagCalls().back().undoable);
+    EXPECT_EQ(host.registeredPluginId(), 73);
+    EXPECT_EQ(host.registeredName(), "Fake");
+
+    EffectInstance restored = host.restoreInstance(std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(restored.sequenceDataBytes(), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EffectInstance blank = host.restoreInstance(std::nullopt);
+    EXPECT_EQ(blank.sequenceData(), nullptr);
+
+    host.globalSetdown();
+    EXPECT_EQ(host.liveHandleCount(), 0u);
+    EXPECT_THAT(host.violations(), IsEmpty());
+}
+
+struct MisbehaviourCase {
+    const char* name;
+    unsigned mode;
+    const char* violation;
+};
+
+class StrictHostTest : public FakeHostTest, public ::testing::WithParamInterface<MisbehaviourCase> {};
+
+TEST_P(StrictHostTest, ReportsTheMisbehaviour) {
+    setMode(GetParam().mode);
+    host.globalSetup();
+    {
+        EffectInstance fx = host.createInstance();
+        fx.updateParamsUi();
+        fx.renderFrame();
+        fx.preRenderOnly();
+    }
+    host.globalSetdown();
+    ASSERT_THAT(host.violations(), ::testing::Not(IsEmpty()));
+    EXPECT_THAT(host.violations().front(), HasSubstr(GetParam().violation));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fake, StrictHostTest,
+    ::testing::Values(MisbehaviourCase{"LeakedHandle", fake::LEAK_HANDLE, "memory handle(s) never disposed"},
+                      MisbehaviourCase{"UndeclaredCheckout", fake::UNDECLARED_CHECKOUT,
+                                       "checkout id 7, not declared in pre-render"},
+                      MisbehaviourCase{"NoCheckin", fake::NO_CHECKIN, "position 1 checked out and never checked in"},
+                      MisbehaviourCase{"SuiteUnreleased", fake::SUITE_UNRELEASED,
+                                       "AEGP Utility Suite/13 acquired 1 more time"},
+                      MisbehaviourCase{"SequenceDataKept", fake::KEEP_SEQUENCE_DATA, "sequence data not disposed"},
+                      MisbehaviourCase{"NoDeleteFunc", fake::NO_DELETE_FUNC, "abandoned frame leaks"},
+                      MisbehaviourCase{"StreamLeak", fake::STREAM_LEAK, "stream(s) never disposed"}),
+    [](const ::testing::TestParamInfo<MisbehaviourCase>& info) { return std::string(info.param.name); });
+
+class MissingSuiteTest : public FakeHostTest {
+protected:
+    MissingSuiteTest() : FakeHostTest(HostOptions{.missingSuites = {{kAEGPUtilitySuite}}}) {}
+};
+
+TEST_F(MissingSuiteTest, NoRegistrationWithoutTheUtilitySuite) {
+    EXPECT_EQ(host.registeredPluginId(), 0);
+    EXPECT_THAT(host.aegpCalls(), IsEmpty());
+}
+
+TEST(RegistrationTest, FailingRegistrationGivesNoId) {
+    Host host(FAKE_EFFECT_PATH, HostOptions{.registerWithAegpFails = true});
+    host.globalSetup();
+    EXPECT_EQ(host.registeredPluginId(), 0);
+    EXPECT_EQ(host.aegpCalls(), std::vector<std::string>{"AEGP_RegisterWithAEGP"});
+}
+
+class PremiereTest : public FakeHostTest {
+protected:
+    PremiereTest() : FakeHostTest(HostOptions{.app = HostApp::PremierePro}) {}
+};
+
+TEST_F(PremiereTest, RendersThroughTheRenderCommandWithParamsAndNoAegp) {
+    EXPECT_EQ(host.registeredPluginId(), 0);
+    EffectInstance fx = host.createInstance();
+    fx.setInputLayer(Layer::solid(6, 4, Argb{0.5f, 0.5f, 0, 0}));
+    Layer source = Layer::solid(6, 4, Argb{1, 0, 0, 1});
+    fx.setKeyframe(fake::SOURCE, 0, ParamValue::layer(0));  // none before frame 5 (held)
+    fx.setKeyframe(fake::SOURCE, 5, ParamValue::layer(fx.addLayer(source)));
+
+    const FrameResult before = fx.renderFrame({.frame = 4, .downsample = {1, 2}});
+    ASSERT_TRUE(before.rendered);
+    EXPECT_TRUE(before.identity.empty());  // no pre-render in this host
+    EXPECT_EQ(before.output.width(), 3);
+    EXPECT_EQ(before.output.pixel(2, 1), (Argb{128 / 255.0f, 128 / 255.0f, 0, 0}));
+    EXPECT_EQ(fx.renderFrame({.frame = 5}).output.pixel(5, 3), (Argb{1, 0, 0, 1}));
+    EXPECT_THAT(host.aegpCalls(), IsEmpty());
+    EXPECT_THAT(host.violations(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace zarnet::standin
