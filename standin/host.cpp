@@ -408,7 +408,11 @@ FrameResult EffectInstance::renderFrame(const RenderOptions& options) {
 }
 
 FrameResult EffectInstance::preRenderOnly(const RenderOptions& options) {
-    return smartFrame(alive(state_), options, true);
+    InstanceState& instance = alive(state_);
+    if (instance.host->options.app == HostApp::PremierePro) {
+        throw std::logic_error("Premiere Pro sends no smart pre-render");
+    }
+    return smartFrame(instance, options, true);
 }
 
 FrameResult EffectInstance::renderWithRenderCommand(const RenderOptions& options) {

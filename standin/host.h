@@ -173,7 +173,8 @@ public:
     // abandoned when pre-render fails or produces an empty rectangle).
     // Premiere Pro: PF_Cmd_FRAME_SETUP, PF_Cmd_RENDER, PF_Cmd_FRAME_SETDOWN.
     FrameResult renderFrame(const RenderOptions& options = {});
-    // Smart pre-render only; the frame is then abandoned.
+    // Smart pre-render only; the frame is then abandoned. After Effects only
+    // (throws std::logic_error in Premiere Pro).
     FrameResult preRenderOnly(const RenderOptions& options = {});
     // PF_Cmd_RENDER with params[] and a zeroed output world, in either host.
     FrameResult renderWithRenderCommand(const RenderOptions& options = {});
