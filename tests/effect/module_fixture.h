@@ -1,0 +1,32 @@
+#pragma once
+// The real module, loaded into the host stand-in.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "standin/host.h"
+
+namespace zarnet::testing {
+
+inline const std::string MODULE_PATH = ZARNET_MODULE_PATH;
+
+// A host with the module set up and its controls declared.
+std::unique_ptr<standin::Host> loadedHost(standin::HostOptions options = {});
+
+// The host found nothing to complain about.
+::testing::AssertionResult strictHostHappy(const standin::Host& host);
+
+bool allZero(const standin::World& world);
+
+// Parameter IDs the tests set (equal to positions except 33/34).
+inline constexpr int ID_SOURCE_LAYER = 2;
+inline constexpr int ID_SOURCE_POINT = 3;
+inline constexpr int ID_ENABLE_POINT2 = 5;
+inline constexpr int ID_SOURCE_POINT2 = 6;
+inline constexpr int ID_COLLIDER_LAYER = 50;
+inline constexpr int ID_QUALITY = 77;
+
+}  // namespace zarnet::testing
