@@ -136,8 +136,10 @@ PF_Err HostState::call(PF_Cmd cmd, InstanceState* instance, FrameState* frame, d
         in.sequence_data = instance->sequenceData;
     }
     in.pica_basicP = options.nullBasicSuite ? nullptr : basicSuite();
+    in.global_data = globalData;
 
     out = PF_OutData{};
+    out.global_data = globalData;
     out.sequence_data = in.sequence_data;
     out.width = in.width;
     out.height = in.height;
@@ -474,6 +476,7 @@ CommandResult Host::globalSetup() {
     CommandResult result;
     result.err = state_->call(PF_Cmd_GLOBAL_SETUP, nullptr, nullptr, 0, nullptr, nullptr, nullptr, result.out);
     state_->globalOut = result.out;
+    state_->globalData = result.out.global_data;
     state_->globalSetupDone = true;
     state_->globalSetdownDone = false;
     return result;
@@ -512,6 +515,7 @@ CommandResult Host::globalSetdown() {
     CommandResult result;
     result.err = host.call(PF_Cmd_GLOBAL_SETDOWN, nullptr, nullptr, 0, nullptr, nullptr, nullptr, result.out);
     host.globalSetdownDone = true;
+    host.globalData = nullptr;
     if (!host.handles.empty()) {
         host.violation(std::to_string(host.handles.size()) + " memory handle(s) never disposed");
         host.handles.clear();

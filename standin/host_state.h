@@ -107,6 +107,7 @@ struct HostState {
     bool globalSetupDone = false;
     bool globalSetdownDone = false;
     PF_OutData globalOut{};
+    PF_Handle globalData = nullptr;  // what global set-up left in out_data, handed back with every command
     std::vector<DeclaredParam> params;
     int reportedParamCount = 0;
 

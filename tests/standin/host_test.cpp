@@ -173,6 +173,27 @@ TEST_F(FakeHostTest, HiddenFlagsAndSequenceData) {
     EXPECT_THAT(host.violations(), IsEmpty());
 }
 
+TEST_F(FakeHostTest, InjectedFailuresReachTheEffectAndAbandonTheFrame) {
+    EffectInstance fx = host.createInstance();
+    host.faults().paramCheckout[fake::AMOUNT] = PF_Err_OUT_OF_MEMORY;
+    const FrameResult failedPreRender = fx.renderFrame();
+    EXPECT_EQ(failedPreRender.preRenderErr, PF_Err_OUT_OF_MEMORY);
+    EXPECT_FALSE(failedPreRender.rendered);
+    EXPECT_TRUE(failedPreRender.output.empty());
+
+    host.faults() = HostFaults{};
+    host.faults().outputCheckout = PF_Err_INTERNAL_STRUCT_DAMAGED;
+    const FrameResult failedOutput = fx.renderFrame();
+    EXPECT_TRUE(failedOutput.rendered);
+    EXPECT_EQ(failedOutput.renderErr, PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_TRUE(failedOutput.preRenderDataDeleted);  // released by the host even so
+
+    host.faults() = HostFaults{};
+    host.faults().newHandleFails = true;
+    EXPECT_EQ(host.createInstance().setupResult(), PF_Err_OUT_OF_MEMORY);
+    EXPECT_THAT(host.violations(), IsEmpty());
+}
+
 struct MisbehaviourCase {
     const char* name;
     unsigned mode;
