@@ -1,0 +1,29 @@
+#pragma once
+// contact_sheet.png: every rendered frame, shrunk, in a grid read row by
+// row, each over a checkerboard so transparent smoke shows as it is.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "render/frame_image.h"
+
+namespace zarnet {
+
+// Largest cell of the grid; frames shrink to fit, keeping their aspect.
+inline constexpr int32_t THUMB_MAX_WIDTH = 320;
+inline constexpr int32_t THUMB_MAX_HEIGHT = 240;
+
+struct ContactSheet {
+    int32_t thumbWidth = 0;
+    int32_t thumbHeight = 0;
+    std::vector<FrameImage> thumbs;  // in the order added
+};
+
+ContactSheet startContactSheet(int32_t frameWidth, int32_t frameHeight);
+// Keeps a shrunk copy (area average of the premultiplied pixels).
+void addToContactSheet(ContactSheet& sheet, const FrameImage& frame);
+// Opaque 8-bit image of the grid.
+FrameImage composeContactSheet(const ContactSheet& sheet);
+
+}  // namespace zarnet

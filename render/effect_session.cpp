@@ -1,0 +1,132 @@
+#include "render/effect_session.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "host/param_positions.h"
+#include "render/render_error.h"
+
+namespace zarnet {
+namespace {
+
+// Host times: frame k is at k * TIME_STEP in a time scale of fps * TIME_STEP.
+constexpr A_u_long TIME_STEP = 100;
+
+standin::Layer layerFromImage(const StraightImage& image, const LayerSpec& spec, int32_t compWidth,
+                              int32_t compHeight) {
+    standin::Layer layer;
+    layer.width = image.width;
+    layer.height = image.height;
+    layer.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    for (std::size_t i = 0; i < layer.pixels.size(); ++i) {
+        const uint8_t* p = image.rgba.data() + 4 * i;
+        const float a = p[3] / 255.0f;  // layers hold premultiplied colour
+        layer.pixels[i] = {a, p[0] / 255.0f * a, p[1] / 255.0f * a, p[2] / 255.0f * a};
+    }
+    const Vec2 position = spec.position.value_or(Vec2{compWidth / 2.0, compHeight / 2.0});
+    const Vec2 anchor = spec.anchor.value_or(Vec2{image.width / 2.0, image.height / 2.0});
+    layer.positionX = position.x;
+    layer.positionY = position.y;
+    layer.anchorX = anchor.x;
+    layer.anchorY = anchor.y;
+    layer.scaleX = spec.scale.x;
+    layer.scaleY = spec.scale.y;
+    layer.isText = spec.textLayer;
+    // A text layer's pixels are handed over unscaled from where its top-left corner sits.
+    layer.textRectLeft = static_cast<int>(std::lround(position.x - anchor.x));
+    layer.textRectTop = static_cast<int>(std::lround(position.y - anchor.y));
+    return layer;
+}
+
+void chooseLayer(EffectSession& session, int32_t position, const StraightImage& image, const LayerSpec& spec) {
+    const int layerId = session.instance->addLayer(layerFromImage(image, spec, session.width, session.height));
+    for (const auto& info : session.table)
+        if (info.position == position) session.instance->setValue(info.id, standin::ParamValue::layer(layerId));
+}
+
+FrameImage frameFromWorld(const standin::World& world) {
+    const auto depth = static_cast<int32_t>(world.depth());
+    FrameImage image = blankFrame(world.width(), world.height(), depth);
+    const std::size_t rowBytes = static_cast<std::size_t>(world.width()) * bytesPerPixel(depth);
+    for (int y = 0; y < world.height(); ++y)
+        std::memcpy(image.bytes.data() + static_cast<std::size_t>(y) * rowBytes,
+                    world.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(world.rowbytes()), rowBytes);
+    return image;
+}
+
+}  // namespace
+
+std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, HostKind host, int32_t fps) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(plugin, ec))
+        throw RenderError("effect module \"" + plugin.string() + "\" not found (--plugin PATH names another)");
+    standin::HostOptions options;
+    options.app = host == HostKind::premiere ? standin::HostApp::PremierePro : standin::HostApp::AfterEffects;
+    options.framesPerSecond = fps;
+    options.timeScale = static_cast<A_u_long>(fps) * TIME_STEP;
+
+    auto session = std::make_unique<EffectSession>();
+    try {
+        session->host = std::make_unique<standin::Host>(plugin.string(), options);
+    } catch (const standin::ModuleError& e) {
+        throw RenderError("cannot load the effect module \"" + plugin.string() + "\": " + e.what());
+    }
+    if (const auto r = session->host->globalSetup(); r.err != PF_Err_NONE)
+        throw RenderError("the effect's global set-up failed with error " + std::to_string(r.err));
+    if (const auto r = session->host->paramsSetup(); r.err != PF_Err_NONE)
+        throw RenderError("the effect's parameter set-up failed with error " + std::to_string(r.err));
+    session->instance.emplace(session->host->createInstance());
+    if (session->instance->setupResult() != PF_Err_NONE)
+        throw RenderError("the effect's sequence set-up failed with error " +
+                          std::to_string(session->instance->setupResult()));
+    session->table = paramTableFromDeclared(session->host->params());
+    return session;
+}
+
+void setComposition(EffectSession& session, int32_t width, int32_t height) {
+    session.width = width;
+    session.height = height;
+    session.instance->setInputLayer(standin::Layer::solid(width, height));
+}
+
+void setSourceLayer(EffectSession& session, const StraightImage& image, const LayerSpec& spec) {
+    chooseLayer(session, POS_SOURCE_LAYER, image, spec);
+}
+
+void setColliderLayer(EffectSession& session, const StraightImage& image, const LayerSpec& spec) {
+    chooseLayer(session, POS_COLLIDER_LAYER, image, spec);
+}
+
+void applyParams(EffectSession& session, const std::vector<ParamSetting>& settings) {
+    for (const auto& setting : settings) {
+        if (!setting.animated) {
+            session.instance->setValue(setting.info->id, setting.keys.front().second);
+            continue;
+        }
+        for (const auto& [frame, value] : setting.keys) session.instance->setKeyframe(setting.info->id, frame, value);
+    }
+}
+
+FrameImage renderFrame(EffectSession& session, int64_t frame, int32_t depth, Ratio downsample) {
+    standin::RenderOptions options;
+    options.frame = static_cast<double>(frame);
+    options.depth = static_cast<standin::Depth>(depth);
+    options.downsample = {static_cast<A_long>(downsample.num), static_cast<A_u_long>(downsample.den)};
+    const standin::FrameResult result = session.instance->renderFrame(options);
+    const std::string at = "frame " + std::to_string(frame) + ": ";
+    if (result.preRenderErr != PF_Err_NONE)
+        throw RenderError(at + "the effect's pre-render failed with error " + std::to_string(result.preRenderErr));
+    if (result.renderErr != PF_Err_NONE)
+        throw RenderError(at + "the effect's render failed with error " + std::to_string(result.renderErr));
+    if (!result.rendered || result.output.empty()) {
+        // The host shows nothing for a frame the effect declined to render.
+        const PF_RationalScale factor = options.downsample;
+        return blankFrame(standin::scaledExtent(session.width, factor), standin::scaledExtent(session.height, factor),
+                          depth);
+    }
+    return frameFromWorld(result.output);
+}
+
+std::vector<std::string> hostFindings(const EffectSession& session) { return session.host->violations(); }
+
+}  // namespace zarnet

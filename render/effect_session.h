@@ -1,0 +1,45 @@
+#pragma once
+// The effect applied to a layer the size of the composition, on the host
+// stand-in: loading the module, its controls, the layers and the values,
+// and one rendered frame at a time.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "render/frame_image.h"
+#include "render/param_settings.h"
+#include "render/param_table.h"
+#include "render/render_settings.h"
+#include "render/scene.h"
+#include "standin/host.h"
+
+namespace zarnet {
+
+struct EffectSession {
+    std::unique_ptr<standin::Host> host;            // declared first: outlives the instance
+    std::optional<standin::EffectInstance> instance;
+    ParamTable table;                               // from the controls the effect declared
+    int32_t width = 0;                              // composition, full resolution
+    int32_t height = 0;
+};
+
+// Loads the module, runs global and params set-up and applies the effect
+// once. Throws RenderError when the module cannot be loaded or set up.
+std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, HostKind host, int32_t fps);
+
+// The layer the effect sits on: transparent, the composition's size, centred.
+void setComposition(EffectSession& session, int32_t width, int32_t height);
+// An image as a source (or collider) layer, chosen in that layer control.
+void setSourceLayer(EffectSession& session, const StraightImage& image, const LayerSpec& spec);
+void setColliderLayer(EffectSession& session, const StraightImage& image, const LayerSpec& spec);
+void applyParams(EffectSession& session, const std::vector<ParamSetting>& settings);
+
+// Frame k at time k / fps. Throws RenderError when the effect reports an error.
+FrameImage renderFrame(EffectSession& session, int64_t frame, int32_t depth, Ratio downsample);
+
+// The strict host's findings so far (misuse of the host by the effect).
+std::vector<std::string> hostFindings(const EffectSession& session);
+
+}  // namespace zarnet

@@ -1,0 +1,14 @@
+#include "render/frame_encode.h"
+
+namespace zarnet {
+
+std::vector<uint8_t> encodeFrame(const FrameImage& frame, OutputFormat format) {
+    switch (format) {
+        case OutputFormat::exr: return encodeExr(frame);
+        case OutputFormat::raw: return encodeRaw(frame);
+        case OutputFormat::png: break;
+    }
+    return encodePng(frame);
+}
+
+}  // namespace zarnet

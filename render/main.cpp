@@ -1,0 +1,97 @@
+// zarnet-render: renders the effect on the host stand-in, from a scene file
+// or the built-in scene, into image files.
+
+#include <cstdio>
+#include <iostream>
+#include <new>
+
+#include "render/builtin_scene.h"
+#include "render/command_line.h"
+#include "render/effect_session.h"
+#include "render/image_read.h"
+#include "render/param_listing.h"
+#include "render/param_settings.h"
+#include "render/render_error.h"
+#include "render/render_job.h"
+#include "render/scene.h"
+
+namespace zarnet {
+namespace {
+
+// Exit codes: scripts can tell a bad request from a render that failed.
+constexpr int EXIT_BAD_INPUT = 2;
+constexpr int EXIT_RENDER_FAILED = 1;
+
+RenderSettings mergeSettings(const Scene& scene, const CommandLine& cl) {
+    RenderSettings s;
+    s.width = cl.width.value_or(scene.width.value_or(s.width));
+    s.height = cl.height.value_or(scene.height.value_or(s.height));
+    s.fps = cl.fps.value_or(scene.fps.value_or(s.fps));
+    s.frames = cl.frames.value_or(scene.frames.value_or(s.frames));
+    s.depth = cl.depth.value_or(scene.depth.value_or(s.depth));
+    s.downsample = cl.downsample.value_or(scene.downsample.value_or(s.downsample));
+    s.host = cl.host.value_or(scene.host.value_or(s.host));
+    return s;
+}
+
+// An image named on the command line replaces the scene's layer: centred, at 100 %.
+std::optional<LayerSpec> chosenLayer(const std::optional<LayerSpec>& sceneLayer,
+                                      const std::optional<std::filesystem::path>& image) {
+    if (image) return LayerSpec{*image, std::nullopt, {100, 100}, std::nullopt, false};
+    return sceneLayer;
+}
+
+std::filesystem::path pluginPath(const CommandLine& cl) {
+    return cl.plugin.empty() ? std::filesystem::path(ZARNET_DEFAULT_PLUGIN) : cl.plugin;
+}
+
+int run(int argc, char** argv, bool& rendering) {
+    const auto cl = parseCommandLine(argc, argv, std::cout);
+    if (!cl) return 0;
+
+    if (cl->listParams) {
+        const auto session = openEffect(pluginPath(*cl), cl->host.value_or(HostKind::afterEffects), 30);
+        printParamTable(session->table, std::cout);
+        return 0;
+    }
+
+    const Scene scene = cl->scenePath ? loadSceneFile(*cl->scenePath) : builtinScene();
+    RenderJob job{mergeSettings(scene, *cl), cl->format, cl->outDir, cl->contactSheet, cl->quiet};
+    const auto source = chosenLayer(scene.source, cl->sourceImage);
+    const auto collider = chosenLayer(scene.collider, cl->colliderImage);
+    // Images are read before the effect loads, so a wrong path fails fast.
+    std::optional<StraightImage> sourceImage, colliderImage;
+    if (source) sourceImage = readImageFile(source->image, "source image");
+    if (collider) colliderImage = readImageFile(collider->image, "collider image");
+
+    auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps);
+    const auto params = resolveParams(session->table, scene.params, cl->sets);
+    setComposition(*session, job.settings.width, job.settings.height);
+    if (source) setSourceLayer(*session, *sourceImage, *source);
+    if (collider) setColliderLayer(*session, *colliderImage, *collider);
+    applyParams(*session, params);
+
+    rendering = true;
+    renderFrames(*session, job);
+    for (const auto& finding : hostFindings(*session)) std::cerr << "zarnet-render: host warning: " << finding << "\n";
+    if (!job.quiet) std::cerr << "frames are in " << job.outDir.string() << "/\n";
+    return 0;
+}
+
+}  // namespace
+}  // namespace zarnet
+
+int main(int argc, char** argv) {
+    bool rendering = false;
+    try {
+        return zarnet::run(argc, argv, rendering);
+    } catch (const zarnet::RenderError& e) {
+        std::cerr << "zarnet-render: " << e.what() << "\n";
+        return rendering ? zarnet::EXIT_RENDER_FAILED : zarnet::EXIT_BAD_INPUT;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "zarnet-render: out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "zarnet-render: internal error: " << e.what() << "\n";
+    }
+    return zarnet::EXIT_RENDER_FAILED;
+}

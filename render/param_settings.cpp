@@ -1,0 +1,54 @@
+#include "render/param_settings.h"
+
+#include <algorithm>
+
+#include "render/param_lookup.h"
+#include "render/param_value.h"
+#include "render/render_error.h"
+
+namespace zarnet {
+namespace {
+
+ParamSetting settingOf(const ParamTable& table, const ParamEntry& entry) {
+    const ParamInfo* info = nullptr;
+    try {
+        info = &findParam(table, entry.key);
+    } catch (const RenderError& e) {
+        throw RenderError(entry.where + ": " + e.what());
+    }
+    ParamSetting setting{info, entry.animated, {}};
+    for (const auto& key : entry.keys) setting.keys.emplace_back(key.frame, parseParamValue(*info, key.value, entry.where));
+    return setting;
+}
+
+ParamEntry entryOfSet(const std::string& set) {
+    const auto eq = set.find('=');
+    if (eq == std::string::npos)
+        throw RenderError("--set \"" + set + "\": expected KEY=VALUE, e.g. --set \"Emit Radius=40\"");
+    return {set.substr(0, eq), {{0, set.substr(eq + 1)}}, false, "--set \"" + set + "\""};
+}
+
+}  // namespace
+
+std::vector<ParamSetting> resolveParams(const ParamTable& table, const std::vector<ParamEntry>& sceneParams,
+                                        const std::vector<std::string>& sets) {
+    std::vector<ParamSetting> settings;
+    std::vector<const ParamEntry*> givenBy;
+    for (const auto& entry : sceneParams) {
+        ParamSetting setting = settingOf(table, entry);
+        for (std::size_t i = 0; i < settings.size(); ++i)
+            if (settings[i].info == setting.info)
+                throw RenderError(entry.where + ": " + describeParam(*setting.info) + " is already set as \"" +
+                                  givenBy[i]->key + "\"");
+        settings.push_back(std::move(setting));
+        givenBy.push_back(&entry);
+    }
+    for (const auto& set : sets) {
+        ParamSetting setting = settingOf(table, entryOfSet(set));
+        std::erase_if(settings, [&](const ParamSetting& s) { return s.info == setting.info; });
+        settings.push_back(std::move(setting));
+    }
+    return settings;
+}
+
+}  // namespace zarnet

@@ -1,0 +1,128 @@
+#include "render/render_settings.h"
+
+#include <numeric>
+
+#include "render/render_error.h"
+#include "render/text_parse.h"
+
+namespace zarnet {
+namespace {
+
+[[noreturn]] void fail(std::string_view where, std::string_view text, std::string_view expected) {
+    throw RenderError(std::string(where) + ": \"" + std::string(text) + "\" is not valid; expected " +
+                      std::string(expected));
+}
+
+int64_t frameNumber(std::string_view part, std::string_view where, std::string_view text,
+                    std::string_view expected) {
+    const auto value = parseInteger(part);
+    if (!value) fail(where, text, expected);
+    if (*value < 0 || *value > MAX_FRAME)
+        throw RenderError(std::string(where) + ": frame " + std::to_string(*value) + " is outside 0 to " +
+                          std::to_string(MAX_FRAME));
+    return *value;
+}
+
+Ratio reduced(Ratio r) {
+    const int64_t g = std::gcd(r.num, r.den);
+    return g > 0 ? Ratio{r.num / g, r.den / g} : r;
+}
+
+// "N/D" or a plain integer N (meaning N/1), both positive.
+std::optional<Ratio> parseFraction(std::string_view text) {
+    const auto parts = splitTrimmed(text, '/');
+    if (parts.size() > 2) return std::nullopt;
+    const auto num = parseInteger(parts[0]);
+    const auto den = parts.size() == 2 ? parseInteger(parts[1]) : std::optional<long long>(1);
+    if (!num || !den || *num <= 0 || *den <= 0) return std::nullopt;
+    return reduced({*num, *den});
+}
+
+}  // namespace
+
+FrameRange parseFrameRange(std::string_view text, std::string_view where) {
+    constexpr std::string_view EXPECTED = "A-B with 0 <= A <= B, e.g. 0-59, or one frame K";
+    const auto t = trimmed(text);
+    const auto dash = t.find('-', 1);  // a leading '-' is a sign, reported as a negative frame
+    if (dash == std::string_view::npos) return parseSingleFrame(t, where);
+    const FrameRange range{frameNumber(t.substr(0, dash), where, text, EXPECTED),
+                           frameNumber(t.substr(dash + 1), where, text, EXPECTED)};
+    if (range.first > range.last)
+        throw RenderError(std::string(where) + ": \"" + std::string(text) +
+                          "\" starts after it ends; expected A-B with A <= B");
+    return range;
+}
+
+FrameRange parseSingleFrame(std::string_view text, std::string_view where) {
+    const int64_t k = frameNumber(text, where, text, "a frame number, 0 or more");
+    return {k, k};
+}
+
+int32_t parseCompEdge(std::string_view text, std::string_view where) {
+    const auto value = parseInteger(text);
+    if (!value) fail(where, text, "a whole number of pixels");
+    if (*value < 1 || *value > MAX_COMP_EDGE)
+        throw RenderError(std::string(where) + ": " + std::to_string(*value) + " pixels is outside 1 to " +
+                          std::to_string(MAX_COMP_EDGE));
+    return static_cast<int32_t>(*value);
+}
+
+int32_t parseFps(std::string_view text, std::string_view where) {
+    const auto value = parseInteger(text);
+    if (!value || *value < 1 || *value > MAX_FPS)
+        fail(where, text, "whole frames per second from 1 to " + std::to_string(MAX_FPS));
+    return static_cast<int32_t>(*value);
+}
+
+int32_t parseDepth(std::string_view text, std::string_view where) {
+    const auto value = parseInteger(text);
+    if (!value || (*value != 8 && *value != 16 && *value != 32)) fail(where, text, "8, 16 or 32 bits per channel");
+    return static_cast<int32_t>(*value);
+}
+
+Ratio parseDownsample(std::string_view text, std::string_view where) {
+    const auto ratio = parseFraction(text);
+    if (!ratio || ratio->num > ratio->den || ratio->den > MAX_DOWNSAMPLE_DEN)
+        fail(where, text, "a resolution factor N/D from 1/1 down to 1/" + std::to_string(MAX_DOWNSAMPLE_DEN) +
+                              ", e.g. 1/2");
+    return *ratio;
+}
+
+HostKind parseHost(std::string_view text, std::string_view where) {
+    const auto t = lowerCase(trimmed(text));
+    if (t == "ae") return HostKind::afterEffects;
+    if (t == "premiere") return HostKind::premiere;
+    fail(where, text, "ae or premiere");
+}
+
+OutputFormat parseFormat(std::string_view text, std::string_view where) {
+    const auto t = lowerCase(trimmed(text));
+    if (t == "png") return OutputFormat::png;
+    if (t == "exr") return OutputFormat::exr;
+    if (t == "raw") return OutputFormat::raw;
+    fail(where, text, "png, exr or raw");
+}
+
+std::string describeFrames(FrameRange frames) {
+    return frames.first == frames.last ? std::to_string(frames.first)
+                                       : std::to_string(frames.first) + "-" + std::to_string(frames.last);
+}
+
+std::string describeRatio(Ratio ratio) { return std::to_string(ratio.num) + "/" + std::to_string(ratio.den); }
+
+std::string_view hostName(HostKind host) { return host == HostKind::premiere ? "premiere" : "ae"; }
+
+std::string_view formatExtension(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::exr: return "exr";
+        case OutputFormat::raw: return "raw";
+        case OutputFormat::png: break;
+    }
+    return "png";
+}
+
+int32_t scaledEdge(int32_t edge, Ratio downsample) {
+    return static_cast<int32_t>((int64_t{edge} * downsample.num + downsample.den - 1) / downsample.den);
+}
+
+}  // namespace zarnet

@@ -1,0 +1,182 @@
+#include <algorithm>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "render/file_read.h"
+#include "render/render_error.h"
+#include "render/scene.h"
+#include "render/text_parse.h"
+
+namespace zarnet {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t MAX_SCENE_BYTES = std::size_t{16} << 20;
+
+[[noreturn]] void fail(const std::string& where, const std::string& problem) {
+    throw RenderError(where + ": " + problem);
+}
+
+// Line and column of a byte offset (nlohmann counts the failing byte, 1-based).
+std::string linePosition(std::string_view text, std::size_t byte) {
+    const std::size_t end = std::min(byte > 0 ? byte - 1 : 0, text.size());
+    const auto before = text.substr(0, end);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const auto lastBreak = before.rfind('\n');
+    const std::size_t column = lastBreak == std::string_view::npos ? end + 1 : end - lastBreak;
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+// nlohmann's message without its tag and its own position prefix.
+std::string parseProblem(const json::parse_error& e) {
+    std::string message = e.what();
+    if (const auto tag = message.find("] "); tag != std::string::npos) message.erase(0, tag + 2);
+    if (const auto column = message.find("column "); column != std::string::npos)
+        if (const auto colon = message.find(": ", column); colon != std::string::npos) message.erase(0, colon + 2);
+    return message;
+}
+
+json parseJson(std::string_view text, std::string_view name) {
+    std::vector<std::set<std::string>> openObjects;
+    const json::parser_callback_t noDuplicateKeys = [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start) openObjects.emplace_back();
+        if (event == json::parse_event_t::object_end && !openObjects.empty()) openObjects.pop_back();
+        if (event == json::parse_event_t::key && !openObjects.empty() &&
+            !openObjects.back().insert(parsed.get<std::string>()).second)
+            throw RenderError(std::string(name) + ": key \"" + parsed.get<std::string>() +
+                              "\" appears twice in the same object");
+        return true;
+    };
+    try {
+        return json::parse(text.begin(), text.end(), noDuplicateKeys);
+    } catch (const json::parse_error& e) {
+        throw RenderError(std::string(name) + ":" + linePosition(text, e.byte) + ": malformed JSON: " + parseProblem(e));
+    }
+}
+
+// A scalar as the command line would spell it.
+std::string scalarText(const json& value, const std::string& where) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_boolean()) return value.get<bool>() ? "on" : "off";
+    if (value.is_number_integer()) return value.dump();
+    if (value.is_number()) return formatNumber(value.get<double>());
+    if (value.is_array() && !value.empty()) {
+        std::string text;
+        for (const auto& item : value) {
+            if (!item.is_number()) fail(where, "a list may hold numbers only, got " + item.dump());
+            text += (text.empty() ? "" : ",") + scalarText(item, where);
+        }
+        return text;
+    }
+    fail(where, "expected a number, text or a list of numbers, got " + value.dump());
+}
+
+void checkKeys(const json& object, const std::string& where, std::initializer_list<std::string_view> known) {
+    for (const auto& [key, _] : object.items()) {
+        if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+        std::string list;
+        for (const auto k : known) list += (list.empty() ? "" : ", ") + std::string(k);
+        fail(where, "unknown key \"" + key + "\"; known keys: " + list);
+    }
+}
+
+Vec2 vec2(const json& value, const std::string& where) {
+    const auto parts = splitTrimmed(scalarText(value, where), ',');
+    const auto x = parseNumber(parts[0]);
+    const auto y = parts.size() == 2 ? parseNumber(parts[1]) : x;
+    if (!x || !y || parts.size() > 2) fail(where, "expected [x, y] or one number, got " + value.dump());
+    return {*x, *y};
+}
+
+LayerSpec layerSpec(const json& value, const std::string& where, const std::filesystem::path& baseDir) {
+    LayerSpec layer;
+    const json* image = &value;
+    if (value.is_object()) {
+        checkKeys(value, where, {"image", "position", "scale", "anchor", "text"});
+        if (!value.contains("image")) fail(where, "needs \"image\": the path of an image file");
+        image = &value.at("image");
+        if (value.contains("position")) layer.position = vec2(value.at("position"), where + ".position");
+        if (value.contains("scale")) layer.scale = vec2(value.at("scale"), where + ".scale");
+        if (value.contains("anchor")) layer.anchor = vec2(value.at("anchor"), where + ".anchor");
+        if (value.contains("text")) {
+            if (!value.at("text").is_boolean()) fail(where + ".text", "expected true or false");
+            layer.textLayer = value.at("text").get<bool>();
+        }
+    }
+    if (!image->is_string() || image->get<std::string>().empty())
+        fail(where, "expected the path of an image file, or {\"image\": path, ...}");
+    layer.image = baseDir / image->get<std::string>();
+    return layer;
+}
+
+ParamEntry paramEntry(const std::string& key, const json& value, const std::string& where) {
+    ParamEntry entry{key, {}, false, where};
+    if (!value.is_object()) {
+        entry.keys.push_back({0, scalarText(value, where)});
+        return entry;
+    }
+    checkKeys(value, where, {"keyframes"});
+    const json* keys = value.contains("keyframes") ? &value.at("keyframes") : nullptr;
+    if (!keys || !keys->is_array() || keys->empty())
+        fail(where, "expected a value, or {\"keyframes\": [{\"frame\": F, \"value\": V}, ...]}");
+    entry.animated = true;
+    for (std::size_t i = 0; i < keys->size(); ++i) {
+        const json& key = (*keys)[i];
+        const std::string at = where + " keyframe " + std::to_string(i + 1);
+        if (!key.is_object() || !key.contains("frame") || !key.contains("value") || !key.at("frame").is_number())
+            fail(at, "expected {\"frame\": F, \"value\": V}, got " + key.dump());
+        checkKeys(key, at, {"frame", "value"});
+        entry.keys.push_back({key.at("frame").get<double>(), scalarText(key.at("value"), at)});
+    }
+    std::stable_sort(entry.keys.begin(), entry.keys.end(),
+                     [](const KeyText& a, const KeyText& b) { return a.frame < b.frame; });
+    for (std::size_t i = 1; i < entry.keys.size(); ++i)
+        if (entry.keys[i].frame == entry.keys[i - 1].frame)
+            fail(where, "two keyframes at frame " + formatNumber(entry.keys[i].frame));
+    return entry;
+}
+
+}  // namespace
+
+Scene parseScene(std::string_view text, std::string_view name, const std::filesystem::path& baseDir) {
+    const std::string file(name);
+    const json root = parseJson(text, name);
+    if (!root.is_object()) fail(file, "a scene is a JSON object { ... }");
+    checkKeys(root, file,
+              {"description", "width", "height", "fps", "frames", "depth", "downsample", "host", "parameters",
+               "source", "collider"});
+
+    Scene scene;
+    const auto setting = [&](const char* key, auto parse, auto& field) {
+        if (!root.contains(key)) return;
+        const std::string where = file + ": " + key;
+        field = parse(scalarText(root.at(key), where), where);
+    };
+    setting("width", parseCompEdge, scene.width);
+    setting("height", parseCompEdge, scene.height);
+    setting("fps", parseFps, scene.fps);
+    setting("frames", parseFrameRange, scene.frames);
+    setting("depth", parseDepth, scene.depth);
+    setting("downsample", parseDownsample, scene.downsample);
+    setting("host", parseHost, scene.host);
+
+    if (root.contains("parameters")) {
+        const json& params = root.at("parameters");
+        if (!params.is_object()) fail(file + ": parameters", "expected an object {\"name or ID\": value, ...}");
+        for (const auto& [key, value] : params.items())
+            scene.params.push_back(paramEntry(key, value, file + ": parameters \"" + key + "\""));
+    }
+    if (root.contains("source")) scene.source = layerSpec(root.at("source"), file + ": source", baseDir);
+    if (root.contains("collider")) scene.collider = layerSpec(root.at("collider"), file + ": collider", baseDir);
+    return scene;
+}
+
+Scene loadSceneFile(const std::filesystem::path& path) {
+    const auto bytes = readWholeFile(path, "scene file", MAX_SCENE_BYTES);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return parseScene(text, path.string(), path.parent_path());
+}
+
+}  // namespace zarnet
