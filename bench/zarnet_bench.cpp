@@ -1,0 +1,334 @@
+// Prints how long the solver's work takes on the OpenCL device, each time
+// beside the time a plain copy kernel needs to move the same bytes on the
+// same device in the same run; the ratio is the figure to steer by.
+//
+//   zarnet_bench            full table
+//   zarnet_bench --build    (internal) time one initialize and print seconds
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gpu/cl_api.h"
+#include "gpu/kernel_args.h"
+#include "gpu/simulate.h"
+#include "gpu/solver_context.h"
+#include "gpu/step.h"
+#include "pipeline/render_dispatch.h"
+#include "tests/support/default_settings.h"
+
+namespace zarnet {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+constexpr double MIB = 1024.0 * 1024.0;
+constexpr std::size_t COPY_CHUNK = std::size_t(64) << 20;  // bytes per copy buffer
+
+const char* COPY_PROGRAM = R"(
+__kernel void copy_float4(__global const float4* src, __global float4* dst) {
+    size_t i = get_global_id(0);
+    dst[i] = src[i];
+}
+)";
+
+// Times a plain device copy that moves a given number of bytes (half read,
+// half written), in chunks of at most COPY_CHUNK.
+class CopyReference {
+public:
+    explicit CopyReference(const SolverContext& ctx) : ctx_(ctx) {
+        const ClApi& cl = clApi();
+        cl_int err = CL_SUCCESS;
+        const char* text = COPY_PROGRAM;
+        program_ = cl.clCreateProgramWithSource(ctx.context, 1, &text, nullptr, &err);
+        cl.clBuildProgram(program_, 1, &ctx.device, "", nullptr, nullptr);
+        kernel_ = cl.clCreateKernel(program_, "copy_float4", &err);
+        src_ = cl.clCreateBuffer(ctx.context, CL_MEM_READ_WRITE, COPY_CHUNK, nullptr, &err);
+        dst_ = cl.clCreateBuffer(ctx.context, CL_MEM_READ_WRITE, COPY_CHUNK, nullptr, &err);
+        std::vector<char> ones(COPY_CHUNK, 1);
+        cl.clEnqueueWriteBuffer(ctx.queue, src_, CL_TRUE, 0, COPY_CHUNK, ones.data(), 0, nullptr, nullptr);
+        cl.clEnqueueWriteBuffer(ctx.queue, dst_, CL_TRUE, 0, COPY_CHUNK, ones.data(), 0, nullptr, nullptr);
+        seconds(COPY_CHUNK * 2);  // first dispatch compiles the work-group function
+    }
+    ~CopyReference() {
+        const ClApi& cl = clApi();
+        cl.clReleaseMemObject(src_);
+        cl.clReleaseMemObject(dst_);
+        cl.clReleaseKernel(kernel_);
+        cl.clReleaseProgram(program_);
+    }
+
+    // Best of three.
+    double seconds(double bytesMoved) {
+        double best = 1e30;
+        for (int rep = 0; rep < 3; ++rep) best = std::min(best, once(bytesMoved));
+        return best;
+    }
+
+private:
+    double once(double bytesMoved) {
+        const ClApi& cl = clApi();
+        setArgs(kernel_, src_, dst_);
+        std::size_t remaining = std::size_t(bytesMoved / 2);
+        const auto start = Clock::now();
+        while (remaining > 0) {
+            const std::size_t chunk = std::max<std::size_t>(std::min(remaining, COPY_CHUNK) / 16, 1);
+            cl.clEnqueueNDRangeKernel(ctx_.queue, kernel_, 1, nullptr, &chunk, nullptr, 0, nullptr, nullptr);
+            remaining -= std::min(remaining, chunk * 16);
+        }
+        cl.clFinish(ctx_.queue);
+        return secondsSince(start);
+    }
+
+    const SolverContext& ctx_;
+    cl_program program_ = nullptr;
+    cl_kernel kernel_ = nullptr;
+    cl_mem src_ = nullptr;
+    cl_mem dst_ = nullptr;
+};
+
+struct Row {
+    std::string what;
+    double seconds;
+    double bytes;  // bytes the work moves at least (read + written)
+};
+
+void printTable(const std::string& title, const std::vector<Row>& rows, CopyReference& copy) {
+    std::printf("\n%s\n", title.c_str());
+    std::printf("%-44s %12s %12s %12s %8s\n", "what", "time ms", "moved MiB", "copy ms", "ratio");
+    for (const Row& r : rows) {
+        if (r.bytes <= 0) {
+            std::printf("%-44s %12.3f %12s %12s %8s\n", r.what.c_str(), r.seconds * 1e3, "-", "-", "-");
+            continue;
+        }
+        const double c = copy.seconds(r.bytes);
+        std::printf("%-44s %12.3f %12.2f %12.3f %8.2f\n", r.what.c_str(), r.seconds * 1e3, r.bytes / MIB, c * 1e3,
+                    r.seconds / c);
+    }
+}
+
+// The least traffic of one dispatch: each bound field read once over its
+// used cells, each written field written once (n coarse cells, f fine cells).
+double kernelBytes(const std::string& name, double n, double f, bool collider) {
+    const double c = collider ? 4 * n : 0;
+    static const std::map<std::string, double> perCell = {
+        {"zarnet_curl", 12},         {"zarnet_vorticity", 36}, {"zarnet_turbulence", 16},
+        {"zarnet_divergence", 12},   {"zarnet_pressure", 8},   {"zarnet_gradient_sub", 20},
+        {"zarnet_advect", 48},       {"zarnet_advect_age", 16}, {"zarnet_blur_age", 8},
+        {"zarnet_inject", 64},       {"zarnet_reset_age_at_source", 8}, {"bloom_extract_h_blur", 32},
+        {"bloom_v_blur", 32},
+    };
+    if (name == "zarnet_advect_dye") return 32 * f + 8 * n + c;
+    if (name == "zarnet_inject_hires") return 32 * f + 16 * n;
+    const auto found = perCell.find(name);
+    const bool usesCollider = name == "zarnet_divergence" || name == "zarnet_pressure" ||
+                              name == "zarnet_gradient_sub" || name == "zarnet_advect" || name == "zarnet_inject";
+    return found == perCell.end() ? 0 : found->second * n + (usesCollider ? c : 0);
+}
+
+double stepBytes(const SimSettings& s, int32_t gridN) {
+    const double n = double(gridN) * gridN;
+    const StepValues v = deriveStepValues(s, 0.01f, 0.0f, gridN);
+    const double f = double(v.dyeN) * v.dyeN;
+    const bool col = s.hasCollider;
+    double total = kernelBytes("zarnet_curl", n, f, col) + kernelBytes("zarnet_vorticity", n, f, col) +
+                   kernelBytes("zarnet_divergence", n, f, col) + 24 * kernelBytes("zarnet_pressure", n, f, col) +
+                   kernelBytes("zarnet_gradient_sub", n, f, col) + kernelBytes("zarnet_advect", n, f, col) +
+                   kernelBytes("zarnet_advect_dye", n, f, col) + kernelBytes("zarnet_inject", n, f, col) +
+                   kernelBytes("zarnet_inject_hires", n, f, col);
+    if (s.turb_strength > 0.001f) total += kernelBytes("zarnet_turbulence", n, f, col);
+    if (s.cellLife > 0.001f) {
+        total += kernelBytes("zarnet_advect_age", n, f, col) + 2 * kernelBytes("zarnet_blur_age", n, f, col) +
+                 kernelBytes("zarnet_reset_age_at_source", n, f, col);
+    }
+    return total;
+}
+
+// Per-kernel timing: every dispatch is forwarded and waited for.
+struct KernelTimer {
+    static inline ClApi real;
+    static inline std::map<cl_kernel, double> seconds;
+    static inline std::map<cl_kernel, int> count;
+
+    static cl_int CL_API_CALL enqueue(cl_command_queue q, cl_kernel k, cl_uint dims, const size_t* offset,
+                                      const size_t* global, const size_t* local, cl_uint n, const cl_event* wait,
+                                      cl_event* ev) {
+        real.clFinish(q);
+        const auto start = Clock::now();
+        const cl_int err = real.clEnqueueNDRangeKernel(q, k, dims, offset, global, local, n, wait, ev);
+        real.clFinish(q);
+        seconds[k] += secondsSince(start);
+        count[k] += 1;
+        return err;
+    }
+};
+
+double timeSteps(SolverContext& ctx, const SimSettings& s, int steps) {
+    const float dt = test::frameDt(s);
+    step(ctx, dt, 0.0f, s);  // warm: work-group functions compile on first use
+    clApi().clFinish(ctx.queue);
+    const auto start = Clock::now();
+    for (int i = 1; i <= steps; ++i) step(ctx, dt, float(i) * dt, s);
+    clApi().clFinish(ctx.queue);
+    return secondsSince(start) / steps;
+}
+
+double buildSecondsInChild(bool cached) {
+    char self[4096] = {};
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len <= 0) return -1;
+    const std::string command = std::string(cached ? "" : "POCL_KERNEL_CACHE=0 ") + "'" + self + "' --build";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    double seconds = -1;
+    if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
+    pclose(pipe);
+    return seconds;
+}
+
+int runTable() {
+    SolverContext& ctx = solverContext();
+    const double uncachedBuild = buildSecondsInChild(false);
+    const double cachedBuild = buildSecondsInChild(true);
+    const auto initStart = Clock::now();
+    if (!ctx.initialize()) {
+        std::fprintf(stderr, "solver context not ready: no OpenCL device or the program does not build\n");
+        return 1;
+    }
+    const double initSeconds = secondsSince(initStart);
+    CopyReference copy(ctx);
+    const double n = double(ctx.gridN) * ctx.gridN;
+
+    std::printf("zarnet_bench: OpenCL device via %s, grid %d, 8 x 8 work-groups\n", OPENCL_LIBRARY, ctx.gridN);
+    std::printf("device memory held by the context: %.1f MiB in 17 buffers\n", double(solverBufferBytes()) / MIB);
+
+    std::vector<Row> setup = {
+        {"initialize, program build uncached (child)", uncachedBuild, 0},
+        {"initialize, program build cached (child)", cachedBuild, 0},
+        {"initialize in this process", initSeconds, 0},
+    };
+    {
+        ctx.clearBuffers();
+        clApi().clFinish(ctx.queue);
+        double best = 1e30;
+        for (int rep = 0; rep < 3; ++rep) {
+            const auto start = Clock::now();
+            ctx.clearBuffers();
+            clApi().clFinish(ctx.queue);
+            best = std::min(best, secondsSince(start));
+        }
+        const double cleared = 2.0 * double(HI_RES_BUFFER_ELEMENTS) * 16 + n * (8 + 8 + 16 + 16 + 4 + 4 + 4);
+        setup.push_back({"clearBuffers (host zero writes)", best, cleared});
+    }
+    printTable("Set-up", setup, copy);
+
+    const char* qualities[] = {"Standard", "High", "Ultra", "Extreme"};
+    std::vector<Row> steps;
+    for (int q = 1; q <= 4; ++q) {
+        SimSettings s = test::defaultSimSettings();
+        s.quality = q;
+        ctx.clearBuffers();
+        const int count = q <= 2 ? 5 : 2;
+        steps.push_back({std::string("step, defaults, quality ") + qualities[q - 1], timeSteps(ctx, s, count),
+                         stepBytes(s, ctx.gridN)});
+    }
+    printTable("One simulation step (default settings: turbulence and age passes off)", steps, copy);
+
+    {
+        // Every pass on, so that each kernel of a step shows.
+        SimSettings s = test::defaultSimSettings();
+        s.turb_strength = 0.3f;
+        s.cellLife = 2.0f;
+        ctx.clearBuffers();
+        timeSteps(ctx, s, 1);
+        const ClApi saved = clApi();
+        KernelTimer::real = saved;
+        clApi().clEnqueueNDRangeKernel = KernelTimer::enqueue;
+        const int reps = 3;
+        const float dt = test::frameDt(s);
+        const auto start = Clock::now();
+        for (int i = 0; i < reps; ++i) step(ctx, dt, float(i) * dt, s);
+        clApi().clFinish(ctx.queue);
+        const double waitedStep = secondsSince(start) / reps;
+        clApi() = saved;
+
+        const double f = double(deriveStepValues(s, dt, 0, ctx.gridN).dyeN) * deriveStepValues(s, dt, 0, ctx.gridN).dyeN;
+        const std::pair<const char*, cl_kernel> kernels[] = {
+            {"zarnet_curl", ctx.zarnet_curl},
+            {"zarnet_vorticity", ctx.zarnet_vorticity},
+            {"zarnet_turbulence", ctx.zarnet_turbulence},
+            {"zarnet_divergence", ctx.zarnet_divergence},
+            {"zarnet_pressure", ctx.zarnet_pressure},
+            {"zarnet_gradient_sub", ctx.zarnet_gradient_sub},
+            {"zarnet_advect", ctx.zarnet_advect},
+            {"zarnet_advect_dye", ctx.zarnet_advect_dye},
+            {"zarnet_advect_age", ctx.zarnet_advect_age},
+            {"zarnet_blur_age", ctx.zarnet_blur_age},
+            {"zarnet_inject", ctx.zarnet_inject},
+            {"zarnet_inject_hires", ctx.zarnet_inject_hires},
+            {"zarnet_reset_age_at_source", ctx.zarnet_reset_age_at_source},
+        };
+        std::vector<Row> rows;
+        double sum = 0;
+        for (const auto& [name, k] : kernels) {
+            const int perStep = KernelTimer::count[k] / reps;
+            const double t = KernelTimer::seconds[k] / reps;
+            sum += t;
+            rows.push_back({std::string(name) + " x" + std::to_string(perStep), t,
+                            perStep * kernelBytes(name, n, f, s.hasCollider)});
+        }
+        rows.push_back({"sum of kernels, waiting after each", sum, stepBytes(s, ctx.gridN)});
+        rows.push_back({"step, same settings, one wait", waitedStep, stepBytes(s, ctx.gridN)});
+        printTable("Per kernel within one step (quality High, turbulence and age passes on)", rows, copy);
+    }
+
+    {
+        // Shade a simulated frame into a full-HD world of each depth; bloom is on by default.
+        const SimSettings s = test::defaultSimSettings(1920, 1080);
+        const std::vector<float> path(2 * 11, test::gridPosition(0.5f));
+        simulate(ctx, 10, test::frameDt(s), s, path.data(), nullptr, 11);
+        std::vector<Row> rows;
+        for (const int32_t bpp : {4, 8, 16}) {
+            const int32_t rowbytes = 1920 * bpp;
+            std::vector<unsigned char> pixels(std::size_t(rowbytes) * 1080);
+            renderToOutput(ctx, pixels.data(), 1920, 1080, rowbytes, bpp, s);  // warm
+            double best = 1e30;
+            for (int rep = 0; rep < 3; ++rep) {
+                std::fill(pixels.begin(), pixels.end(), 0);
+                const auto start = Clock::now();
+                renderToOutput(ctx, pixels.data(), 1920, 1080, rowbytes, bpp, s);
+                best = std::min(best, secondsSince(start));
+            }
+            // The frame goes up and comes back; the grid passes read the dye.
+            const double bytes = 2.0 * double(pixels.size()) + 2 * 32 * n;
+            rows.push_back({"render 1920x1080, " + std::to_string(bpp * 2) + "-bit world", best, bytes});
+        }
+        printTable("Render dispatch (bloom on, quality High)", rows, copy);
+    }
+    ctx.release();
+    return 0;
+}
+
+}  // namespace
+}  // namespace zarnet
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--build") {
+        const auto start = zarnet::Clock::now();
+        const bool ok = zarnet::solverContext().initialize();
+        std::printf("%f\n", ok ? zarnet::secondsSince(start) : -1.0);
+        zarnet::solverContext().release();
+        return ok ? 0 : 1;
+    }
+    return zarnet::runTable();
+}

@@ -1,0 +1,80 @@
+// A whole frame below the host: default settings simulated from zero and
+// shaded into 8-bit pixels on the device.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "gpu/simulate.h"
+#include "pipeline/render_dispatch.h"
+#include "tests/support/cl_fixture.h"
+#include "tests/support/default_settings.h"
+
+namespace zarnet::test {
+namespace {
+
+constexpr int32_t WIDTH = 960;
+constexpr int32_t HEIGHT = 540;
+constexpr int32_t ROWBYTES = WIDTH * 4;
+constexpr int32_t FRAME = 30;
+
+// Defaults, but the Standard fine grid: the plume's shape does not depend on
+// it and the step costs a quarter.
+SimSettings frameSettings() {
+    SimSettings s = defaultSimSettings(WIDTH, HEIGHT);
+    s.quality = 1;
+    return s;
+}
+
+class Frame : public SolverFixture {
+protected:
+    std::vector<uint8_t> render(const SimSettings& s, int32_t frame) {
+        const std::vector<float> path(2 * (frame + 1), gridPosition(0.5f));
+        EXPECT_TRUE(simulate(solver(), frame, frameDt(s), s, path.data(), nullptr, frame + 1));
+        std::vector<uint8_t> pixels(std::size_t(ROWBYTES) * HEIGHT, 0);
+        EXPECT_TRUE(renderToOutput(solver(), pixels.data(), WIDTH, HEIGHT, ROWBYTES, 4, s));
+        return pixels;
+    }
+
+    // Mean alpha over a pixel rectangle [x0, x1) x [y0, y1).
+    static double meanAlpha(const std::vector<uint8_t>& p, int x0, int y0, int x1, int y1) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) sum += p[std::size_t(y) * ROWBYTES + std::size_t(x) * 4];
+        }
+        return sum / double((x1 - x0) * (y1 - y0));
+    }
+    static int maxByte(const std::vector<uint8_t>& p, int x0, int y0, int x1, int y1) {
+        int m = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0 * 4; x < x1 * 4; ++x) m = std::max<int>(m, p[std::size_t(y) * ROWBYTES + x]);
+        }
+        return m;
+    }
+};
+
+TEST_F(Frame, DefaultPlumeRisesFromTheSourceAndIsRepeatable) {
+    const SimSettings s = frameSettings();
+    const std::vector<uint8_t> early = render(s, 4);
+    const std::vector<uint8_t> first = render(s, FRAME);
+
+    const int cx = WIDTH / 2, cy = HEIGHT / 2;
+    const double above = meanAlpha(first, cx - 40, cy - 120, cx + 40, cy - 20);
+    const double below = meanAlpha(first, cx - 40, cy + 20, cx + 40, cy + 120);
+    EXPECT_GT(above, 4.0) << "smoke above the source";
+    EXPECT_GT(above, 2.0 * below) << "the plume leaves upward";
+    EXPECT_LT(maxByte(first, cx - 40, cy - 120, cx + 40, cy - 20), 255 * 4) << "sanity";
+    // Far corners stay untouched.
+    EXPECT_EQ(maxByte(first, 0, 0, 120, 80), 0);
+    EXPECT_EQ(maxByte(first, WIDTH - 120, HEIGHT - 80, WIDTH, HEIGHT), 0);
+    EXPECT_EQ(maxByte(first, 0, HEIGHT - 80, 120, HEIGHT), 0);
+
+    // Nothing of the longer simulation reaches the next one.
+    const std::vector<uint8_t> again = render(s, 4);
+    EXPECT_TRUE(early == again) << "the same inputs give the same bytes";
+    EXPECT_FALSE(early == first);
+}
+
+}  // namespace
+}  // namespace zarnet::test
