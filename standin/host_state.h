@@ -72,9 +72,7 @@ struct CallContext {
     PF_Cmd cmd = -1;
     InstanceState* instance = nullptr;
     FrameState* frame = nullptr;
-    PF_RationalScale factor{1, 1};
-    Depth depth = Depth::Bits8;
-    int rowPaddingBytes = 0;
+    RenderOptions format;  // depth, resolution factor and row padding of the worlds handed out
     std::map<const PF_ParamDef*, OutstandingParam> outstanding;
     std::map<std::string, int> suites;  // "name/version" -> acquisitions minus releases
 };
@@ -145,6 +143,33 @@ struct HostState {
 // effect_ref find their host here).
 HostState* activeHost();
 
+// The command context of a callback, or null (with a violation) when the
+// effect calls outside a command or without an effect_ref.
+CallContext* contextFor(PF_ProgPtr ref, const char* what);
+
+// Sends one instance command; the host keeps the sequence data the effect leaves in out_data.
+CommandResult instanceCommand(InstanceState& instance, PF_Cmd cmd, double frame, PF_ParamDef** params,
+                              PF_LayerDef* output, void* extra, FrameState* frameState = nullptr);
+// PF_Cmd_SEQUENCE_SETDOWN once; checks that the sequence data was disposed.
+CommandResult setdownInstance(InstanceState& instance);
+
+// After Effects: pre-render, then (unless abandoned) smart render; the
+// pre-render data is released by the host afterwards either way.
+FrameResult smartFrame(InstanceState& instance, const RenderOptions& options, bool abandon);
+// PF_Cmd_FRAME_SETUP, PF_Cmd_RENDER and PF_Cmd_FRAME_SETDOWN with params[]
+// at the frame's time and a zeroed output of the (downsampled) input's size.
+FrameResult renderCommandFrame(InstanceState& instance, const RenderOptions& options);
+
+// params[] for the commands that pass every value: owned records plus the
+// pointer array the effect indexes.
+struct ParamArray {
+    std::vector<PF_ParamDef> records;
+    std::vector<PF_ParamDef*> pointers;
+    std::vector<std::unique_ptr<World>> worlds;
+
+    ParamArray(const InstanceState& instance, double frame, const RenderOptions& format);
+};
+
 // Effect-facing tables.
 PF_InteractCallbacks interactCallbacks();
 PF_UtilCallbacks* utilCallbacks();
@@ -155,7 +180,7 @@ SPBasicSuite* basicSuite();
 // Parameter values as the effect sees them.
 ParamValue valueAt(const InstanceState& instance, int position, double frame);
 // A checked-out record for `position` at `frame`; a layer parameter's pixels go to *world.
-PF_ParamDef paramRecord(const InstanceState& instance, int position, double frame, const CallContext& context,
+PF_ParamDef paramRecord(const InstanceState& instance, int position, double frame, const RenderOptions& format,
                         std::unique_ptr<World>* world);
 // The layer a layer parameter names at `frame` (the input layer for position 0); 0 for none.
 int layerIdAt(const InstanceState& instance, int position, double frame);

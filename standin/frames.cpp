@@ -1,0 +1,89 @@
+// One frame from start to end: smart pre-render and smart render (After
+// Effects), or frame set-up, render and set-down (Premiere Pro and the
+// render command).
+
+#include "standin/host_state.h"
+
+namespace zarnet::standin::detail {
+
+FrameResult smartFrame(InstanceState& instance, const RenderOptions& options, bool abandon) {
+    HostState& host = *instance.host;
+    FrameResult result;
+    FrameState frame;
+    frame.result = &result;
+    frame.options = options;
+    const Layer& input = instance.layers.at(instance.inputLayerId);
+    const PF_LRect full{0, 0, scaledExtent(input.width, options.downsample),
+                        scaledExtent(input.height, options.downsample)};
+    const short bitdepth = static_cast<short>(options.depth);
+
+    PF_PreRenderInput preInput{};
+    preInput.output_request.rect = full;
+    preInput.output_request.channel_mask = 0xF;  // alpha, red, green, blue
+    preInput.bitdepth = bitdepth;
+    PF_PreRenderOutput preOutput{};
+    PF_PreRenderExtra preExtra{&preInput, &preOutput, detail::preRenderCallbacks()};
+    frame.phase = FramePhase::PreRender;
+    result.preRenderErr = instanceCommand(instance, PF_Cmd_SMART_PRE_RENDER, options.frame, nullptr, nullptr,
+                                          &preExtra, &frame).err;
+    result.preRenderOutput = preOutput;
+
+    const PF_LRect& rect = preOutput.result_rect;
+    const bool render = !abandon && result.preRenderErr == PF_Err_NONE && rect.right > rect.left &&
+                        rect.bottom > rect.top;
+    if (render) {
+        result.output = World(rect.right - rect.left, rect.bottom - rect.top, options.depth, options.rowPaddingBytes);
+        PF_SmartRenderInput smartInput{};
+        smartInput.output_request = preInput.output_request;
+        smartInput.output_request.rect = rect;
+        smartInput.bitdepth = bitdepth;
+        smartInput.pre_render_data = preOutput.pre_render_data;
+        PF_SmartRenderExtra smartExtra{&smartInput, detail::smartRenderCallbacks()};
+        frame.phase = FramePhase::SmartRender;
+        result.renderErr = instanceCommand(instance, PF_Cmd_SMART_RENDER, options.frame, nullptr, nullptr,
+                                           &smartExtra, &frame).err;
+        result.rendered = true;
+    }
+    frame.phase = FramePhase::None;
+
+    if (preOutput.pre_render_data != nullptr) {
+        if (preOutput.delete_pre_render_data_func != nullptr) {
+            try {
+                preOutput.delete_pre_render_data_func(preOutput.pre_render_data);
+            } catch (...) {
+                host.violation("an exception left delete_pre_render_data_func");
+            }
+            result.preRenderDataDeleted = true;
+        } else if (!render) {
+            host.violation("pre-render data of an abandoned frame leaks: no delete_pre_render_data_func");
+        }
+    }
+    return result;
+}
+
+FrameResult renderCommandFrame(InstanceState& instance, const RenderOptions& options) {
+    FrameResult result;
+    FrameState frame;
+    frame.result = &result;
+    frame.options = options;
+    frame.phase = FramePhase::Render;
+    const Layer& input = instance.layers.at(instance.inputLayerId);
+    result.output = World(scaledExtent(input.width, options.downsample), scaledExtent(input.height, options.downsample),
+                          options.depth, options.rowPaddingBytes);
+    ParamArray params(instance, options.frame, options);
+    PF_LayerDef* output = &result.output.effectWorld();
+    const PF_Err setupErr = instanceCommand(instance, PF_Cmd_FRAME_SETUP, options.frame, params.pointers.data(),
+                                            output, nullptr, &frame).err;
+    if (setupErr == PF_Err_NONE) {
+        result.renderErr = instanceCommand(instance, PF_Cmd_RENDER, options.frame, params.pointers.data(), output,
+                                           nullptr, &frame).err;
+        result.rendered = true;
+        instanceCommand(instance, PF_Cmd_FRAME_SETDOWN, options.frame, params.pointers.data(), output, nullptr, &frame);
+    } else {
+        result.renderErr = setupErr;
+    }
+    return result;
+}
+
+
+}  // namespace zarnet::standin::detail
