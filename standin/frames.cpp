@@ -22,7 +22,7 @@ FrameResult smartFrame(InstanceState& instance, const RenderOptions& options, bo
     preInput.output_request.channel_mask = 0xF;  // alpha, red, green, blue
     preInput.bitdepth = bitdepth;
     PF_PreRenderOutput preOutput{};
-    PF_PreRenderExtra preExtra{&preInput, &preOutput, detail::preRenderCallbacks()};
+    PF_PreRenderExtra preExtra{&preInput, &preOutput, preRenderCallbacks()};
     frame.phase = FramePhase::PreRender;
     result.preRenderErr = instanceCommand(instance, PF_Cmd_SMART_PRE_RENDER, options.frame, nullptr, nullptr,
                                           &preExtra, &frame).err;
@@ -38,7 +38,7 @@ FrameResult smartFrame(InstanceState& instance, const RenderOptions& options, bo
         smartInput.output_request.rect = rect;
         smartInput.bitdepth = bitdepth;
         smartInput.pre_render_data = preOutput.pre_render_data;
-        PF_SmartRenderExtra smartExtra{&smartInput, detail::smartRenderCallbacks()};
+        PF_SmartRenderExtra smartExtra{&smartInput, smartRenderCallbacks()};
         frame.phase = FramePhase::SmartRender;
         result.renderErr = instanceCommand(instance, PF_Cmd_SMART_RENDER, options.frame, nullptr, nullptr,
                                            &smartExtra, &frame).err;
@@ -84,6 +84,5 @@ FrameResult renderCommandFrame(InstanceState& instance, const RenderOptions& opt
     }
     return result;
 }
-
 
 }  // namespace zarnet::standin::detail

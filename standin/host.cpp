@@ -22,6 +22,13 @@ InstanceState& alive(const std::shared_ptr<InstanceState>& state) {
     return *state;
 }
 
+// An instance that can still receive commands (not yet set down).
+InstanceState& live(const std::shared_ptr<InstanceState>& state) {
+    InstanceState& instance = alive(state);
+    if (!instance.live) throw std::logic_error("effect instance already set down");
+    return instance;
+}
+
 int positionOf(const HostState& host, int id) {
     for (const DeclaredParam& param : host.params) {
         if (param.position > 0 && param.id() == id) return param.position;
@@ -100,32 +107,32 @@ ParamValue EffectInstance::valueAt(int id, double frame) const {
 }
 
 CommandResult EffectInstance::updateParamsUi(double frame) {
-    return uiCommand(alive(state_), PF_Cmd_UPDATE_PARAMS_UI, frame, nullptr);
+    return uiCommand(live(state_), PF_Cmd_UPDATE_PARAMS_UI, frame, nullptr);
 }
 
 CommandResult EffectInstance::userChangedParam(int position, double frame) {
     PF_UserChangedParamExtra extra{position};
-    return uiCommand(alive(state_), PF_Cmd_USER_CHANGED_PARAM, frame, &extra);
+    return uiCommand(live(state_), PF_Cmd_USER_CHANGED_PARAM, frame, &extra);
 }
 
 CommandResult EffectInstance::userChangedParamWithoutExtra(double frame) {
-    return uiCommand(alive(state_), PF_Cmd_USER_CHANGED_PARAM, frame, nullptr);
+    return uiCommand(live(state_), PF_Cmd_USER_CHANGED_PARAM, frame, nullptr);
 }
 
 CommandResult EffectInstance::resetup() {
-    return detail::instanceCommand(alive(state_), PF_Cmd_SEQUENCE_RESETUP, 0, nullptr, nullptr, nullptr);
+    return detail::instanceCommand(live(state_), PF_Cmd_SEQUENCE_RESETUP, 0, nullptr, nullptr, nullptr);
 }
 
 CommandResult EffectInstance::setdown() { return detail::setdownInstance(alive(state_)); }
 
 FrameResult EffectInstance::renderFrame(const RenderOptions& options) {
-    InstanceState& instance = alive(state_);
+    InstanceState& instance = live(state_);
     if (instance.host->options.app == HostApp::PremierePro) return detail::renderCommandFrame(instance, options);
     return detail::smartFrame(instance, options, false);
 }
 
 FrameResult EffectInstance::preRenderOnly(const RenderOptions& options) {
-    InstanceState& instance = alive(state_);
+    InstanceState& instance = live(state_);
     if (instance.host->options.app == HostApp::PremierePro) {
         throw std::logic_error("Premiere Pro sends no smart pre-render");
     }
@@ -133,7 +140,7 @@ FrameResult EffectInstance::preRenderOnly(const RenderOptions& options) {
 }
 
 FrameResult EffectInstance::renderWithRenderCommand(const RenderOptions& options) {
-    return detail::renderCommandFrame(alive(state_), options);
+    return detail::renderCommandFrame(live(state_), options);
 }
 
 PF_Handle EffectInstance::sequenceData() const { return alive(state_).sequenceData; }

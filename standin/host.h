@@ -140,8 +140,9 @@ struct DynamicFlagCall {  // AEGP_SetDynamicStreamFlag
 class Host;
 
 // One applied effect (a sequence). Destroying it sends PF_Cmd_SEQUENCE_SETDOWN
-// unless setdown() was called. Must not outlive its Host's global set-down:
-// the Host sets down the instances still alive at that point.
+// unless setdown() was called. The Host's global set-down sets down the
+// instances still alive; commands to a set-down instance, and any use once
+// its Host is destroyed, throw std::logic_error.
 class EffectInstance {
 public:
     EffectInstance(EffectInstance&&) noexcept;
