@@ -14,6 +14,7 @@ namespace {
 using namespace zarnet::standin::fake;
 
 unsigned MODE_MASK = 0;
+Placement PLACEMENT{};
 AEGP_PluginID PLUGIN_ID = 0;
 
 bool misbehaves(Misbehaviour m) { return (MODE_MASK & m) != 0; }
@@ -72,6 +73,7 @@ void addParams(PF_InData* in, PF_OutData* out) {
 PF_Err globalSetup(PF_InData* in, PF_OutData* out) {
     out->out_flags = PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_SEND_UPDATE_PARAMS_UI;
     out->out_flags2 = PF_OutFlag2_SUPPORTS_SMART_RENDER | PF_OutFlag2_FLOAT_COLOR_AWARE;
+    PLUGIN_ID = 0;
     if (in->appl_id == PF_APPL_ID_PREMIERE || in->pica_basicP == nullptr) return PF_Err_NONE;
     const void* suite = nullptr;
     if (in->pica_basicP->AcquireSuite(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion6, &suite) != kSPNoError) {
@@ -174,6 +176,57 @@ PF_Err preRender(PF_InData* in, PF_PreRenderExtra* extra) {
     return PF_Err_NONE;
 }
 
+// Where the Source layer sits, the way the real effect asks the host.
+void queryPlacement(PF_InData* in, Placement& out) {
+    out = Placement{};
+    if (PLUGIN_ID == 0) return;
+    SPBasicSuite* basic = in->pica_basicP;
+    const void *pfv = nullptr, *effectv = nullptr, *streamv = nullptr, *layerv = nullptr;
+    basic->AcquireSuite(kAEGPPFInterfaceSuite, 1, &pfv);
+    basic->AcquireSuite(kAEGPEffectSuite, 4, &effectv);
+    basic->AcquireSuite(kAEGPStreamSuite, 11, &streamv);
+    basic->AcquireSuite(kAEGPLayerSuite, 14, &layerv);
+    auto pf = static_cast<const AEGP_PFInterfaceSuite1*>(pfv);
+    auto streams = static_cast<const AEGP_StreamSuite5*>(streamv);
+    auto layers = static_cast<const AEGP_LayerSuite8*>(layerv);
+    AEGP_EffectRefH effect = nullptr;
+    AEGP_StreamRefH stream = nullptr;
+    pf->AEGP_GetNewEffectForEffect(PLUGIN_ID, in->effect_ref, &effect);
+    streams->AEGP_GetNewEffectStreamByIndex(PLUGIN_ID, effect, SOURCE, &stream);
+    A_Time t{};
+    pf->AEGP_ConvertEffectToCompTime(in->effect_ref, in->current_time, in->time_scale, &t);
+    out.compTime = t.value;
+    out.compScale = static_cast<int>(t.scale);
+    AEGP_StreamValue2 value{};
+    streams->AEGP_GetNewStreamValue(PLUGIN_ID, stream, AEGP_LTimeMode_CompTime, &t, false, &value);
+    out.layerId = value.val.layer_id;
+    AEGP_LayerH self = nullptr, chosen = nullptr;
+    AEGP_CompH comp = nullptr;
+    pf->AEGP_GetEffectLayer(in->effect_ref, &self);
+    layers->AEGP_GetLayerParentComp(self, &comp);
+    if (layers->AEGP_GetLayerFromLayerID(comp, out.layerId, &chosen) == A_Err_NONE && chosen != nullptr) {
+        const AEGP_LayerStream which[3] = {AEGP_LayerStream_POSITION, AEGP_LayerStream_SCALE,
+                                           AEGP_LayerStream_ANCHORPOINT};
+        double* into[3] = {out.position, out.scale, out.anchor};
+        for (int i = 0; i < 3; ++i) {
+            AEGP_StreamVal2 v{};
+            streams->AEGP_GetLayerStreamValue(chosen, which[i], AEGP_LTimeMode_CompTime, &t, false, &v, nullptr);
+            into[i][0] = v.two_d.x;
+            into[i][1] = v.two_d.y;
+        }
+        out.objectType = -1;
+        layers->AEGP_GetLayerObjectType(chosen, &out.objectType);
+        out.queried = 1;
+    }
+    streams->AEGP_DisposeStreamValue(&value);
+    streams->AEGP_DisposeStream(stream);
+    static_cast<const AEGP_EffectSuite4*>(effectv)->AEGP_DisposeEffect(effect);
+    basic->ReleaseSuite(kAEGPPFInterfaceSuite, 1);
+    basic->ReleaseSuite(kAEGPEffectSuite, 4);
+    basic->ReleaseSuite(kAEGPStreamSuite, 11);
+    basic->ReleaseSuite(kAEGPLayerSuite, 14);
+}
+
 void copyWorld(const PF_EffectWorld& from, PF_EffectWorld& to) {
     const A_long bytes = to.rowbytes < from.rowbytes ? to.rowbytes : from.rowbytes;
     for (A_long y = 0; y < to.height && y < from.height; ++y) {
@@ -188,6 +241,7 @@ PF_Err smartRender(PF_InData* in, PF_SmartRenderExtra* extra) {
     if (PF_Err err = extra->cb->checkout_layer_pixels(in->effect_ref, 0, &input)) return err;
     if (PF_Err err = extra->cb->checkout_output(in->effect_ref, &output)) return err;
     extra->cb->checkout_layer_pixels(in->effect_ref, SOURCE, &source);
+    queryPlacement(in, PLACEMENT);
     if (misbehaves(UNDECLARED_CHECKOUT)) {
         PF_EffectWorld* other = nullptr;
         extra->cb->checkout_layer_pixels(in->effect_ref, 7, &other);
@@ -208,6 +262,7 @@ PF_Err render(PF_ParamDef* params[], PF_LayerDef* output) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void fakeEffectSetMode(unsigned mode) { MODE_MASK = mode; }
+extern "C" __attribute__((visibility("default"))) const Placement* fakeEffectPlacement() { return &PLACEMENT; }
 
 extern "C" __attribute__((visibility("default"))) PF_Err EffectMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out,
                                                                    PF_ParamDef* params[], PF_LayerDef* output,

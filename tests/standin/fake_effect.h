@@ -41,6 +41,16 @@ struct Probe {
 };
 #pragma pack(pop)
 
+// What the fake's smart render learned about the Source layer through the
+// AEGP suites (exported as fakeEffectPlacement).
+struct Placement {
+    int queried;  // 1 once a query ran to the end
+    int layerId;  // the parameter's stream value
+    double position[2], scale[2], anchor[2];
+    int objectType;
+    int compTime, compScale;
+};
+
 }  // namespace zarnet::standin::fake
 
 // Exported by the fake module: selects the misbehaviours (a Misbehaviour mask).

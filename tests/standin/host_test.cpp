@@ -22,6 +22,15 @@ void setMode(unsigned mode) {
     dlclose(module);
 }
 
+fake::Placement lastPlacement() {
+    void* module = dlopen(FAKE_EFFECT_PATH, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(module, nullptr);
+    using Func = const fake::Placement* (*)();
+    const fake::Placement placement = *reinterpret_cast<Func>(dlsym(module, "fakeEffectPlacement"))();
+    dlclose(module);
+    return placement;
+}
+
 fake::Probe probeOf(const FrameResult& frame) {
     fake::Probe probe{};
     EXPECT_EQ(frame.identity.size(), sizeof probe);
@@ -136,6 +145,42 @@ TEST_F(FakeHostTest, ResolutionFactorScalesWorldsPointsAndLayerRectsButNotRefWid
     EXPECT_EQ(frame.output.pixel(5, 2), Argb{});
     EXPECT_EQ(frame.pixelCheckouts, (std::vector<A_long>{0, fake::SOURCE}));
     EXPECT_TRUE(frame.preRenderDataDeleted);
+    EXPECT_THAT(host.violations(), IsEmpty());
+}
+
+TEST_F(FakeHostTest, AegpReportsTheChosenLayerInFullResolutionCompositionPixels) {
+    EffectInstance fx = host.createInstance();
+    fx.setInputLayer(Layer::solid(40, 20));
+    Layer text = Layer::solid(8, 8);
+    text.positionX = 12.5;
+    text.positionY = 7;
+    text.scaleX = 50;
+    text.scaleY = 200;
+    text.anchorX = 3;
+    text.anchorY = 4;
+    text.isText = true;
+    const int id = fx.addLayer(text);
+    fx.setKeyframe(fake::SOURCE, 0, ParamValue::layer(0));
+    fx.setKeyframe(fake::SOURCE, 2, ParamValue::layer(id));
+
+    fx.renderFrame({.frame = 2, .downsample = {1, 4}});
+    fake::Placement placement = lastPlacement();
+    ASSERT_EQ(placement.queried, 1);
+    EXPECT_EQ(placement.layerId, id);
+    EXPECT_EQ(placement.position[0], 12.5);
+    EXPECT_EQ(placement.position[1], 7);
+    EXPECT_EQ(placement.scale[0], 50);
+    EXPECT_EQ(placement.scale[1], 200);
+    EXPECT_EQ(placement.anchor[0], 3);
+    EXPECT_EQ(placement.anchor[1], 4);
+    EXPECT_EQ(placement.objectType, AEGP_ObjectType_TEXT);
+    EXPECT_EQ(placement.compTime, 200);
+    EXPECT_EQ(placement.compScale, 3000);
+
+    fx.renderFrame({.frame = 1});  // the key before names no layer
+    placement = lastPlacement();
+    EXPECT_EQ(placement.queried, 0);
+    EXPECT_EQ(placement.layerId, 0);
     EXPECT_THAT(host.violations(), IsEmpty());
 }
 
