@@ -207,6 +207,8 @@ struct FailureCase {
     int failBufferAt;
     const char* library;
     bool hideDevices;
+
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SolverContextFailure : public ::testing::TestWithParam<FailureCase> {};

@@ -1,6 +1,8 @@
 #pragma once
 // Saves the process-wide OpenCL table and puts it back at scope end, so a
-// test can interpose on single entry points.
+// test can interpose on single entry points. The runtime is loaded first, so
+// that a later load (by initialize) finds it loaded and keeps the
+// interposed table.
 
 #include "gpu/cl_api.h"
 
@@ -8,7 +10,7 @@ namespace zarnet::test {
 
 class ScopedClApi {
 public:
-    ScopedClApi() : saved_(clApi()) {}
+    ScopedClApi() : saved_((loadClApi(), clApi())) {}
     ~ScopedClApi() { clApi() = saved_; }
     ScopedClApi(const ScopedClApi&) = delete;
     ScopedClApi& operator=(const ScopedClApi&) = delete;
