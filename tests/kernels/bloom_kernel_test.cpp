@@ -113,6 +113,14 @@ TEST_F(BloomTest, GradientGateFollowsDensityStep) {
         const std::vector<cl_float4> out = horizontal(dye, 0.0f);
         EXPECT_NEAR(out[cell(100, 100)].s[0], c.gate * WEIGHTS[0] / WEIGHT_TOTAL, 1e-5f) << c.step;
     }
+
+    // A vertical step counts too, measured at the tap's column: the cell three
+    // to the right sees it through its first tap.
+    std::vector<cl_float4> dye(N * N, f4(0, 0, 0, 0));
+    dye[cell(100, 100)] = f4(1, 1, 1, 0);
+    dye[cell(100, 99)] = f4(0, 0, 0, 0.5f);
+    const std::vector<cl_float4> out = horizontal(dye, 0.0f);
+    EXPECT_NEAR(out[cell(103, 100)].s[0], WEIGHTS[1] / WEIGHT_TOTAL, 1e-5f);
 }
 
 // At the left edge every tap left of the grid reads column 0 again.
