@@ -71,8 +71,9 @@ A_Err getNewEffectForEffect(AEGP_PluginID id, PF_ProgPtr ref, AEGP_EffectRefH* e
     InstanceState* instance = instanceOf(ref);
     if (host == nullptr || instance == nullptr || effect == nullptr) return A_Err_PARAMETER;
     checkPluginId(*host, id, "AEGP_GetNewEffectForEffect");
-    *effect = new _AEGP_EffectRefH{instance};
-    host->liveEffects.insert(*effect);
+    auto owned = std::make_unique<_AEGP_EffectRefH>(_AEGP_EffectRefH{instance});
+    *effect = owned.get();
+    host->liveEffects.emplace(owned.get(), std::move(owned));
     return A_Err_NONE;
 }
 
@@ -93,7 +94,6 @@ A_Err disposeEffect(AEGP_EffectRefH effect) {
         host->violation("AEGP_DisposeEffect of an effect handle that is not live");
         return A_Err_PARAMETER;
     }
-    delete effect;
     return A_Err_NONE;
 }
 
@@ -110,8 +110,9 @@ A_Err getNewEffectStreamByIndex(AEGP_PluginID id, AEGP_EffectRefH effect, PF_Par
         return A_Err_PARAMETER;
     }
     if (index < 0 || index >= static_cast<int>(host->params.size())) return A_Err_PARAMETER;
-    *stream = new _AEGP_StreamRef{effect->instance, index};
-    host->liveStreams.insert(*stream);
+    auto owned = std::make_unique<_AEGP_StreamRef>(_AEGP_StreamRef{effect->instance, index});
+    *stream = owned.get();
+    host->liveStreams.emplace(owned.get(), std::move(owned));
     return A_Err_NONE;
 }
 
@@ -122,7 +123,6 @@ A_Err disposeStream(AEGP_StreamRefH stream) {
         host->violation("AEGP_DisposeStream of a stream that is not live");
         return A_Err_PARAMETER;
     }
-    delete stream;
     return A_Err_NONE;
 }
 

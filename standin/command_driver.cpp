@@ -61,22 +61,19 @@ void checkBalance(HostState& host, CallContext& context) {
                        " checked out and never checked in" + during);
     }
     for (const auto& [key, count] : context.suites) {
-        if (count != 0) host.violation("suite " + key + " acquired " + std::to_string(count) + " more time(s) than released" + during);
+        if (count != 0) {
+            host.violation("suite " + key + " acquired " + std::to_string(count) + " more time(s) than released" +
+                           during);
+        }
     }
-    if (!host.liveEffects.empty()) {
-        host.violation(std::to_string(host.liveEffects.size()) + " AEGP effect handle(s) never disposed" + during);
-        for (auto* effect : host.liveEffects) delete effect;
-        host.liveEffects.clear();
-    }
-    if (!host.liveStreams.empty()) {
-        host.violation(std::to_string(host.liveStreams.size()) + " AEGP stream(s) never disposed" + during);
-        for (auto* stream : host.liveStreams) delete stream;
-        host.liveStreams.clear();
-    }
-    if (!host.liveStreamValues.empty()) {
-        host.violation(std::to_string(host.liveStreamValues.size()) + " AEGP stream value(s) never disposed" + during);
-        host.liveStreamValues.clear();
-    }
+    auto reportLeaks = [&](auto& live, const char* what) {
+        if (live.empty()) return;
+        host.violation(std::to_string(live.size()) + " " + what + " never disposed" + during);
+        live.clear();
+    };
+    reportLeaks(host.liveEffects, "AEGP effect handle(s)");
+    reportLeaks(host.liveStreams, "AEGP stream(s)");
+    reportLeaks(host.liveStreamValues, "AEGP stream value(s)");
 }
 
 }  // namespace
@@ -147,7 +144,6 @@ PF_Err HostState::call(PF_Cmd cmd, InstanceState* instance, FrameState* frame, d
     return err;
 }
 
-
 CommandResult instanceCommand(InstanceState& instance, PF_Cmd cmd, double frame, PF_ParamDef** params,
                               PF_LayerDef* output, void* extra, FrameState* frameState) {
     CommandResult result;
@@ -169,6 +165,5 @@ CommandResult setdownInstance(InstanceState& instance) {
     instance.sequenceData = nullptr;
     return result;
 }
-
 
 }  // namespace zarnet::standin::detail

@@ -116,8 +116,8 @@ struct HostState {
     std::string registeredName;
 
     std::map<PF_Handle, std::unique_ptr<HandleRecord>> handles;
-    std::set<_AEGP_EffectRefH*> liveEffects;
-    std::set<_AEGP_StreamRef*> liveStreams;
+    std::map<AEGP_EffectRefH, std::unique_ptr<_AEGP_EffectRefH>> liveEffects;
+    std::map<AEGP_StreamRefH, std::unique_ptr<_AEGP_StreamRef>> liveStreams;
     std::multiset<AEGP_StreamRefH> liveStreamValues;
 
     std::vector<std::weak_ptr<InstanceState>> instances;
