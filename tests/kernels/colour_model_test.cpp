@@ -13,6 +13,8 @@
 namespace zarnet::test {
 namespace {
 
+class ColourModelTest : public InjectFixture {};
+
 constexpr float TOL = 1e-4f;
 constexpr float PI = 3.14159265f;
 const std::size_t CELLS = static_cast<std::size_t>(N) * N;
@@ -138,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Random Color: saturated hues from a per-cell phase that differs between the
 // points, cycling every 2 s; mix 360 is mix 0.
 
-TEST_F(InjectFixture, RandomColourFollowsTheHueWheel) {
+TEST_F(ColourModelTest, RandomColourFollowsTheHueWheel) {
     struct Case {
         float time, mixDeg;
     };
@@ -161,7 +163,7 @@ TEST_F(InjectFixture, RandomColourFollowsTheHueWheel) {
     }
 }
 
-TEST_F(InjectFixture, RandomColourIsSaturatedAndPeriodicInMix) {
+TEST_F(ColourModelTest, RandomColourIsSaturatedAndPeriodicInMix) {
     InjectArgs a = twoPoints(4, 0.3f, 0.0f, 0.0f);
     a.enablePoint2 = 0;
     a.emitRadius = 0.5f;
@@ -181,7 +183,7 @@ TEST_F(InjectFixture, RandomColourIsSaturatedAndPeriodicInMix) {
 }
 
 // Equal settings, same cell: point 2's phase constant still sets it apart.
-TEST_F(InjectFixture, RandomColourPhaseDiffersBetweenPoints) {
+TEST_F(ColourModelTest, RandomColourPhaseDiffersBetweenPoints) {
     InjectArgs one = twoPoints(4, 0.3f, 0.0f, 0.0f);
     one.enablePoint2 = 0;
     one.emitRadius = 0.5f;
@@ -207,7 +209,7 @@ TEST_F(InjectFixture, RandomColourPhaseDiffersBetweenPoints) {
 // split line. Each emitter splits around its own centre: the points around
 // their truncated centre cells, the source layer around point 1 unrounded.
 
-TEST_F(InjectFixture, DualColourSplitsAroundEachCentre) {
+TEST_F(ColourModelTest, DualColourSplitsAroundEachCentre) {
     struct Case {
         const char* name;
         float mixDeg;
@@ -237,7 +239,7 @@ TEST_F(InjectFixture, DualColourSplitsAroundEachCentre) {
     }
 }
 
-TEST_F(InjectFixture, DualColourBandFollowsTheRipple) {
+TEST_F(ColourModelTest, DualColourBandFollowsTheRipple) {
     InjectArgs a = twoPoints(3, 0.2f, 0.0f, 0.0f);
     a.srcX = cellCentre(4);
     a.srcY = cellCentre(6);
@@ -254,7 +256,7 @@ TEST_F(InjectFixture, DualColourBandFollowsTheRipple) {
                   1e-3f, "centre");
 }
 
-TEST_F(InjectFixture, DualColourOfTheLayerSplitsAroundPointOneUnrounded) {
+TEST_F(ColourModelTest, DualColourOfTheLayerSplitsAroundPointOneUnrounded) {
     const int lx = 150;
     const int ly = 170;
     InjectArgs a = twoPoints(3, 0.2f, 90.0f, 0.0f);
@@ -277,7 +279,7 @@ TEST_F(InjectFixture, DualColourOfTheLayerSplitsAroundPointOneUnrounded) {
 // Color Random: a per-cell hue turn of up to rnd degrees that keeps luma where
 // no clamp bites and leaves greys alone.
 
-TEST_F(InjectFixture, HueRotationMatchesTheRuleAtSmallCells) {
+TEST_F(ColourModelTest, HueRotationMatchesTheRuleAtSmallCells) {
     const int x1 = 5, y1 = 7, x2 = 9, y2 = 4;
     for (float rnd : {30.0f, 120.0f, 180.0f}) {
         for (int32_t mode : {2, 5}) {
@@ -306,7 +308,7 @@ TEST_F(InjectFixture, HueRotationMatchesTheRuleAtSmallCells) {
     }
 }
 
-TEST_F(InjectFixture, HueRotationKeepsGreyAndLuma) {
+TEST_F(ColourModelTest, HueRotationKeepsGreyAndLuma) {
     struct Case {
         const char* name;
         cl_float3 tint;

@@ -17,11 +17,14 @@ const std::size_t CELLS = static_cast<std::size_t>(N) * N;
 
 class HiresTest : public ClFixture {
 protected:
+    // Runs over the top-left extent x extent fine cells (all of them by
+    // default) and reads the whole fine grid back.
     std::vector<cl_float4> gather(const std::vector<cl_float4>& emit, const std::vector<cl_float4>& dyeHi,
-                                  int32_t dyeN) {
+                                  int32_t dyeN, int32_t extent = 0) {
         cl_mem emitBuf = buffer(emit);
         cl_mem hi = buffer(dyeHi);
-        run(kernel("zarnet_inject_hires"), dyeN, dyeN, emitBuf, hi, dyeN);
+        const std::size_t size = extent > 0 ? extent : dyeN;
+        run(kernel("zarnet_inject_hires"), size, size, emitBuf, hi, dyeN);
         return read<cl_float4>(hi, dyeHi.size());
     }
 };
@@ -134,7 +137,7 @@ TEST_F(HiresTest, CornerCellGathersFromTheFirstTwoLowCells) {
         std::vector<cl_float4> emit(CELLS);
         emit[cellIndex(c.lx, c.ly)] = deposit;
         const std::vector<cl_float4> out =
-            gather(emit, std::vector<cl_float4>(static_cast<std::size_t>(dyeN) * dyeN), dyeN);
+            gather(emit, std::vector<cl_float4>(static_cast<std::size_t>(dyeN) * dyeN), dyeN, 8);
         const float expect = c.reaches ? gatherShare(0, 0, 2, c.lx, c.ly) : 0.0f;
         EXPECT_NEAR(out[0].s[3], expect, TOL) << c.lx << "," << c.ly;
     }

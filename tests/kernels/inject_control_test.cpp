@@ -10,6 +10,8 @@
 namespace zarnet::test {
 namespace {
 
+class InjectControlTest : public InjectFixture {};
+
 constexpr float TOL = 1e-4f;
 constexpr float FORCE_SCALE = 2.0f;  // GRID_SCALE x PHYS_COMP
 const std::size_t CELLS = static_cast<std::size_t>(N) * N;
@@ -22,7 +24,7 @@ cl_float4 scaled(const cl_float4& v, float f) { return {{v.s[0] * f, v.s[1] * f,
 
 // ---------------------------------------------------------------------------
 
-TEST_F(InjectFixture, TwoWayColliderCellIsLeftAlone) {
+TEST_F(InjectControlTest, TwoWayColliderCellIsLeftAlone) {
     struct Case {
         const char* name;
         int32_t hasCollider;
@@ -76,7 +78,7 @@ TEST_F(InjectFixture, TwoWayColliderCellIsLeftAlone) {
 // lifetime still emits; after it the dye (both grids) halves every fadeSec,
 // unless the fade is 0.05 s or less. Body forces act throughout.
 
-TEST_F(InjectFixture, LifetimeStopsEmissionAndFadesBothGrids) {
+TEST_F(InjectControlTest, LifetimeStopsEmissionAndFadesBothGrids) {
     struct Case {
         const char* name;
         float life, fade, time;
@@ -116,7 +118,7 @@ TEST_F(InjectFixture, LifetimeStopsEmissionAndFadesBothGrids) {
 
 // The fade scales exactly the k x k fine block inside each low cell: a
 // two-way collider cell keeps its block while the blocks around it fade.
-TEST_F(InjectFixture, FadeCoversTheFineBlockOfEachCell) {
+TEST_F(InjectControlTest, FadeCoversTheFineBlockOfEachCell) {
     const int cx = 10;
     const int cy = 20;
     const cl_float4 dye0 = {{0.4f, 0.2f, 0.1f, 1.0f}};
@@ -162,7 +164,7 @@ float smoothstepAsWritten(float e0, float e1, float v) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-TEST_F(InjectFixture, GravityWindAndBuoyancy) {
+TEST_F(InjectControlTest, GravityWindAndBuoyancy) {
     struct Case {
         const char* name;
         float gravity, windX, windY, buoyancy;
@@ -195,7 +197,7 @@ TEST_F(InjectFixture, GravityWindAndBuoyancy) {
 
 // A positive swirl turns the flow clockwise around point 1's unrounded
 // position, falling off by e every 66.7 cells.
-TEST_F(InjectFixture, SwirlTurnsClockwiseAroundPointOne) {
+TEST_F(InjectControlTest, SwirlTurnsClockwiseAroundPointOne) {
     struct Probe {
         int dx, dy;
     };
@@ -221,7 +223,7 @@ TEST_F(InjectFixture, SwirlTurnsClockwiseAroundPointOne) {
 
 // The wiggle column: gated above the source, inside a cone that widens
 // upwards (a falling smoothstep edge, full strength on the axis).
-TEST_F(InjectFixture, WiggleActsInsideTheColumnAboveThePoint) {
+TEST_F(InjectControlTest, WiggleActsInsideTheColumnAboveThePoint) {
     const float srcPx = 192.0f;
     const float srcPy = 300.0f;
     const float wiggle = 0.7f;

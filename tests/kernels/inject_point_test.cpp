@@ -11,6 +11,8 @@
 namespace zarnet::test {
 namespace {
 
+class InjectPointTest : public InjectFixture {};
+
 constexpr float TOL = 1e-4f;
 constexpr float FORCE_SCALE = 2.0f;  // GRID_SCALE x PHYS_COMP
 
@@ -75,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Angles, StationaryDirectionTest,
 // The disc: radius max(1, emitRadius x 20.48) cells, strict rim, quadratic
 // falloff, centre truncated toward zero.
 
-TEST_F(InjectFixture, DiscStrengthFallsQuadraticallyToAStrictRim) {
+TEST_F(InjectPointTest, DiscStrengthFallsQuadraticallyToAStrictRim) {
     struct Case {
         float emitRadius;
         int dx, dy;
@@ -110,7 +112,7 @@ TEST_F(InjectFixture, DiscStrengthFallsQuadraticallyToAStrictRim) {
     }
 }
 
-TEST_F(InjectFixture, CentreTruncatesTowardZeroAndOffGridDiscsStillEmit) {
+TEST_F(InjectPointTest, CentreTruncatesTowardZeroAndOffGridDiscsStillEmit) {
     struct Case {
         const char* name;
         float u;
@@ -203,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The deposit blend: quadratic colour mix with weight t = v / (min(old, 2) + v),
 // density summed uncapped, and the deposit recorded in emit_buf.
 
-TEST_F(InjectFixture, DepositBlendsColourWithCappedOldDensity) {
+TEST_F(InjectPointTest, DepositBlendsColourWithCappedOldDensity) {
     struct Case {
         const char* name;
         cl_float4 old;
@@ -241,7 +243,7 @@ TEST_F(InjectFixture, DepositBlendsColourWithCappedOldDensity) {
 }
 
 // Point 2 deposits before point 1; each blend sees the one before it.
-TEST_F(InjectFixture, PointTwoDepositsBeforePointOne) {
+TEST_F(InjectPointTest, PointTwoDepositsBeforePointOne) {
     InjectArgs a;
     a.enablePoint2 = 1;
     a.srcX2 = a.srcX;

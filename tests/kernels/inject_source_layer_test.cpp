@@ -12,6 +12,8 @@
 namespace zarnet::test {
 namespace {
 
+class SourceLayerTest : public InjectFixture {};
+
 constexpr float TOL = 1e-4f;
 constexpr float FORCE_SCALE = 2.0f;  // GRID_SCALE x PHYS_COMP
 const std::size_t CELLS = static_cast<std::size_t>(N) * N;
@@ -83,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Angles, LayerDirectionTest,
 
 // The spread turns the direction by at most half the spread either way and
 // keeps its length; below 0.01 degrees it is skipped.
-TEST_F(InjectFixture, LayerSpreadTurnsWithinHalfTheSpread) {
+TEST_F(SourceLayerTest, LayerSpreadTurnsWithinHalfTheSpread) {
     for (float spread : {0.005f, 40.0f}) {
         InjectArgs a = layerArgs();
         a.spreadDeg = spread;
@@ -114,7 +116,7 @@ TEST_F(InjectFixture, LayerSpreadTurnsWithinHalfTheSpread) {
 // Where a source layer is in use, point 1 never emits, with or without
 // coverage; point 2 still does and deposits first.
 
-TEST_F(InjectFixture, LayerReplacesPointOneButNotPointTwo) {
+TEST_F(SourceLayerTest, LayerReplacesPointOneButNotPointTwo) {
     struct Case {
         const char* name;
         float ex;
@@ -138,7 +140,7 @@ TEST_F(InjectFixture, LayerReplacesPointOneButNotPointTwo) {
     }
 }
 
-TEST_F(InjectFixture, PointTwoDepositsBeforeTheLayer) {
+TEST_F(SourceLayerTest, PointTwoDepositsBeforeTheLayer) {
     InjectArgs a = layerArgs();
     a.intensity = 6.0f;  // both deposits above the density cap of 2
     a.enablePoint2 = 1;
@@ -158,7 +160,7 @@ TEST_F(InjectFixture, PointTwoDepositsBeforeTheLayer) {
 }
 
 // Original mode takes the colour map at the cell and ignores Color Random.
-TEST_F(InjectFixture, LayerOriginalColourComesFromTheMap) {
+TEST_F(SourceLayerTest, LayerOriginalColourComesFromTheMap) {
     InjectArgs a = layerArgs();
     a.colorMode = 1;
     a.randomAngDeg = 90.0f;
