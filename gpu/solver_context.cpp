@@ -1,43 +1,17 @@
 #include "gpu/solver_context.h"
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "gpu/cl_api.h"
+#include "gpu/cl_setup.h"
+#include "gpu/solver_tables.h"
 #include "kernels/program_sections.h"
 
 namespace zarnet {
 
 namespace {
-
-constexpr const char* BUILD_OPTIONS = "-cl-fast-relaxed-math -D N_GRID=%d";
-
-struct KernelEntry {
-    const char* name;
-    cl_kernel SolverContext::*field;
-};
-
-// Creation order; bloom comes before the fine emission kernel.
-constexpr std::array<KernelEntry, 16> KERNELS = {{
-    {"zarnet_inject", &SolverContext::zarnet_inject},
-    {"zarnet_advect", &SolverContext::zarnet_advect},
-    {"zarnet_divergence", &SolverContext::zarnet_divergence},
-    {"zarnet_pressure", &SolverContext::zarnet_pressure},
-    {"zarnet_gradient_sub", &SolverContext::zarnet_gradient_sub},
-    {"zarnet_render", &SolverContext::zarnet_render},
-    {"zarnet_curl", &SolverContext::zarnet_curl},
-    {"zarnet_vorticity", &SolverContext::zarnet_vorticity},
-    {"zarnet_turbulence", &SolverContext::zarnet_turbulence},
-    {"zarnet_advect_dye", &SolverContext::zarnet_advect_dye},
-    {"zarnet_advect_age", &SolverContext::zarnet_advect_age},
-    {"zarnet_blur_age", &SolverContext::zarnet_blur_age},
-    {"zarnet_reset_age_at_source", &SolverContext::zarnet_reset_age_at_source},
-    {"bloom_extract_h_blur", &SolverContext::bloom_extract_h_blur},
-    {"bloom_v_blur", &SolverContext::bloom_v_blur},
-    {"zarnet_inject_hires", &SolverContext::zarnet_inject_hires},
-}};
 
 // Kernel fields in record order, the order in which release frees them.
 constexpr std::array<cl_kernel SolverContext::*, 16> KERNELS_IN_RECORD_ORDER = {
@@ -50,40 +24,6 @@ constexpr std::array<cl_kernel SolverContext::*, 16> KERNELS_IN_RECORD_ORDER = {
     &SolverContext::zarnet_reset_age_at_source, &SolverContext::zarnet_inject_hires,
     &SolverContext::bloom_extract_h_blur, &SolverContext::bloom_v_blur,
 };
-
-constexpr std::size_t FLOAT = sizeof(cl_float);
-constexpr std::size_t FLOAT2 = sizeof(cl_float2);
-constexpr std::size_t FLOAT4 = sizeof(cl_float4);
-
-struct BufferEntry {
-    cl_mem SolverContext::*field;
-    std::size_t bytes;
-    bool zeroedAtInitialize;
-};
-
-// Creation order. The fine dye pair is left for clearBuffers to zero.
-constexpr std::array<BufferEntry, 17> BUFFERS = {{
-    {&SolverContext::vel, GRID_BUFFER_ELEMENTS * FLOAT2, true},
-    {&SolverContext::velOut, GRID_BUFFER_ELEMENTS * FLOAT2, true},
-    {&SolverContext::dye, GRID_BUFFER_ELEMENTS * FLOAT4, true},
-    {&SolverContext::dyeOut, GRID_BUFFER_ELEMENTS * FLOAT4, true},
-    {&SolverContext::pres, GRID_BUFFER_ELEMENTS * FLOAT, true},
-    {&SolverContext::div, GRID_BUFFER_ELEMENTS * FLOAT, true},
-    {&SolverContext::curl, GRID_BUFFER_ELEMENTS * FLOAT, true},
-    {&SolverContext::dyeHi, HI_RES_BUFFER_ELEMENTS * FLOAT4, false},
-    {&SolverContext::dyeHiOut, HI_RES_BUFFER_ELEMENTS * FLOAT4, false},
-    {&SolverContext::age, GRID_BUFFER_ELEMENTS * FLOAT, false},
-    {&SolverContext::ageOut, GRID_BUFFER_ELEMENTS * FLOAT, false},
-    {&SolverContext::edgeMap, GRID_BUFFER_ELEMENTS * FLOAT4, true},
-    {&SolverContext::colorMap, GRID_BUFFER_ELEMENTS * FLOAT4, true},
-    {&SolverContext::collider, GRID_BUFFER_ELEMENTS * FLOAT, true},
-    {&SolverContext::bloomTmp, GRID_BUFFER_ELEMENTS * FLOAT4, false},
-    {&SolverContext::bloomBuf, GRID_BUFFER_ELEMENTS * FLOAT4, false},
-    {&SolverContext::emit_buf, GRID_BUFFER_ELEMENTS * FLOAT4, false},
-}};
-
-// The largest grid buffer; one zero block of this size serves all of them.
-constexpr std::size_t GRID_ZERO_BLOCK_BYTES = GRID_BUFFER_ELEMENTS * FLOAT4;
 
 // Release frees these buffers before the kernels and the rest after them.
 constexpr std::array<cl_mem SolverContext::*, 10> BUFFERS_RELEASED_FIRST = {
@@ -103,6 +43,10 @@ void releaseFields(SolverContext& ctx, const Fields& fields, Release release) {
     }
 }
 
+constexpr std::size_t FLOAT = sizeof(cl_float);
+constexpr std::size_t FLOAT2 = sizeof(cl_float2);
+constexpr std::size_t FLOAT4 = sizeof(cl_float4);
+
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
@@ -118,33 +62,15 @@ void writeZeros(cl_command_queue queue, cl_mem buffer, std::size_t bytes, const 
 // Releases whatever of a partly built record exists, in creation order.
 void releasePartial(SolverContext& built) {
     const ClApi& cl = clApi();
-    for (const BufferEntry& b : BUFFERS) {
+    for (const BufferField& b : SOLVER_BUFFERS) {
         if (built.*b.field) cl.clReleaseMemObject(built.*b.field);
     }
-    for (const KernelEntry& k : KERNELS) {
+    for (const KernelField& k : SOLVER_KERNELS) {
         if (built.*k.field) cl.clReleaseKernel(built.*k.field);
     }
     if (built.program) cl.clReleaseProgram(built.program);
     if (built.queue) cl.clReleaseCommandQueue(built.queue);
     if (built.context) cl.clReleaseContext(built.context);
-}
-
-cl_device_id chooseDevice() {
-    const ClApi& cl = clApi();
-    cl_platform_id platform = nullptr;
-    cl_uint platformCount = 0;
-    if (cl.clGetPlatformIDs(1, &platform, &platformCount) != CL_SUCCESS || platformCount == 0) {
-        return nullptr;
-    }
-    cl_device_id device = nullptr;
-    if (cl.clGetDeviceIDs(platform, CL_DEVICE_TYPE_GPU, 1, &device, nullptr) == CL_SUCCESS && device) {
-        return device;
-    }
-    device = nullptr;
-    if (cl.clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 1, &device, nullptr) == CL_SUCCESS) {
-        return device;
-    }
-    return nullptr;
 }
 
 // Context, queue and built program; on failure everything made is released.
@@ -159,15 +85,14 @@ bool buildProgram(SolverContext& built, const ClProgramSource& source) {
                                                  const_cast<const char**>(source.sections),
                                                  source.lengths, &err);
     if (err != CL_SUCCESS || !built.program) return false;
-    char options[128];
-    std::snprintf(options, sizeof options, BUILD_OPTIONS, GRID_N);
-    return cl.clBuildProgram(built.program, 1, &built.device, options, nullptr, nullptr) == CL_SUCCESS;
+    const std::array<char, 128> options = programBuildOptions();
+    return cl.clBuildProgram(built.program, 1, &built.device, options.data(), nullptr, nullptr) == CL_SUCCESS;
 }
 
 // Every creation is attempted so that one failure is handled in one place.
 bool createKernels(SolverContext& built) {
     bool ok = true;
-    for (const KernelEntry& k : KERNELS) {
+    for (const KernelField& k : SOLVER_KERNELS) {
         cl_int err = CL_SUCCESS;
         built.*k.field = clApi().clCreateKernel(built.program, k.name, &err);
         ok = ok && err == CL_SUCCESS && built.*k.field;
@@ -177,7 +102,7 @@ bool createKernels(SolverContext& built) {
 
 bool createBuffers(SolverContext& built) {
     bool ok = true;
-    for (const BufferEntry& b : BUFFERS) {
+    for (const BufferField& b : SOLVER_BUFFERS) {
         cl_int err = CL_SUCCESS;
         built.*b.field = clApi().clCreateBuffer(built.context, CL_MEM_READ_WRITE, b.bytes, nullptr, &err);
         ok = ok && err == CL_SUCCESS && built.*b.field;
@@ -186,9 +111,10 @@ bool createBuffers(SolverContext& built) {
 }
 
 void zeroAtInitialize(const SolverContext& built) {
-    ZeroBlock zeros = zeroBlock(GRID_ZERO_BLOCK_BYTES);
+    // The largest grid buffer's size: one block serves all of them.
+    ZeroBlock zeros = zeroBlock(GRID_FLOAT4_BYTES);
     if (!zeros) return;  // buffers stay as the runtime gave them
-    for (const BufferEntry& b : BUFFERS) {
+    for (const BufferField& b : SOLVER_BUFFERS) {
         if (b.zeroedAtInitialize) writeZeros(built.queue, built.*b.field, b.bytes, zeros.get());
     }
 }
@@ -208,7 +134,7 @@ ClProgramSource productProgram() {
 
 std::size_t solverBufferBytes() {
     std::size_t total = 0;
-    for (const BufferEntry& b : BUFFERS) total += b.bytes;
+    for (const BufferField& b : SOLVER_BUFFERS) total += b.bytes;
     return total;
 }
 
@@ -221,7 +147,7 @@ bool SolverContext::initializeWith(const ClProgramSource& program, const char* l
     if (!loadClApi(library)) return false;
 
     SolverContext built;
-    built.device = chooseDevice();
+    built.device = chooseClDevice();
     if (!built.device) return false;
     if (!buildProgram(built, program) || !createKernels(built) || !createBuffers(built)) {
         releasePartial(built);
@@ -248,10 +174,9 @@ void SolverContext::clearBuffers() {
     writeZeros(queue, dyeOut, n * FLOAT4, zeros.get());
     writeZeros(queue, pres, n * FLOAT, zeros.get());
     if (dyeHi && dyeHiOut) {
-        const std::size_t hiBytes = HI_RES_BUFFER_ELEMENTS * FLOAT4;
-        if (ZeroBlock hiZeros = zeroBlock(hiBytes)) {
-            writeZeros(queue, dyeHi, hiBytes, hiZeros.get());
-            writeZeros(queue, dyeHiOut, hiBytes, hiZeros.get());
+        if (ZeroBlock hiZeros = zeroBlock(HI_RES_BYTES)) {
+            writeZeros(queue, dyeHi, HI_RES_BYTES, hiZeros.get());
+            writeZeros(queue, dyeHiOut, HI_RES_BYTES, hiZeros.get());
         }
     }
     if (age && ageOut) {

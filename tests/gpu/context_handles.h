@@ -6,26 +6,16 @@
 #include <vector>
 
 #include "gpu/solver_context.h"
+#include "gpu/solver_tables.h"
 
 namespace zarnet::test {
 
 inline std::vector<std::pair<std::string, const void*>> contextHandles(const SolverContext& c) {
-    return {
-        {"context", c.context}, {"queue", c.queue}, {"device", c.device}, {"program", c.program},
-        {"zarnet_inject", c.zarnet_inject}, {"zarnet_advect", c.zarnet_advect},
-        {"zarnet_divergence", c.zarnet_divergence}, {"zarnet_pressure", c.zarnet_pressure},
-        {"zarnet_gradient_sub", c.zarnet_gradient_sub}, {"zarnet_render", c.zarnet_render},
-        {"zarnet_curl", c.zarnet_curl}, {"zarnet_vorticity", c.zarnet_vorticity},
-        {"zarnet_turbulence", c.zarnet_turbulence}, {"zarnet_advect_dye", c.zarnet_advect_dye},
-        {"zarnet_advect_age", c.zarnet_advect_age}, {"zarnet_blur_age", c.zarnet_blur_age},
-        {"zarnet_reset_age_at_source", c.zarnet_reset_age_at_source},
-        {"zarnet_inject_hires", c.zarnet_inject_hires}, {"bloom_extract_h_blur", c.bloom_extract_h_blur},
-        {"bloom_v_blur", c.bloom_v_blur},
-        {"vel", c.vel}, {"velOut", c.velOut}, {"dye", c.dye}, {"dyeOut", c.dyeOut}, {"dyeHi", c.dyeHi},
-        {"dyeHiOut", c.dyeHiOut}, {"age", c.age}, {"ageOut", c.ageOut}, {"pres", c.pres}, {"div", c.div},
-        {"curl", c.curl}, {"edgeMap", c.edgeMap}, {"colorMap", c.colorMap}, {"collider", c.collider},
-        {"bloomTmp", c.bloomTmp}, {"bloomBuf", c.bloomBuf}, {"emit_buf", c.emit_buf},
-    };
+    std::vector<std::pair<std::string, const void*>> handles = {
+        {"context", c.context}, {"queue", c.queue}, {"device", c.device}, {"program", c.program}};
+    for (const KernelField& k : SOLVER_KERNELS) handles.emplace_back(k.name, c.*k.field);
+    for (const BufferField& b : SOLVER_BUFFERS) handles.emplace_back(b.name, c.*b.field);
+    return handles;
 }
 
 // Names of the handles that are set; empty when all are null.

@@ -16,6 +16,7 @@
 
 #include "gpu/cl_api.h"
 #include "gpu/solver_context.h"
+#include "gpu/solver_tables.h"
 #include "tests/gpu/context_handles.h"
 #include "tests/support/cl_fixture.h"
 #include "tests/support/cl_recorder.h"
@@ -26,12 +27,11 @@ extern char** environ;
 namespace zarnet::test {
 namespace {
 
-const std::vector<std::string> ALL_KERNELS = {
-    "zarnet_inject",     "zarnet_advect",     "zarnet_divergence", "zarnet_pressure",
-    "zarnet_gradient_sub", "zarnet_render",   "zarnet_curl",       "zarnet_vorticity",
-    "zarnet_turbulence", "zarnet_advect_dye", "zarnet_advect_age", "zarnet_blur_age",
-    "zarnet_reset_age_at_source", "zarnet_inject_hires", "bloom_extract_h_blur", "bloom_v_blur",
-};
+const std::vector<std::string> ALL_KERNELS = [] {
+    std::vector<std::string> names;
+    for (const KernelField& k : SOLVER_KERNELS) names.emplace_back(k.name);
+    return names;
+}();
 
 // A program of empty kernels with the given names: the context machinery
 // without the solver's numerics.

@@ -1,18 +1,11 @@
 #include "tests/support/cl_fixture.h"
 
-#include <cstdio>
-#include <memory>
+#include "gpu/cl_setup.h"
+#include "gpu/solver_tables.h"
 
 namespace zarnet::test {
 
 namespace {
-
-constexpr const char* KERNEL_NAMES[] = {
-    "zarnet_inject",     "zarnet_advect",        "zarnet_divergence",   "zarnet_pressure",
-    "zarnet_gradient_sub", "zarnet_render",      "zarnet_curl",         "zarnet_vorticity",
-    "zarnet_turbulence", "zarnet_advect_dye",    "zarnet_advect_age",   "zarnet_blur_age",
-    "zarnet_reset_age_at_source", "zarnet_inject_hires", "bloom_extract_h_blur", "bloom_v_blur",
-};
 
 std::string errorText(const char* what, cl_int err) {
     return std::string(what) + " failed with OpenCL error " + std::to_string(err);
@@ -25,20 +18,12 @@ bool openDevice(ClDevice& dev, std::string& why) {
         return false;
     }
     const ClApi& cl = clApi();
-    cl_platform_id platform = nullptr;
-    cl_uint count = 0;
-    cl_int err = cl.clGetPlatformIDs(1, &platform, &count);
-    if (err != CL_SUCCESS || count == 0) {
-        why = errorText("clGetPlatformIDs (is PoCL installed?)", err);
+    dev.device = chooseClDevice();
+    if (!dev.device) {
+        why = "no OpenCL platform or device (is PoCL installed?)";
         return false;
     }
-    if (cl.clGetDeviceIDs(platform, CL_DEVICE_TYPE_GPU, 1, &dev.device, nullptr) != CL_SUCCESS) {
-        err = cl.clGetDeviceIDs(platform, CL_DEVICE_TYPE_ALL, 1, &dev.device, nullptr);
-        if (err != CL_SUCCESS) {
-            why = errorText("clGetDeviceIDs", err);
-            return false;
-        }
-    }
+    cl_int err = CL_SUCCESS;
     dev.context = cl.clCreateContext(nullptr, 1, &dev.device, nullptr, nullptr, &err);
     if (err != CL_SUCCESS) {
         why = errorText("clCreateContext", err);
@@ -71,9 +56,7 @@ cl_program buildProgram(const ClDevice& dev, const ClProgramSource& source, std:
         why = errorText("clCreateProgramWithSource", err);
         return nullptr;
     }
-    char options[128];
-    std::snprintf(options, sizeof options, "-cl-fast-relaxed-math -D N_GRID=%d", GRID_N);
-    err = cl.clBuildProgram(program, 1, &dev.device, options, nullptr, nullptr);
+    err = cl.clBuildProgram(program, 1, &dev.device, programBuildOptions().data(), nullptr, nullptr);
     if (err != CL_SUCCESS) {
         why = errorText("building the kernel program", err) + "; build log:\n" +
               programLog(program, dev.device);
@@ -108,10 +91,10 @@ std::string diagnoseSolver() {
     ClDevice* dev = programDevice(&why);
     if (!dev) return why;
     std::string missing;
-    for (const char* name : KERNEL_NAMES) {
+    for (const KernelField& kernel : SOLVER_KERNELS) {
         cl_int err = CL_SUCCESS;
-        cl_kernel k = clApi().clCreateKernel(dev->program, name, &err);
-        if (err != CL_SUCCESS) missing += std::string(" ") + name;
+        cl_kernel k = clApi().clCreateKernel(dev->program, kernel.name, &err);
+        if (err != CL_SUCCESS) missing += std::string(" ") + kernel.name;
         if (k) clApi().clReleaseKernel(k);
     }
     if (!missing.empty()) return "the kernel program lacks:" + missing;

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "gpu/solver_tables.h"
+
 namespace zarnet::test {
 
 namespace {
@@ -73,18 +75,8 @@ SolverContext fakeReadyContext() {
     c.queue = fakeHandle<cl_command_queue>(++n);
     c.device = fakeHandle<cl_device_id>(++n);
     c.program = fakeHandle<cl_program>(++n);
-    for (cl_kernel* k : {&c.zarnet_inject, &c.zarnet_advect, &c.zarnet_divergence, &c.zarnet_pressure,
-                         &c.zarnet_gradient_sub, &c.zarnet_render, &c.zarnet_curl, &c.zarnet_vorticity,
-                         &c.zarnet_turbulence, &c.zarnet_advect_dye, &c.zarnet_advect_age, &c.zarnet_blur_age,
-                         &c.zarnet_reset_age_at_source, &c.zarnet_inject_hires, &c.bloom_extract_h_blur,
-                         &c.bloom_v_blur}) {
-        *k = fakeHandle<cl_kernel>(++n);
-    }
-    for (cl_mem* m : {&c.vel, &c.velOut, &c.dye, &c.dyeOut, &c.dyeHi, &c.dyeHiOut, &c.age, &c.ageOut, &c.pres,
-                      &c.div, &c.curl, &c.edgeMap, &c.colorMap, &c.collider, &c.bloomTmp, &c.bloomBuf,
-                      &c.emit_buf}) {
-        *m = fakeHandle<cl_mem>(++n);
-    }
+    for (const KernelField& k : SOLVER_KERNELS) c.*k.field = fakeHandle<cl_kernel>(++n);
+    for (const BufferField& b : SOLVER_BUFFERS) c.*b.field = fakeHandle<cl_mem>(++n);
     c.ready = true;
     c.buffersReady = true;
     c.gridN = GRID_N;

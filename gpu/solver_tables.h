@@ -1,0 +1,72 @@
+#pragma once
+// The solver context's kernels and buffers as tables: names, record fields,
+// sizes and which buffers are zeroed when. Creation follows table order.
+
+#include <CL/cl.h>
+
+#include <array>
+#include <cstddef>
+
+#include "gpu/solver_context.h"
+
+namespace zarnet {
+
+struct KernelField {
+    const char* name;
+    cl_kernel SolverContext::*field;
+};
+
+// Creation order; bloom comes before the fine emission kernel.
+inline constexpr std::array<KernelField, 16> SOLVER_KERNELS = {{
+    {"zarnet_inject", &SolverContext::zarnet_inject},
+    {"zarnet_advect", &SolverContext::zarnet_advect},
+    {"zarnet_divergence", &SolverContext::zarnet_divergence},
+    {"zarnet_pressure", &SolverContext::zarnet_pressure},
+    {"zarnet_gradient_sub", &SolverContext::zarnet_gradient_sub},
+    {"zarnet_render", &SolverContext::zarnet_render},
+    {"zarnet_curl", &SolverContext::zarnet_curl},
+    {"zarnet_vorticity", &SolverContext::zarnet_vorticity},
+    {"zarnet_turbulence", &SolverContext::zarnet_turbulence},
+    {"zarnet_advect_dye", &SolverContext::zarnet_advect_dye},
+    {"zarnet_advect_age", &SolverContext::zarnet_advect_age},
+    {"zarnet_blur_age", &SolverContext::zarnet_blur_age},
+    {"zarnet_reset_age_at_source", &SolverContext::zarnet_reset_age_at_source},
+    {"bloom_extract_h_blur", &SolverContext::bloom_extract_h_blur},
+    {"bloom_v_blur", &SolverContext::bloom_v_blur},
+    {"zarnet_inject_hires", &SolverContext::zarnet_inject_hires},
+}};
+
+struct BufferField {
+    const char* name;
+    cl_mem SolverContext::*field;
+    std::size_t bytes;
+    bool zeroedAtInitialize;  // the fine dye pair and the scratch buffers are not
+};
+
+inline constexpr std::size_t GRID_FLOAT_BYTES = GRID_BUFFER_ELEMENTS * sizeof(cl_float);
+inline constexpr std::size_t GRID_FLOAT2_BYTES = GRID_BUFFER_ELEMENTS * sizeof(cl_float2);
+inline constexpr std::size_t GRID_FLOAT4_BYTES = GRID_BUFFER_ELEMENTS * sizeof(cl_float4);
+inline constexpr std::size_t HI_RES_BYTES = HI_RES_BUFFER_ELEMENTS * sizeof(cl_float4);
+
+// Creation order.
+inline constexpr std::array<BufferField, 17> SOLVER_BUFFERS = {{
+    {"vel", &SolverContext::vel, GRID_FLOAT2_BYTES, true},
+    {"velOut", &SolverContext::velOut, GRID_FLOAT2_BYTES, true},
+    {"dye", &SolverContext::dye, GRID_FLOAT4_BYTES, true},
+    {"dyeOut", &SolverContext::dyeOut, GRID_FLOAT4_BYTES, true},
+    {"pres", &SolverContext::pres, GRID_FLOAT_BYTES, true},
+    {"div", &SolverContext::div, GRID_FLOAT_BYTES, true},
+    {"curl", &SolverContext::curl, GRID_FLOAT_BYTES, true},
+    {"dyeHi", &SolverContext::dyeHi, HI_RES_BYTES, false},
+    {"dyeHiOut", &SolverContext::dyeHiOut, HI_RES_BYTES, false},
+    {"age", &SolverContext::age, GRID_FLOAT_BYTES, false},
+    {"ageOut", &SolverContext::ageOut, GRID_FLOAT_BYTES, false},
+    {"edgeMap", &SolverContext::edgeMap, GRID_FLOAT4_BYTES, true},
+    {"colorMap", &SolverContext::colorMap, GRID_FLOAT4_BYTES, true},
+    {"collider", &SolverContext::collider, GRID_FLOAT_BYTES, true},
+    {"bloomTmp", &SolverContext::bloomTmp, GRID_FLOAT4_BYTES, false},
+    {"bloomBuf", &SolverContext::bloomBuf, GRID_FLOAT4_BYTES, false},
+    {"emit_buf", &SolverContext::emit_buf, GRID_FLOAT4_BYTES, false},
+}};
+
+}  // namespace zarnet
