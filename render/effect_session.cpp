@@ -67,9 +67,10 @@ std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, H
 
     auto session = std::make_unique<EffectSession>();
     try {
-        session->host = std::make_unique<standin::Host>(plugin.string(), options);
+        // Absolute, so the loader opens this file rather than searching its library path.
+        session->host = std::make_unique<standin::Host>(std::filesystem::absolute(plugin).string(), options);
     } catch (const standin::ModuleError& e) {
-        throw RenderError("cannot load the effect module \"" + plugin.string() + "\": " + e.what());
+        throw RenderError(e.what());
     }
     if (const auto r = session->host->globalSetup(); r.err != PF_Err_NONE)
         throw RenderError("the effect's global set-up failed with error " + std::to_string(r.err));

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <new>
 
+#include "render/atomic_file.h"
 #include "render/builtin_scene.h"
 #include "render/command_line.h"
 #include "render/effect_session.h"
@@ -63,6 +64,8 @@ int run(int argc, char** argv, bool& rendering) {
     std::optional<StraightImage> sourceImage, colliderImage;
     if (source) sourceImage = readImageFile(source->image, "source image");
     if (collider) colliderImage = readImageFile(collider->image, "collider image");
+
+    ensureFolder(job.outDir);
 
     auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps);
     const auto params = resolveParams(session->table, scene.params, cl->sets);

@@ -5,6 +5,7 @@
 #include "render/param_lookup.h"
 #include "render/param_value.h"
 #include "render/render_error.h"
+#include "render/text_parse.h"
 
 namespace zarnet {
 namespace {
@@ -17,7 +18,10 @@ ParamSetting settingOf(const ParamTable& table, const ParamEntry& entry) {
         throw RenderError(entry.where + ": " + e.what());
     }
     ParamSetting setting{info, entry.animated, {}};
-    for (const auto& key : entry.keys) setting.keys.emplace_back(key.frame, parseParamValue(*info, key.value, entry.where));
+    for (const auto& key : entry.keys) {
+        const std::string where = entry.animated ? entry.where + " keyframe at frame " + formatNumber(key.frame) : entry.where;
+        setting.keys.emplace_back(key.frame, parseParamValue(*info, key.value, where));
+    }
     return setting;
 }
 

@@ -18,7 +18,6 @@ std::string frameFileName(int64_t frame, OutputFormat format) {
 
 void renderFrames(EffectSession& session, const RenderJob& job) {
     const RenderSettings& s = job.settings;
-    ensureFolder(job.outDir);
     Progress progress = startProgress(s.frames, job.quiet, stderr);
     ContactSheet sheet = startContactSheet(scaledEdge(s.width, s.downsample), scaledEdge(s.height, s.downsample));
 

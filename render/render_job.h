@@ -21,7 +21,8 @@ struct RenderJob {
 // "frame_0007.png"
 std::string frameFileName(int64_t frame, OutputFormat format);
 
-// Throws RenderError when a frame fails or a file cannot be written.
+// Throws RenderError when a frame fails or a file cannot be written; the
+// output folder must exist.
 void renderFrames(EffectSession& session, const RenderJob& job);
 
 }  // namespace zarnet

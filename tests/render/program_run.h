@@ -1,0 +1,26 @@
+#pragma once
+// Runs the zarnet-render binary and captures what it says.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zarnet::test {
+
+struct ProgramResult {
+    int exitCode = -1;      // -1: did not exit normally (crashed or was killed)
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with args in workDir (stdin from /dev/null).
+ProgramResult runRender(const std::vector<std::string>& args, const std::filesystem::path& workDir);
+
+// A fresh empty folder under the test's temporary folder.
+std::filesystem::path freshFolder(const std::string& name);
+
+void writeText(const std::filesystem::path& path, const std::string& text);
+void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace zarnet::test

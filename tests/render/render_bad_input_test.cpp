@@ -1,0 +1,116 @@
+// Bad requests: one clear line on stderr, exit code 2, no frame written.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "render/frame_encode.h"
+#include "tests/render/program_run.h"
+
+namespace zarnet::test {
+namespace {
+
+struct BadInput {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;  // must appear in stderr
+};
+
+// Files the cases refer to, made once per case in its working folder.
+void makeInputFiles(const std::filesystem::path& dir) {
+    writeText(dir / "bad_syntax.json", "{\n  \"width\": 64,\n  \"height\": 36\n  \"frames\": \"0-2\"\n}\n");
+    writeText(dir / "unknown_param.json", R"({"parameters": {"Emit Radiu": 40}})");
+    writeText(dir / "unknown_key.json", R"({"widht": 64})");
+    writeText(dir / "bad_key_value.json",
+              R"({"parameters": {"Force": {"keyframes": [{"frame": 0, "value": 10}, {"frame": 9, "value": 900}]}}})");
+    writeText(dir / "twice.json", R"({"parameters": {"Force": 10, "11": 20}})");
+    writeText(dir / "bad_frames.json", R"({"frames": "ten"})");
+    writeText(dir / "not_object.json", "[1, 2]");
+    writeText(dir / "text.png", "this is text, not an image\n");
+    std::filesystem::create_directories(dir / "folder.json");
+    writeText(dir / "in_the_way", "a file where the output folder should go\n");
+    auto png = encodePng(blankFrame(16, 16, 8));
+    png.resize(png.size() / 2);
+    writeBytes(dir / "truncated.png", png);
+}
+
+void PrintTo(const BadInput& c, std::ostream* out) { *out << c.name; }
+
+bool has(const std::vector<std::string>& args, const std::string& option) {
+    return std::find(args.begin(), args.end(), option) != args.end();
+}
+
+// A tiny single-frame render unless the case sets these itself.
+std::vector<std::string> withSmallDefaults(std::vector<std::string> args) {
+    const bool framesGiven = has(args, "--frame") || has(args, "--frames");
+    const std::pair<std::string, std::string> defaults[] = {
+        {"--width", "64"}, {"--height", "36"}, {"--frame", "0"}, {"--out", "frames"}};
+    for (const auto& [option, value] : defaults)
+        if (!has(args, option) && !(option == "--frame" && framesGiven)) args.insert(args.end(), {option, value});
+    return args;
+}
+
+class BadInputTest : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputTest, OneMessageAndExitCodeTwo) {
+    const BadInput& c = GetParam();
+    const auto dir = freshFolder(c.name);
+    makeInputFiles(dir);
+    const ProgramResult r = runRender(withSmallDefaults(c.args), dir);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << "stderr: " << r.err;
+    EXPECT_EQ(r.err.rfind("zarnet-render: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "frames" / "frame_0000.png"));
+}
+
+const BadInput BAD_INPUTS[] = {
+    {"missing_scene", {"missing.json"}, "cannot read scene file \"missing.json\": No such file or directory"},
+    {"scene_is_folder", {"folder.json"}, "it is a folder"},
+    {"malformed_json_line", {"bad_syntax.json"}, "bad_syntax.json:4:"},
+    {"scene_not_object", {"not_object.json"}, "a scene is a JSON object"},
+    {"unknown_param_in_scene", {"unknown_param.json"}, "unknown parameter \"Emit Radiu\" (did you mean \"Emit Radius\"?)"},
+    {"unknown_scene_key", {"unknown_key.json"}, "unknown key \"widht\""},
+    {"keyframe_out_of_range", {"bad_key_value.json"}, "keyframe at frame 9: \"Emitter/Force\" (ID 11) is out of range at 900"},
+    {"param_given_twice", {"twice.json"}, "is already set"},
+    {"scene_frames", {"bad_frames.json"}, "bad_frames.json: frames: \"ten\" is not valid"},
+    {"set_unknown", {"--set", "Nonsense=1"}, "unknown parameter \"Nonsense\""},
+    {"set_ambiguous", {"--set", "Speed=1"}, "\"Physics/Speed\" (ID 19), \"Physics/Speed\" (ID 20), \"Turbulence/Speed\" (ID 29)"},
+    {"set_without_value", {"--set", "Force"}, "expected KEY=VALUE"},
+    {"set_unknown_id", {"--set", "99=1"}, "unknown parameter ID 99"},
+    {"set_group", {"--set", "9=1"}, "group \"Emitter\", which holds no value"},
+    {"set_layer", {"--set", "Source Layer=1"}, "is a layer; give it with --source or --collider"},
+    {"set_out_of_range", {"--set", "Force=300"}, "out of range at 300; expected a number from 0 to 200"},
+    {"set_below_range", {"--set", "Gradient Period=0.1"}, "expected a number from 0.2 to 8"},
+    {"set_not_a_number", {"--set", "Force=lots"}, "cannot take \"lots\""},
+    {"set_bad_choice", {"--set", "Quality=Best"}, "one of: Standard, High, Ultra, Extreme"},
+    {"set_bad_point", {"--set", "Source Point=12"}, "\"x,y\" in composition pixels"},
+    {"set_bad_colour", {"--set", "Color/Color=300,0,0"}, "each from 0 to 255"},
+    {"set_bad_checkbox", {"--set", "Enable Second Source=maybe"}, "0 or 1, on or off"},
+    {"width_zero", {"--width", "0"}, "--width: 0 pixels is outside 1 to 30000"},
+    {"height_huge", {"--height", "99999"}, "--height: 99999 pixels is outside 1 to 30000"},
+    {"width_text", {"--width", "wide"}, "--width: \"wide\" is not valid"},
+    {"frames_reversed", {"--frames", "5-2"}, "starts after it ends"},
+    {"frames_text", {"--frames", "all"}, "--frames: \"all\" is not valid"},
+    {"frame_negative", {"--frames", "-4"}, "frame -4 is outside 0 to 999999"},
+    {"downsample_up", {"--downsample", "2/1"}, "--downsample: \"2/1\" is not valid"},
+    {"downsample_zero", {"--downsample", "1/0"}, "--downsample: \"1/0\" is not valid"},
+    {"downsample_text", {"--downsample", "half"}, "a resolution factor N/D"},
+    {"depth", {"--depth", "12"}, "8, 16 or 32"},
+    {"fps", {"--fps", "0"}, "--fps: \"0\" is not valid"},
+    {"host", {"--host", "nuke"}, "ae or premiere"},
+    {"format", {"--format", "tiff"}, "png, exr or raw"},
+    {"unknown_option", {"--bogus"}, "--bogus"},
+    {"missing_source", {"--source", "missing.png"}, "cannot read source image \"missing.png\": No such file"},
+    {"collider_not_png", {"--collider", "text.png"}, "cannot read collider image \"text.png\": not a PNG file"},
+    {"truncated_png", {"--source", "truncated.png"}, "cannot read source image \"truncated.png\""},
+    {"missing_plugin", {"--plugin", "missing.so"}, "effect module \"missing.so\" not found"},
+    {"plugin_not_module", {"--plugin", "text.png"}, "cannot load effect module"},
+    {"out_is_file", {"--out", "in_the_way"}, "cannot create the output folder \"in_the_way\""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(BAD_INPUTS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zarnet::test
