@@ -83,7 +83,8 @@ struct SolverContext {
     void clearBuffers();
     void release();
 
-    // Blocking uploads of host grids (gridN x gridN cells) into the maps.
+    // Blocking uploads of host grids (gridN x gridN cells) into the maps;
+    // false, with nothing written, when not ready or without a grid.
     bool uploadEdgeMap(const float* grid);
     bool uploadColorMap(const float* grid);
     bool uploadColliderMap(const float* grid);
