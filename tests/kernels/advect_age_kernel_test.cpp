@@ -2,6 +2,7 @@
 // and the reset at the sources.
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ struct ResetCase {
     int x, y;
     bool reset;
 };
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
 
 class AgeResetTest : public AgeTest, public ::testing::WithParamInterface<ResetCase> {};
 

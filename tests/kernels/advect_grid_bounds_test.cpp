@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct BoundsCase {
     int grid;            // edge of the kernel's work grid
     std::size_t width;   // floats per element of the buffer it writes
 };
+void PrintTo(const BoundsCase& c, std::ostream* os) { *os << c.name; }
 
 // Cells of a grid plus room for every index a work-item of the range rounded
 // up by a group could form.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,7 @@ struct BorderCase {
     float vx, vy;
     float expectR, expectG;  // dye.x = 1 + 2 x and dye.y = 1 + 2 y at the sample
 };
+void PrintTo(const BorderCase& c, std::ostream* os) { *os << c.name; }
 
 class AdvectBorderTest : public AdvectTest, public ::testing::WithParamInterface<BorderCase> {};
 
@@ -145,6 +147,7 @@ struct ColliderCase {
     float expectVelX;
     float expectDensity;  // density 1 before; dissipation and velDissipation 1 halve
 };
+void PrintTo(const ColliderCase& c, std::ostream* os) { *os << c.name; }
 
 class AdvectColliderTest : public AdvectTest, public ::testing::WithParamInterface<ColliderCase> {};
 
@@ -319,6 +322,7 @@ struct DyeColliderCase {
     int fx;              // fine column; its low-resolution column is fx / 2
     bool held;           // copied without dissipation
 };
+void PrintTo(const DyeColliderCase& c, std::ostream* os) { *os << c.name; }
 
 class AdvectDyeColliderTest : public AdvectDyeTest, public ::testing::WithParamInterface<DyeColliderCase> {};
 

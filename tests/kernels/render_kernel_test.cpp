@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,7 @@ struct AlphaCase {
     cl_float4 dye;
     float alpha;
 };
+void PrintTo(const AlphaCase& c, std::ostream* os) { *os << c.name; }
 
 class RenderAlphaTest : public RenderTest, public ::testing::WithParamInterface<AlphaCase> {};
 
@@ -191,6 +193,7 @@ struct ColourCase {
     float brightness;
     std::array<float, 3> linear;  // expected colour before the gamma, after the tone map
 };
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
 
 class RenderColourTest : public RenderTest, public ::testing::WithParamInterface<ColourCase> {};
 
@@ -259,6 +262,7 @@ struct FormatCase {
     float start;  // every channel before, in the format's units
     float alpha, colour;
 };
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class RenderFormatTest : public RenderTest, public ::testing::WithParamInterface<FormatCase> {};
 
@@ -316,6 +320,7 @@ struct SkipCase {
     float opacity;
     float expectAlpha;  // 0.5 before: unchanged, or 0.5 plus the shaded alpha
 };
+void PrintTo(const SkipCase& c, std::ostream* os) { *os << c.name; }
 
 class RenderSkipTest : public RenderTest, public ::testing::WithParamInterface<SkipCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,7 @@ struct StrengthCase {
     cl_float4 dye;
     float effective;  // strength after the curve and the density boost
 };
+void PrintTo(const StrengthCase& c, std::ostream* os) { *os << c.name; }
 
 class VorticityStrengthTest : public VorticityTest, public ::testing::WithParamInterface<StrengthCase> {};
 
