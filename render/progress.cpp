@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zarnet {
@@ -9,8 +10,14 @@ namespace {
 
 double stepsOf(int64_t frame) { return static_cast<double>(frame + 1); }
 
-double elapsedSeconds(const Progress& p) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - p.start).count();
+double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// Steps of frames first..last: the sum of k + 1.
+double stepsOfRange(int64_t first, int64_t last) {
+    if (last < first) return 0;
+    return static_cast<double>(last - first + 1) * (stepsOf(first) + stepsOf(last)) / 2.0;
 }
 
 }  // namespace
@@ -20,16 +27,30 @@ Progress startProgress(FrameRange frames, bool quiet, std::FILE* stream) {
     p.stream = quiet ? nullptr : stream;
     p.terminal = p.stream && ::isatty(::fileno(p.stream)) != 0;
     p.frames = frames;
-    // Sum of k + 1 over the range.
-    const auto count = static_cast<double>(frames.last - frames.first + 1);
-    p.stepsTotal = count * (stepsOf(frames.first) + stepsOf(frames.last)) / 2.0;
-    p.start = std::chrono::steady_clock::now();
+    p.start = p.lastFrameEnd = std::chrono::steady_clock::now();
     return p;
 }
 
-double estimatedRestSeconds(double elapsedSeconds, double stepsDone, double stepsTotal) {
-    if (stepsDone <= 0) return 0;
-    return elapsedSeconds * (stepsTotal - stepsDone) / stepsDone;
+void addFrameTime(FrameTimeFit& fit, double steps, double seconds) {
+    fit.n += 1;
+    fit.sumSteps += steps;
+    fit.sumSeconds += seconds;
+    fit.sumSteps2 += steps * steps;
+    fit.sumStepsSeconds += steps * seconds;
+}
+
+double estimatedRestSeconds(const FrameTimeFit& fit, double frames, double steps) {
+    if (fit.n <= 0 || frames <= 0) return 0;
+    const double spread = fit.n * fit.sumSteps2 - fit.sumSteps * fit.sumSteps;
+    double perStep = 0, fixed = 0;
+    if (spread > 1e-9) {
+        perStep = std::max(0.0, (fit.n * fit.sumStepsSeconds - fit.sumSteps * fit.sumSeconds) / spread);
+        fixed = std::max(0.0, (fit.sumSeconds - perStep * fit.sumSteps) / fit.n);
+    } else {
+        perStep = fit.sumSeconds / (fit.sumSteps + fit.n);
+        fixed = perStep;
+    }
+    return fixed * frames + perStep * steps;
 }
 
 std::string formatDuration(double seconds) {
@@ -48,13 +69,17 @@ std::string formatDuration(double seconds) {
 
 void reportFrameDone(Progress& p, int64_t frame) {
     ++p.framesDone;
-    p.stepsDone += stepsOf(frame);
+    const auto now = std::chrono::steady_clock::now();
+    addFrameTime(p.fit, stepsOf(frame), secondsBetween(p.lastFrameEnd, now));
+    p.lastFrameEnd = now;
     if (!p.stream) return;
     const int64_t total = p.frames.last - p.frames.first + 1;
-    const double elapsed = elapsedSeconds(p);
+    const double elapsed = secondsBetween(p.start, now);
+    const double rest = estimatedRestSeconds(p.fit, static_cast<double>(p.frames.last - frame),
+                                             stepsOfRange(frame + 1, p.frames.last));
     const std::string line = "frame " + std::to_string(frame) + " done (" + std::to_string(p.framesDone) + " of " +
                              std::to_string(total) + "), elapsed " + formatDuration(elapsed) + ", about " +
-                             formatDuration(estimatedRestSeconds(elapsed, p.stepsDone, p.stepsTotal)) + " left";
+                             formatDuration(rest) + " left";
     if (p.terminal) {
         std::fprintf(p.stream, "\r\033[K%s", line.c_str());
         p.lineOpen = true;
@@ -69,7 +94,7 @@ void finishProgress(Progress& p) {
     if (p.lineOpen) std::fputc('\n', p.stream);
     p.lineOpen = false;
     std::fprintf(p.stream, "rendered %lld frame%s in %s\n", static_cast<long long>(p.framesDone),
-                 p.framesDone == 1 ? "" : "s", formatDuration(elapsedSeconds(p)).c_str());
+                 p.framesDone == 1 ? "" : "s", formatDuration(secondsBetween(p.start, std::chrono::steady_clock::now())).c_str());
     std::fflush(p.stream);
 }
 

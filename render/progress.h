@@ -12,14 +12,21 @@
 
 namespace zarnet {
 
+// Frame k simulates k + 1 steps and then shades and writes the frame, so a
+// frame takes about fixed + perStep * (k + 1) seconds; the fit over the
+// frames so far predicts the rest.
+struct FrameTimeFit {
+    double n = 0, sumSteps = 0, sumSeconds = 0, sumSteps2 = 0, sumStepsSeconds = 0;
+};
+
 struct Progress {
     std::FILE* stream = nullptr;  // null: silent
     bool terminal = false;
     FrameRange frames{};
     int64_t framesDone = 0;
-    double stepsDone = 0;
-    double stepsTotal = 0;
+    FrameTimeFit fit;
     std::chrono::steady_clock::time_point start{};
+    std::chrono::steady_clock::time_point lastFrameEnd{};
     bool lineOpen = false;        // a terminal line waits for its newline
 };
 
@@ -28,9 +35,11 @@ void reportFrameDone(Progress& progress, int64_t frame);
 // Ends an open terminal line and prints the total time.
 void finishProgress(Progress& progress);
 
-// Frame k simulates k + 1 steps, so the rest is estimated from the steps
-// still to run, not the frames.
-double estimatedRestSeconds(double elapsedSeconds, double stepsDone, double stepsTotal);
+void addFrameTime(FrameTimeFit& fit, double steps, double seconds);
+// Seconds for `frames` more frames that simulate `steps` steps in all. With
+// one frame (or equal step counts) so far, time is taken as proportional
+// to steps plus one per frame.
+double estimatedRestSeconds(const FrameTimeFit& fit, double frames, double steps);
 std::string formatDuration(double seconds);  // "4.2 s", "3 min 05 s", "1 h 02 min"
 
 }  // namespace zarnet

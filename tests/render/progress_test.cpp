@@ -1,0 +1,34 @@
+// The estimate of the time left: frames cost a fixed part plus a part per
+// simulation step, and frame k runs k + 1 steps.
+
+#include <gtest/gtest.h>
+
+#include "render/progress.h"
+
+namespace zarnet {
+namespace {
+
+TEST(Progress, RestFollowsFixedPlusPerStepCost) {
+    // Frames 0-3 of a 0-9 render at 2 s per frame plus 0.5 s per step.
+    FrameTimeFit fit;
+    for (int k = 0; k < 4; ++k) addFrameTime(fit, k + 1, 2.0 + 0.5 * (k + 1));
+    // Frames 4-9 left: 6 frames, 5 + 6 + ... + 10 = 45 steps.
+    EXPECT_NEAR(estimatedRestSeconds(fit, 6, 45), 6 * 2.0 + 45 * 0.5, 1e-9);
+}
+
+TEST(Progress, OneFrameSoFarStillGivesAnEstimate) {
+    FrameTimeFit fit;
+    addFrameTime(fit, 1, 3.0);  // one step and the frame's own work
+    EXPECT_NEAR(estimatedRestSeconds(fit, 1, 2), 1.5 * (1 + 2), 1e-9);
+    EXPECT_EQ(estimatedRestSeconds(fit, 0, 0), 0);
+    EXPECT_EQ(estimatedRestSeconds(FrameTimeFit{}, 5, 15), 0);
+}
+
+TEST(Progress, DurationsReadAsTime) {
+    EXPECT_EQ(formatDuration(4.24), "4.2 s");
+    EXPECT_EQ(formatDuration(185), "3 min 05 s");
+    EXPECT_EQ(formatDuration(3720), "1 h 02 min");
+}
+
+}  // namespace
+}  // namespace zarnet
