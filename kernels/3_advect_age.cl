@@ -9,7 +9,7 @@ int IDX_A(int x, int y) {
 }
 #define IDX(x, y) IDX_A(x, y)
 
-/* Hermite step written out, so that a falling edge (e0 > e1) is defined too. */
+/* smoothstep as the plain Hermite formula on the clamped ratio. */
 float hermiteStep(float e0, float e1, float v) {
     float t = clamp((v - e0) / (e1 - e0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);

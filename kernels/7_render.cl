@@ -31,7 +31,7 @@ float4 sampleBicubic(__global const float4* grid, int n, float fx, float fy) {
     return fmax(d, (float4)(0.0f));
 }
 
-float luminance709(float4 c) {
+float luminance709(float3 c) {
     return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
 }
 
@@ -128,8 +128,8 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         float4 T = grid[max(gyi - 1, 0) * readN + gxi];
         float4 B = grid[min(gyi + 1, readN - 1) * readN + gxi];
         float ax = (R.w - L.w) * 0.5f, ay = (T.w - B.w) * 0.5f;
-        float lx = (luminance709(R) - luminance709(L)) * 0.4f;
-        float ly = (luminance709(T) - luminance709(B)) * 0.4f;
+        float lx = (luminance709(R.xyz) - luminance709(L.xyz)) * 0.4f;
+        float ly = (luminance709(T.xyz) - luminance709(B.xyz)) * 0.4f;
         float sdx = fabs(ax) > fabs(lx) ? ax : lx;
         float sdy = fabs(ay) > fabs(ly) ? ay : ly;
 
@@ -182,7 +182,7 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
     float3 rgb = (float3)(r_acc, g_acc, b_acc) / a_acc;
 
     /* Extended Reinhard on luminance, white point 4; keeps the hue. */
-    float lum = 0.2126f * rgb.x + 0.7152f * rgb.y + 0.0722f * rgb.z;
+    float lum = luminance709(rgb);
     if (lum > 0.0001f) {
         float lumNew = lum * (1.0f + lum / 16.0f) / (1.0f + lum);
         rgb *= lumNew / lum;
