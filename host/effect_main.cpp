@@ -1,6 +1,8 @@
 // The module's single exported function: dispatches each host command to its
 // handler and is the one place where exceptions stop.
 
+#include <new>
+
 #include "host/about.h"
 #include "host/global_setup.h"
 #include "host/module_state.h"
@@ -75,6 +77,8 @@ extern "C" __attribute__((visibility("default"))) PF_Err EffectMain(PF_Cmd cmd, 
         return zarnet::dispatch(cmd, *in_data, *out_data, params, output, extra);
     } catch (PF_Err err) {
         return err;
+    } catch (const std::bad_alloc&) {
+        return PF_Err_OUT_OF_MEMORY;
     } catch (...) {
         return PF_Err_INTERNAL_STRUCT_DAMAGED;
     }

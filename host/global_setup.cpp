@@ -15,7 +15,8 @@ PF_Err globalSetup(const PF_InData& in_data, PF_OutData& out_data, ModuleState& 
     // Without a usable GPU the module still loads and renders transparent frames.
     SolverContext& solver = solverContext();
     try {
-        solver.initialize();
+        // A repeated set-up keeps the context it has rather than leak it.
+        if (!solver.ready) solver.initialize();
     } catch (...) {
         solver.ready = false;
     }

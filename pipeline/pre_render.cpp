@@ -70,6 +70,8 @@ PF_Err preRender(const PF_InData& in_data, PF_OutData&, PF_PreRenderExtra& extra
     if (!frameIndex) return PF_Err_BAD_CALLBACK_PARAM;
 
     const LayerCheckout input = checkoutLayer(in_data, extra, POS_INPUT, 0, extra.input->output_request);
+    // Without the input's rectangle there is no frame to describe.
+    if (input.err) return input.err;
     extra.output->result_rect = input.result.result_rect;
     extra.output->max_result_rect = input.result.max_result_rect;
 

@@ -176,6 +176,13 @@ TEST_F(FrameTest, FailedCheckoutsEndTheFrameWithTheirError) {
     EXPECT_EQ(snapshot.preRenderErr, PF_Err_OUT_OF_MEMORY);
     EXPECT_EQ(snapshot.identity.size(), 16u);  // the path and identity still follow
 
+    host->faults().layerCheckout = {{0, PF_Err_OUT_OF_MEMORY}};  // the input layer
+    const FrameResult input = fx->renderFrame({.frame = 1});
+    host->faults().layerCheckout.clear();
+    EXPECT_EQ(input.preRenderErr, PF_Err_OUT_OF_MEMORY);
+    EXPECT_FALSE(input.rendered);
+    EXPECT_EQ(input.preRenderOutput.pre_render_data, nullptr);
+
     host->faults().outputCheckout = PF_Err_OUT_OF_MEMORY;
     const FrameResult output = fx->renderFrame({.frame = 1});
     host->faults().outputCheckout = PF_Err_NONE;
