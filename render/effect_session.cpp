@@ -1,6 +1,9 @@
 #include "render/effect_session.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "host/param_positions.h"
@@ -8,6 +11,9 @@
 
 namespace zarnet {
 namespace {
+
+// Bytes the solver keeps on the device; with a CPU device that is host memory.
+constexpr double SOLVER_BYTES = 686.0 * (1 << 20);
 
 // Host times: frame k is at k * TIME_STEP in a time scale of fps * TIME_STEP.
 constexpr A_u_long TIME_STEP = 100;
@@ -82,6 +88,20 @@ std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, H
                           std::to_string(session->instance->setupResult()));
     session->table = paramTableFromDeclared(session->host->params());
     return session;
+}
+
+void checkCompositionFits(int32_t width, int32_t height, int32_t depth) {
+    const double pixels = static_cast<double>(width) * height;
+    // The input layer (float ARGB), the output world and its copy, and the encoder's buffer.
+    const double bytes = pixels * (sizeof(standin::Argb) + 2.0 * bytesPerPixel(depth) + 16.0) + SOLVER_BYTES;
+    const double physical = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+    if (physical > 0 && bytes > 0.8 * physical) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "a %d x %d composition at %d bits needs about %.1f GiB of memory; this machine has %.1f GiB",
+                      width, height, depth, bytes / (1 << 30), physical / (1 << 30));
+        throw RenderError(text);
+    }
 }
 
 void setComposition(EffectSession& session, int32_t width, int32_t height) {

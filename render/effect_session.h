@@ -29,6 +29,11 @@ struct EffectSession {
 // once. Throws RenderError when the module cannot be loaded or set up.
 std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, HostKind host, int32_t fps);
 
+// Throws RenderError when frames of this size would not fit in this
+// machine's memory (the host's layers and worlds, the copies made for
+// writing, and the solver's own buffers), before any of it is allocated.
+void checkCompositionFits(int32_t width, int32_t height, int32_t depth);
+
 // The layer the effect sits on: transparent, the composition's size, centred.
 void setComposition(EffectSession& session, int32_t width, int32_t height);
 // An image as a source (or collider) layer, chosen in that layer control.

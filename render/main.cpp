@@ -65,6 +65,7 @@ int run(int argc, char** argv, bool& rendering) {
     if (source) sourceImage = readImageFile(source->image, "source image");
     if (collider) colliderImage = readImageFile(collider->image, "collider image");
 
+    checkCompositionFits(job.settings.width, job.settings.height, job.settings.depth);
     ensureFolder(job.outDir);
 
     auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps);

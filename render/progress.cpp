@@ -42,15 +42,14 @@ void addFrameTime(FrameTimeFit& fit, double steps, double seconds) {
 double estimatedRestSeconds(const FrameTimeFit& fit, double frames, double steps) {
     if (fit.n <= 0 || frames <= 0) return 0;
     const double spread = fit.n * fit.sumSteps2 - fit.sumSteps * fit.sumSteps;
-    double perStep = 0, fixed = 0;
     if (spread > 1e-9) {
-        perStep = std::max(0.0, (fit.n * fit.sumStepsSeconds - fit.sumSteps * fit.sumSeconds) / spread);
-        fixed = std::max(0.0, (fit.sumSeconds - perStep * fit.sumSteps) / fit.n);
-    } else {
-        perStep = fit.sumSeconds / (fit.sumSteps + fit.n);
-        fixed = perStep;
+        const double perStep = (fit.n * fit.sumStepsSeconds - fit.sumSteps * fit.sumSeconds) / spread;
+        const double fixed = (fit.sumSeconds - perStep * fit.sumSteps) / fit.n;
+        if (perStep > 0 && fixed >= 0) return fixed * frames + perStep * steps;
     }
-    return fixed * frames + perStep * steps;
+    // Too few or too noisy frames for the fit: one unit per step and one per frame.
+    const double unit = fit.sumSeconds / (fit.sumSteps + fit.n);
+    return unit * (frames + steps);
 }
 
 std::string formatDuration(double seconds) {

@@ -36,9 +36,9 @@ void reportFrameDone(Progress& progress, int64_t frame);
 void finishProgress(Progress& progress);
 
 void addFrameTime(FrameTimeFit& fit, double steps, double seconds);
-// Seconds for `frames` more frames that simulate `steps` steps in all. With
-// one frame (or equal step counts) so far, time is taken as proportional
-// to steps plus one per frame.
+// Seconds for `frames` more frames that simulate `steps` steps in all. Until
+// the frames so far give a fit with positive costs, time is taken as
+// proportional to steps plus one per frame.
 double estimatedRestSeconds(const FrameTimeFit& fit, double frames, double steps);
 std::string formatDuration(double seconds);  // "4.2 s", "3 min 05 s", "1 h 02 min"
 

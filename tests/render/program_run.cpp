@@ -24,9 +24,14 @@ std::string slurp(const std::filesystem::path& path) {
 }  // namespace
 
 ProgramResult runRender(const std::vector<std::string>& args, const std::filesystem::path& workDir) {
+    return runProgram(ZARNET_RENDER_PROGRAM, args, workDir);
+}
+
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& workDir) {
     const auto outPath = workDir / ".program_stdout";
     const auto errPath = workDir / ".program_stderr";
-    std::vector<std::string> argvText{ZARNET_RENDER_PROGRAM};
+    std::vector<std::string> argvText{program};
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argvText) argv.push_back(a.data());

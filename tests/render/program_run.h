@@ -14,7 +14,10 @@ struct ProgramResult {
     std::string err;
 };
 
-// Runs the program with args in workDir (stdin from /dev/null).
+// Runs a program with args in workDir (stdin from /dev/null).
+ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& workDir);
+// The same for zarnet-render.
 ProgramResult runRender(const std::vector<std::string>& args, const std::filesystem::path& workDir);
 
 // A fresh empty folder under the test's temporary folder.

@@ -24,6 +24,13 @@ TEST(Progress, OneFrameSoFarStillGivesAnEstimate) {
     EXPECT_EQ(estimatedRestSeconds(FrameTimeFit{}, 5, 15), 0);
 }
 
+TEST(Progress, NoisyEarlyFramesFallBackToSteps) {
+    FrameTimeFit fit;
+    addFrameTime(fit, 1, 0.8);  // the first frame warms caches up and looks dearer than the second
+    addFrameTime(fit, 2, 0.6);
+    EXPECT_NEAR(estimatedRestSeconds(fit, 1, 3), 1.4 / 5 * 4, 1e-9);
+}
+
 TEST(Progress, DurationsReadAsTime) {
     EXPECT_EQ(formatDuration(4.24), "4.2 s");
     EXPECT_EQ(formatDuration(185), "3 min 05 s");

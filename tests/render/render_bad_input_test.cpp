@@ -90,6 +90,7 @@ const BadInput BAD_INPUTS[] = {
     {"width_zero", {"--width", "0"}, "--width: 0 pixels is outside 1 to 30000"},
     {"height_huge", {"--height", "99999"}, "--height: 99999 pixels is outside 1 to 30000"},
     {"width_text", {"--width", "wide"}, "--width: \"wide\" is not valid"},
+    {"too_big_for_memory", {"--width", "30000", "--height", "30000", "--depth", "32"}, "GiB of memory"},
     {"frames_reversed", {"--frames", "5-2"}, "starts after it ends"},
     {"frames_text", {"--frames", "all"}, "--frames: \"all\" is not valid"},
     {"frame_negative", {"--frames", "-4"}, "frame -4 is outside 0 to 999999"},
