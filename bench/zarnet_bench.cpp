@@ -68,10 +68,10 @@ public:
         cl.clReleaseProgram(program_);
     }
 
-    // Best of three.
+    // Best of seven: the copy is short and other processes share the cores.
     double seconds(double bytesMoved) {
         double best = 1e30;
-        for (int rep = 0; rep < 3; ++rep) best = std::min(best, once(bytesMoved));
+        for (int rep = 0; rep < 7; ++rep) best = std::min(best, once(bytesMoved));
         return best;
     }
 
@@ -256,11 +256,10 @@ int runTable() {
         clApi().clEnqueueNDRangeKernel = KernelTimer::enqueue;
         const int reps = 3;
         const float dt = test::frameDt(s);
-        const auto start = Clock::now();
         for (int i = 0; i < reps; ++i) step(ctx, dt, float(i) * dt, s);
         clApi().clFinish(ctx.queue);
-        const double waitedStep = secondsSince(start) / reps;
         clApi() = saved;
+        const double waitedStep = timeSteps(ctx, s, reps);
 
         const double f = double(deriveStepValues(s, dt, 0, ctx.gridN).dyeN) * deriveStepValues(s, dt, 0, ctx.gridN).dyeN;
         const std::pair<const char*, cl_kernel> kernels[] = {
