@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -64,11 +65,11 @@ TEST_F(Frame, DefaultPlumeRisesFromTheSourceAndIsRepeatable) {
     const double below = meanAlpha(first, cx - 40, cy + 20, cx + 40, cy + 120);
     EXPECT_GT(above, 4.0) << "smoke above the source";
     EXPECT_GT(above, 2.0 * below) << "the plume leaves upward";
-    EXPECT_LT(maxByte(first, cx - 40, cy - 120, cx + 40, cy - 20), 255 * 4) << "sanity";
     // Far corners stay untouched.
     EXPECT_EQ(maxByte(first, 0, 0, 120, 80), 0);
     EXPECT_EQ(maxByte(first, WIDTH - 120, HEIGHT - 80, WIDTH, HEIGHT), 0);
     EXPECT_EQ(maxByte(first, 0, HEIGHT - 80, 120, HEIGHT), 0);
+    EXPECT_EQ(maxByte(first, WIDTH - 120, 0, WIDTH, 80), 0);
 
     // Nothing of the longer simulation reaches the next one.
     const std::vector<uint8_t> again = render(s, 4);
