@@ -4,7 +4,7 @@
 #   examples/render_examples.sh [BUILD_DIR] [more zarnet-render options]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
+build=$(cd "${1:-$here/../build}" && pwd)
 [ $# -gt 0 ] && shift
 
 "$build/render/zarnet-example-images" "$here/images"
