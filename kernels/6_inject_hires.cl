@@ -16,15 +16,26 @@ __kernel void zarnet_inject_hires(__global const float4* emit_buf, __global floa
     int lxi = (int)floor(lxf);
     int lyi = (int)floor(lyf);
 
+    /* The Gaussian is separable: exp(-(dx^2 + dy^2)) = exp(-dx^2) exp(-dy^2),
+       so five exponentials per axis serve all 25 taps. */
+    float wx[5];
+    float wy[5];
+    for (int i = 0; i < 5; ++i) {
+        float ddx = (float)(lxi - 2 + i) - lxf;
+        float ddy = (float)(lyi - 2 + i) - lyf;
+        wx[i] = exp(-(ddx * ddx) * 1.0f);
+        wy[i] = exp(-(ddy * ddy) * 1.0f);
+    }
+
     float4 total = (float4)(0.0f);
     float wSum = 0.0f;
-    for (int ly = lyi - 2; ly <= lyi + 2; ++ly) {
+    for (int j = 0; j < 5; ++j) {
+        int ly = lyi - 2 + j;
         if (ly < 0 || ly >= N_GRID) continue;
-        for (int lx = lxi - 2; lx <= lxi + 2; ++lx) {
+        for (int i = 0; i < 5; ++i) {
+            int lx = lxi - 2 + i;
             if (lx < 0 || lx >= N_GRID) continue;
-            float ddx = (float)lx - lxf;
-            float ddy = (float)ly - lyf;
-            float w = exp(-(ddx * ddx + ddy * ddy) * 1.0f);
+            float w = wx[i] * wy[j];
             total = total + emit_buf[ly * N_GRID + lx] * w;
             wSum = wSum + w;
         }
