@@ -19,14 +19,13 @@ int32_t footprintStart(int32_t i, int32_t n, int32_t size) {
 
 }  // namespace
 
-ContactSheet startContactSheet(int32_t frameWidth, int32_t frameHeight) {
-    const double scale = std::min({1.0, double(THUMB_MAX_WIDTH) / frameWidth, double(THUMB_MAX_HEIGHT) / frameHeight});
-    return {std::max(1, static_cast<int32_t>(std::lround(frameWidth * scale))),
-            std::max(1, static_cast<int32_t>(std::lround(frameHeight * scale))),
-            {}};
-}
-
 void addToContactSheet(ContactSheet& sheet, const FrameImage& frame) {
+    if (sheet.thumbs.empty()) {
+        const double scale =
+            std::min({1.0, double(THUMB_MAX_WIDTH) / frame.width, double(THUMB_MAX_HEIGHT) / frame.height});
+        sheet.thumbWidth = std::max(1, static_cast<int32_t>(std::lround(frame.width * scale)));
+        sheet.thumbHeight = std::max(1, static_cast<int32_t>(std::lround(frame.height * scale)));
+    }
     FrameImage thumb = blankFrame(sheet.thumbWidth, sheet.thumbHeight, 16);
     for (int32_t ty = 0; ty < sheet.thumbHeight; ++ty) {
         const int32_t y0 = footprintStart(ty, sheet.thumbHeight, frame.height);

@@ -15,13 +15,13 @@ inline constexpr int32_t THUMB_MAX_WIDTH = 320;
 inline constexpr int32_t THUMB_MAX_HEIGHT = 240;
 
 struct ContactSheet {
-    int32_t thumbWidth = 0;
+    int32_t thumbWidth = 0;          // set by the first frame added
     int32_t thumbHeight = 0;
     std::vector<FrameImage> thumbs;  // in the order added
 };
 
-ContactSheet startContactSheet(int32_t frameWidth, int32_t frameHeight);
-// Keeps a shrunk copy (area average of the premultiplied pixels).
+// Keeps a shrunk copy (area average of the premultiplied pixels); every
+// frame of one sheet has the first frame's size.
 void addToContactSheet(ContactSheet& sheet, const FrameImage& frame);
 // Opaque 8-bit image of the grid.
 FrameImage composeContactSheet(const ContactSheet& sheet);

@@ -19,7 +19,7 @@ std::string frameFileName(int64_t frame, OutputFormat format) {
 void renderFrames(EffectSession& session, const RenderJob& job) {
     const RenderSettings& s = job.settings;
     Progress progress = startProgress(s.frames, job.quiet, stderr);
-    ContactSheet sheet = startContactSheet(scaledEdge(s.width, s.downsample), scaledEdge(s.height, s.downsample));
+    ContactSheet sheet;
 
     for (int64_t k = s.frames.first; k <= s.frames.last; ++k) {
         const FrameImage frame = renderFrame(session, k, s.depth, s.downsample);

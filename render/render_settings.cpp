@@ -103,15 +103,6 @@ OutputFormat parseFormat(std::string_view text, std::string_view where) {
     fail(where, text, "png, exr or raw");
 }
 
-std::string describeFrames(FrameRange frames) {
-    return frames.first == frames.last ? std::to_string(frames.first)
-                                       : std::to_string(frames.first) + "-" + std::to_string(frames.last);
-}
-
-std::string describeRatio(Ratio ratio) { return std::to_string(ratio.num) + "/" + std::to_string(ratio.den); }
-
-std::string_view hostName(HostKind host) { return host == HostKind::premiere ? "premiere" : "ae"; }
-
 std::string_view formatExtension(OutputFormat format) {
     switch (format) {
         case OutputFormat::exr: return "exr";
@@ -119,10 +110,6 @@ std::string_view formatExtension(OutputFormat format) {
         case OutputFormat::png: break;
     }
     return "png";
-}
-
-int32_t scaledEdge(int32_t edge, Ratio downsample) {
-    return static_cast<int32_t>((int64_t{edge} * downsample.num + downsample.den - 1) / downsample.den);
 }
 
 }  // namespace zarnet

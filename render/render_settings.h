@@ -52,12 +52,6 @@ Ratio parseDownsample(std::string_view text, std::string_view where);
 HostKind parseHost(std::string_view text, std::string_view where);
 OutputFormat parseFormat(std::string_view text, std::string_view where);
 
-std::string describeFrames(FrameRange frames);
-std::string describeRatio(Ratio ratio);
-std::string_view hostName(HostKind host);
 std::string_view formatExtension(OutputFormat format);
-
-// The downsampled world edge as the host computes it: ceil(edge * num / den).
-int32_t scaledEdge(int32_t edge, Ratio downsample);
 
 }  // namespace zarnet
