@@ -2,12 +2,37 @@
 
 namespace zarnet {
 
+namespace {
+
+ParamEntry constant(std::string key, std::string value) {
+    ParamEntry entry;
+    entry.where = "built-in scene: \"" + key + "\"";
+    entry.key = std::move(key);
+    entry.keys = {KeyText{0, std::move(value)}};
+    return entry;
+}
+
+}  // namespace
+
 Scene builtinScene() {
     Scene scene;
     scene.width = 1920;
     scene.height = 1080;
     scene.fps = 30;
     scene.frames = FrameRange{0, 59};
+
+    // A moving source draws a trail: a still one at the defaults only grows a
+    // small puff in two seconds.
+    ParamEntry path;
+    path.key = "Source Point";
+    path.where = "built-in scene: \"Source Point\"";
+    path.animated = true;
+    path.keys = {KeyText{0, "360,820"}, KeyText{30, "960,520"}, KeyText{59, "1560,760"}};
+    scene.params.push_back(std::move(path));
+    scene.params.push_back(constant("Emit Radius", "45"));
+    scene.params.push_back(constant("Force", "90"));
+    scene.params.push_back(constant("Intensity", "160"));
+    scene.params.push_back(constant("Wiggle", "20"));
     return scene;
 }
 

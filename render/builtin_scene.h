@@ -1,6 +1,7 @@
 #pragma once
-// The scene rendered when no scene file is given: the effect with every
-// control at its default, frames 0-59 of a 1920 x 1080 composition at 30 fps.
+// The scene rendered when no scene file is given: one source sweeping across
+// a 1920 x 1080 composition, frames 0-59 at 30 fps, every other control at
+// its default.
 
 #include "render/scene.h"
 
