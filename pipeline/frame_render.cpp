@@ -33,7 +33,7 @@ void renderPlanToOutput(SolverContext& ctx, RenderPlan& plan, PF_EffectWorld& ou
     if (!ctx.ready || !hasPixels(output)) return;
     const int32_t width = output.width;
     const int32_t height = output.height;
-    const int32_t bytesPerPixel = output.rowbytes / width;
+    const int32_t bytesPerPixel = worldBytesPerPixel(output.rowbytes, width);
 
     SimSettings& settings = plan.settings;
     const ResolutionChoice choice = resolutionChoice(resolutionFactor);
