@@ -1,9 +1,30 @@
 #include "host/param_table.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
+
+#include "host/param_positions.h"
 
 namespace zarnet {
 namespace {
+
+enum class ParamKind { GROUP_START, GROUP_END, LAYER, POINT, ANGLE, CHECKBOX, FLOAT_SLIDER, POPUP, COLOR };
+
+struct ParamRow {
+    int32_t id;
+    ParamKind kind;
+    const char* name;  // empty for group ends
+    int32_t flags;
+    float minimum;      // float sliders: valid and slider range
+    float maximum;
+    float dephault;     // slider value, angle in degrees, 1-based popup choice
+    float pointX;       // points: default in percent of the layer
+    float pointY;
+    uint8_t red, green, blue;  // colours
+    int16_t choiceCount;       // popups
+    const char* choices;       // popups: choices separated by '|'
+};
 
 constexpr const char* MODES = "Original|Color|Dual Color|Random Color|Gradient";
 constexpr const char* BLENDS = "Add|Screen|Normal";
@@ -39,6 +60,7 @@ constexpr ParamRow color(int32_t id, const char* name, uint8_t r, uint8_t g, uin
     return {id, ParamKind::COLOR, name, 0, 0, 0, 0, 0, 0, r, g, b, 0, nullptr};
 }
 
+// Rows for positions 1 to 77 (index = position - 1).
 // Positions 33 and 34 carry crossed IDs (34, 33): saved projects rely on them.
 constexpr std::array<ParamRow, PARAM_COUNT - 1> TABLE = {{
     group(1, "Input"),
@@ -122,10 +144,7 @@ constexpr std::array<ParamRow, PARAM_COUNT - 1> TABLE = {{
 
 constexpr PF_Fixed toFixed(float v) { return PF_Fixed(v * 65536.0f); }
 
-}  // namespace
-
-const std::array<ParamRow, PARAM_COUNT - 1>& paramTable() { return TABLE; }
-
+// The host record that declares one row: zero-filled, then the row's values.
 PF_ParamDef paramDef(const ParamRow& row) {
     PF_ParamDef def;
     std::memset(&def, 0, sizeof def);
@@ -178,6 +197,8 @@ PF_ParamDef paramDef(const ParamRow& row) {
     }
     return def;
 }
+
+}  // namespace
 
 PF_Err paramsSetup(const PF_InData& in_data, PF_OutData& out_data) {
     if (!in_data.inter.add_param) return PF_Err_BAD_CALLBACK_PARAM;
