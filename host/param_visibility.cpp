@@ -30,7 +30,15 @@ void setStreamHidden(VisibilitySuites& suites, AEGP_PluginID pluginId, AEGP_Effe
     disposeStream.release();
 }
 
-}  // namespace
+struct StreamVisibility {
+    int32_t position;
+    bool hidden;
+};
+
+// The hidden state of each managed control, in the order it is applied.
+struct VisibilityPlan {
+    StreamVisibility items[4];
+};
 
 VisibilityPlan visibilityPlan(bool secondSourceEnabled) {
     const bool hide = !secondSourceEnabled;
@@ -39,6 +47,8 @@ VisibilityPlan visibilityPlan(bool secondSourceEnabled) {
              {POS_SECOND_COLOR_GROUP, hide},
              {POS_SIM_SPEED, true}}};
 }
+
+}  // namespace
 
 PF_Err updateParamVisibility(const PF_InData& in_data, PF_ParamDef* params[], AEGP_PluginID aegpPluginId) {
     // Premiere Pro has no AEGP suites: every control stays visible there.

@@ -7,17 +7,6 @@
 
 namespace zarnet {
 
-struct StreamVisibility {
-    int32_t position;
-    bool hidden;
-};
-
-// The hidden state of each managed control, in the order it is applied.
-struct VisibilityPlan {
-    StreamVisibility items[4];
-};
-VisibilityPlan visibilityPlan(bool secondSourceEnabled);
-
 PF_Err updateParamVisibility(const PF_InData& in_data, PF_ParamDef* params[], AEGP_PluginID aegpPluginId);
 
 }  // namespace zarnet
