@@ -73,8 +73,7 @@ std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, H
 
     auto session = std::make_unique<EffectSession>();
     try {
-        // Absolute, so the loader opens this file rather than searching its library path.
-        session->host = std::make_unique<standin::Host>(std::filesystem::absolute(plugin).string(), options);
+        session->host = std::make_unique<standin::Host>(plugin.string(), options);
     } catch (const standin::ModuleError& e) {
         throw RenderError(e.what());
     }

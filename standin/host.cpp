@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "standin/host_state.h"
@@ -170,18 +172,22 @@ Host::Host(const std::string& modulePath, HostOptions options) : state_(std::mak
         throw std::invalid_argument("the time scale must be a positive multiple of the frame rate");
     }
     state_->options = std::move(options);
-    state_->modulePath = modulePath;
     state_->moduleRef = _PF_ProgressInfo{state_.get(), nullptr};
-    state_->module = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A module path names a file: absolute, so dlopen never searches the
+    // library path for a bare file name.
+    std::error_code ec;
+    std::string path = std::filesystem::absolute(modulePath, ec).string();
+    if (ec) path = modulePath;
+    state_->module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (state_->module == nullptr) {
         const char* why = dlerror();
-        throw ModuleError("cannot load effect module " + modulePath + ": " + (why != nullptr ? why : "unknown error"));
+        throw ModuleError("cannot load effect module " + path + ": " + (why != nullptr ? why : "unknown error"));
     }
     dlerror();
     void* entry = dlsym(state_->module, "EffectMain");
     if (entry == nullptr) {
         dlclose(state_->module);
-        throw ModuleError("effect module " + modulePath + " does not export EffectMain");
+        throw ModuleError("effect module " + path + " does not export EffectMain");
     }
     state_->entry = reinterpret_cast<PF_EffectMainFunc>(entry);
 }

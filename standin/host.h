@@ -197,7 +197,8 @@ private:
 
 class Host {
 public:
-    // Loads the module and finds EffectMain; throws ModuleError otherwise.
+    // Loads the module (a relative path, even a bare file name, is taken from
+    // the working folder) and finds EffectMain; throws ModuleError otherwise.
     explicit Host(const std::string& modulePath, HostOptions options = {});
     ~Host();  // globalSetdown() when set up and not yet set down, then unloads
     Host(const Host&) = delete;

@@ -97,7 +97,6 @@ struct InstanceState {
 
 struct HostState {
     HostOptions options;
-    std::string modulePath;
     void* module = nullptr;
     PF_EffectMainFunc entry = nullptr;
     _PF_ProgressInfo moduleRef;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "standin/host.h"
 #include "tests/standin/fake_effect.h"
@@ -63,6 +64,21 @@ TEST(ModuleLoadingTest, MissingFileAndMissingEntryPointAreReportedByName) {
     } catch (const ModuleError& e) {
         EXPECT_THAT(e.what(), HasSubstr("EffectMain"));
     }
+}
+
+// A bare file name is a file in the working folder, not a name for the
+// loader to look up on its library path.
+TEST(ModuleLoadingTest, BareFileNameLoadsFromTheWorkingFolder) {
+    const std::filesystem::path module = FAKE_EFFECT_PATH;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(module.parent_path());
+    try {
+        Host host(module.filename().string());
+        EXPECT_EQ(host.globalSetup().err, PF_Err_NONE);
+    } catch (const ModuleError& e) {
+        ADD_FAILURE() << e.what();
+    }
+    std::filesystem::current_path(previous);
 }
 
 TEST_F(FakeHostTest, KeepsDeclaredControlsInPositionOrder) {
