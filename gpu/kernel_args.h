@@ -29,6 +29,9 @@ void setArg(cl_kernel kernel, cl_uint index, const T& value) {
     clApi().clSetKernelArg(kernel, index, sizeof(T), &value);
 }
 
+// Kernel flags are int parameters: 1 or 0.
+inline constexpr int32_t kernelFlag(bool value) { return value ? 1 : 0; }
+
 // Binds args to parameters 0, 1, 2, ... in order.
 template <class... Args>
 void setArgs(cl_kernel kernel, const Args&... args) {

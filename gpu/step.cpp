@@ -16,8 +16,6 @@ constexpr int PRESSURE_ITERATIONS = 12;
 constexpr int AGE_BLUR_PASSES = 2;
 constexpr float DEFAULT_GRADIENT_PERIOD = 1.5f;
 
-int32_t flag(bool value) { return value ? 1 : 0; }
-
 // 8 with no tail, 1 at half length, 0 (no dye dissipation) at full length.
 float tailFactor(float tailLength) {
     const float c = std::clamp(tailLength, 0.0f, 1.0f);
@@ -37,6 +35,8 @@ int32_t dyeEdge(int32_t quality, int32_t gridN) {
 
 }  // namespace
 
+int32_t oneWayMode(const SimSettings& s) { return kernelFlag(s.hasSourceLayer && s.hasCollider); }
+
 StepValues deriveStepValues(const SimSettings& s, float dt, float time, int32_t gridN) {
     StepValues v;
     v.dissipation = tailFactor(s.tailLength) * s.dissipation;
@@ -48,12 +48,11 @@ StepValues deriveStepValues(const SimSettings& s, float dt, float time, int32_t 
     if (lifeEnd > 0.01f && sinceLifeEnd > 0.0f && sinceLifeEnd < 0.5f) v.velDissipation *= 0.5f;
 
     v.vort_strength = s.launchSpeed > 1.01f ? s.vorticity + (s.launchSpeed - 1.0f) * 2.0f : s.vorticity;
-    v.hasCollider = flag(s.hasCollider);
-    v.oneWayMode = flag(s.hasSourceLayer && s.hasCollider);
-    // One-way colliders only steer advection; projection runs as if open.
+    v.hasCollider = kernelFlag(s.hasCollider);
+    v.oneWayMode = oneWayMode(s);
     v.projectionCollider = v.oneWayMode ? 0 : v.hasCollider;
-    v.hasEdgeMap = flag(s.hasSourceLayer);
-    v.enablePoint2 = flag(s.enablePoint2);
+    v.hasEdgeMap = kernelFlag(s.hasSourceLayer);
+    v.enablePoint2 = kernelFlag(s.enablePoint2);
     v.gradientPeriod = s.gradientPeriod > 0.01f ? s.gradientPeriod : DEFAULT_GRADIENT_PERIOD;
     v.dyeN = dyeEdge(s.quality, gridN);
     v.wallDt = s.simSpeed > OFF_THRESHOLD ? dt / s.simSpeed : dt;

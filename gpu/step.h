@@ -23,6 +23,10 @@ struct StepValues {
     float wallDt = 0.0f;
 };
 
+// A source layer with a collider: the collider only steers advection and
+// shading, projection runs as if open.
+int32_t oneWayMode(const SimSettings& settings);
+
 StepValues deriveStepValues(const SimSettings& settings, float dt, float time, int32_t gridN);
 
 void step(SolverContext& ctx, float dt, float time, const SimSettings& settings);

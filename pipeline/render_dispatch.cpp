@@ -4,6 +4,7 @@
 
 #include "gpu/cl_api.h"
 #include "gpu/kernel_args.h"
+#include "gpu/step.h"
 
 namespace zarnet {
 
@@ -13,8 +14,6 @@ namespace {
 constexpr float BLOOM_ON_THRESHOLD = 0.001f;
 // Sub-samples per pixel when smart render has not chosen any.
 constexpr int32_t DEFAULT_SSAA_COUNT = 4;
-
-int32_t flag(bool value) { return value ? 1 : 0; }
 
 // The pixel formats the shading kernel writes; it ignores any other size.
 bool writesPixels(int32_t bpp) { return bpp == 4 || bpp == 8 || bpp == 16; }
@@ -38,13 +37,12 @@ bool renderToOutput(SolverContext& ctx, void* outputData, int32_t width, int32_t
                                       outputData, &err);
     if (err != CL_SUCCESS || !output) return false;
 
-    const int32_t hasCollider = flag(settings.hasCollider);
-    const int32_t oneWayMode = flag(settings.hasSourceLayer && settings.hasCollider);
     const int32_t ssaaCount = settings.ssaaCount > 0 ? settings.ssaaCount : DEFAULT_SSAA_COUNT;
     setArgs(ctx.zarnet_render, ctx.dye, output, width, height, rowbytes, bpp, settings.opacity,
             settings.quality, settings.brightness, settings.bloomIntensity, ctx.dyeHi, ctx.dyeN,
-            ctx.collider, hasCollider, settings.blendMode, ctx.bloomBuf, ctx.age, settings.cellLife,
-            oneWayMode, ssaaCount, settings.renderBicubic, settings.saturation, settings.exposure);
+            ctx.collider, kernelFlag(settings.hasCollider), settings.blendMode, ctx.bloomBuf, ctx.age,
+            settings.cellLife, oneWayMode(settings), ssaaCount, settings.renderBicubic, settings.saturation,
+            settings.exposure);
 
     if (settings.bloomIntensity > BLOOM_ON_THRESHOLD) {
         const std::size_t grid = std::size_t(ctx.gridN);
