@@ -16,9 +16,9 @@ int IDX(int x, int y) {
 /* Degrees to radians, with the single-precision value of the literal. */
 #define INJECT_DEG_TO_RAD (3.14159265f / 180.0f)
 
-/* Hermite step written out: the built-in is undefined for e0 > e1, which the
-   wiggle cone needs as a falling edge. */
-float injectSmoothstep(float e0, float e1, float v) {
+/* smoothstep written out, shared by every section: the built-in is undefined
+   for e0 > e1, which the wiggle cone needs as a falling edge. */
+float hermiteStep(float e0, float e1, float v) {
     float t = clamp((v - e0) / (e1 - e0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
@@ -89,7 +89,7 @@ float3 injectColour(float x, float y, float time, float gradientPeriod, InjectCo
         float a = atan2(y - s.centre.y, x - s.centre.x) + s.mixDeg * INJECT_DEG_TO_RAD;
         float side = sin(a);
         float ripple = sin(x * 1.73f + y * 2.27f + time * 0.5f) * 0.12f;
-        float t = injectSmoothstep(-0.35f, 0.35f, side + ripple);
+        float t = hermiteStep(-0.35f, 0.35f, side + ripple);
         c = s.colourA * t + s.colourB * (1.0f - t);
     } else if (s.mode == 4) {
         float rs = sin(x * 4.37f + y * 2.91f + s.phaseK) * 0.5f + 0.5f;
@@ -249,16 +249,16 @@ __kernel void zarnet_inject(
         float heightAbove = srcPy - fy;
         float columnH = COMP_CELLS * 0.7f;
         float h = clamp(heightAbove / columnH, 0.0f, 1.0f);
-        float gate = injectSmoothstep(-2.0f, 16.0f, heightAbove);
+        float gate = hermiteStep(-2.0f, 16.0f, heightAbove);
         if (gate > 0.01f) {
             float rBase = COMP_CELLS * 0.03f;
             float rTop = COMP_CELLS * 0.20f;
             float R = rBase + (rTop - rBase) * h;
-            float influence = injectSmoothstep(R, 0.6f * R, horizDist) * gate;
+            float influence = hermiteStep(R, 0.6f * R, horizDist) * gate;
             if (influence > 0.001f) {
                 float phase = time * 4.0f + h * 10.0f;
-                float rotCurve = injectSmoothstep(0.0f, 0.15f, h)
-                                 * (1.0f - injectSmoothstep(0.7f, 1.0f, h));
+                float rotCurve = hermiteStep(0.0f, 0.15f, h)
+                                 * (1.0f - hermiteStep(0.7f, 1.0f, h));
                 vel[idx].x += sin(phase) * rotCurve * wiggle * 4.0f * influence * forceScale;
                 float pullSign = fx > srcPx ? -1.0f : 1.0f;
                 float radial = (1.0f - h * h) * wiggle * 1.5f;

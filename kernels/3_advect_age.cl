@@ -9,12 +9,6 @@ int IDX_A(int x, int y) {
 }
 #define IDX(x, y) IDX_A(x, y)
 
-/* smoothstep as the plain Hermite formula on the clamped ratio. */
-float hermiteStep(float e0, float e1, float v) {
-    float t = clamp((v - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
 /* Solid fraction of a cell: 0 up to occupancy 0.2, 1 from 0.6. */
 float solidFraction(__global const float* collider, int hasCollider, int idx) {
     return hasCollider ? hermiteStep(0.2f, 0.6f, collider[idx]) : 0.0f;
@@ -106,7 +100,7 @@ __kernel void zarnet_advect(__global float2* vel_out, __global const float2* vel
     if (hasCollider) {
         int tx = clamp(floorToCell(px, N_GRID), 0, N_GRID - 1);
         int ty = clamp(floorToCell(py, N_GRID), 0, N_GRID - 1);
-        float traceSolid = hermiteStep(0.2f, 0.6f, collider[ty * N_GRID + tx]);
+        float traceSolid = solidFraction(collider, hasCollider, ty * N_GRID + tx);
         if (oneWayMode) {
             /* Flow leaves the source region but is not pulled back into it. */
             if (solid > 0.5f && traceSolid < 0.5f) {

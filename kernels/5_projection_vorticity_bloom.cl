@@ -128,8 +128,7 @@ __kernel void bloom_extract_h_blur(__global float4* dst, __global const float4* 
 
         /* Bright in any colour channel... */
         float dens = fmax(fmax(s.x, s.y), s.z);
-        float t = clamp((dens - threshold) / 0.2f, 0.0f, 1.0f);
-        float densGate = t * t * (3.0f - 2.0f * t);
+        float densGate = hermiteStep(threshold, threshold + 0.2f, dens);
 
         /* ...and on a density edge, where the shading puts its highlights. */
         int sxm = max(sx - 1, 0), sxp = min(sx + 1, N_GRID - 1);
