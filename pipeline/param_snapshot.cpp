@@ -85,8 +85,8 @@ void applySnapshotRow(const SnapshotRow& row, const PF_ParamDef& def, SimSetting
         settings.*row.b = fixedToFloat(def.u.td.y_value);
         break;
     case Conversion::SLIDER:
-        // Sliders arrive as doubles and become float before any scaling.
-        settings.*row.a = row.divisor == 1.0f ? float(def.u.fs_d.value) : float(def.u.fs_d.value) / row.divisor;
+        // Sliders arrive as doubles and become float before any scaling (a divisor of 1 keeps it exact).
+        settings.*row.a = float(def.u.fs_d.value) / row.divisor;
         break;
     case Conversion::LAUNCH_SPEED: {
         const float value = float(def.u.fs_d.value);
