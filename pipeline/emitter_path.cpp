@@ -50,8 +50,7 @@ void samplePaths(const PF_InData& in_data, RenderPlan& plan) {
     for (int32_t i = 0; i < pairs; ++i) {
         const A_long time = A_long(i) * in_data.time_step;
         samplePoint(in_data, POS_SOURCE_POINT, time, extent, plan.path1 + 2 * i);
-        if (plan.settings.enablePoint2 && plan.path2)
-            samplePoint(in_data, POS_SOURCE_POINT2, time, extent, plan.path2 + 2 * i);
+        if (plan.path2) samplePoint(in_data, POS_SOURCE_POINT2, time, extent, plan.path2 + 2 * i);
     }
 }
 
