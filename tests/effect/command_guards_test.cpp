@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "host/param_positions.h"
 #include "pipeline/plan_memory.h"
 #include "pipeline/pre_render.h"
 #include "pipeline/premiere_render.h"
@@ -61,15 +62,16 @@ protected:
         in_data.inter.checkin_param = checkinParam;
         setWorld(mini.input, 8, 8);
         setWorld(mini.output, 8, 8);
+        for (int i = 0; i < PARAM_COUNT; ++i) params[i] = &paramDefs[i];
     }
     void TearDown() override { host = nullptr; }
 
     void setWorld(PF_EffectWorld& world, int32_t width, int32_t height) {
-        pixels.emplace_back(std::size_t(32) * 8, 0xAB);
+        world.rowbytes = 4 * width;
+        pixels.emplace_back(std::size_t(world.rowbytes) * height, 0xAB);
         world.data = reinterpret_cast<PF_PixelPtr>(pixels.back().data());
         world.width = width;
         world.height = height;
-        world.rowbytes = 32;
     }
 
     PF_Err smart(void* plan) {
@@ -85,11 +87,14 @@ protected:
         PF_PreRenderExtra extra{&input, &output, &cb};
         return preRender(in_data, out_data, extra);
     }
+    PF_Err premiereRender() { return renderFromParams(in_data, params, &mini.output); }
 
     MiniHost mini;
     std::vector<std::vector<uint8_t>> pixels;
     PF_InData in_data{};
     PF_OutData out_data{};
+    PF_ParamDef paramDefs[PARAM_COUNT]{};
+    PF_ParamDef* params[PARAM_COUNT]{};
 };
 
 TEST_F(CommandGuards, SmartRenderWithoutAPlanReportsDamage) {
@@ -104,10 +109,7 @@ TEST_F(CommandGuards, OutputWorldWithoutPixelsIsAnErrorInBothRenderCommands) {
         mini.output.width = width;
         mini.output.height = height;
         EXPECT_EQ(smart(plan.get()), PF_Err_BAD_CALLBACK_PARAM);
-        PF_ParamDef layerDefs[78]{};
-        PF_ParamDef* params[78];
-        for (int i = 0; i < 78; ++i) params[i] = &layerDefs[i];
-        EXPECT_EQ(renderFromParams(in_data, params, &mini.output), PF_Err_BAD_CALLBACK_PARAM);
+        EXPECT_EQ(premiereRender(), PF_Err_BAD_CALLBACK_PARAM);
     }
     EXPECT_EQ(pixels[1][0], 0xAB);  // the output was left alone
 }
@@ -119,10 +121,7 @@ TEST_F(CommandGuards, TimeStepZeroNamesNoFrame) {
     EXPECT_EQ(output.pre_render_data, nullptr);
     EXPECT_EQ(mini.mixes, 0);
 
-    PF_ParamDef defs[78]{};
-    PF_ParamDef* params[78];
-    for (int i = 0; i < 78; ++i) params[i] = &defs[i];
-    EXPECT_EQ(renderFromParams(in_data, params, &mini.output), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(premiereRender(), PF_Err_BAD_CALLBACK_PARAM);
     EXPECT_EQ(mini.paramCheckouts, 0);
 }
 
