@@ -1,14 +1,6 @@
 
 /* ---- Shared sampling helpers (also used by the later sections) ---- */
 
-/* Clamped cell index of the advection kernels; IDX from here on forwards to it. */
-int IDX_A(int x, int y) {
-    x = clamp(x, 0, N_GRID - 1);
-    y = clamp(y, 0, N_GRID - 1);
-    return y * N_GRID + x;
-}
-#define IDX(x, y) IDX_A(x, y)
-
 /* Solid fraction of a cell: 0 up to occupancy 0.2, 1 from 0.6. */
 float solidFraction(__global const float* collider, int hasCollider, int idx) {
     return hasCollider ? hermiteStep(0.2f, 0.6f, collider[idx]) : 0.0f;

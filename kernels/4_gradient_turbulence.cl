@@ -1,13 +1,4 @@
 
-/* Force-scale factors of the projection and turbulence sections (same values as
-   GRID_SCALE and PHYS_COMP). */
-#define GRID_SCALE2 (N_GRID / 128.0f)
-#define PHYS_COMP2 (256.0f / N_GRID)
-
-int IDX2(int x, int y) {
-    return IDX_A(x, y);
-}
-
 /* ---- Gradient subtraction ---- */
 
 __kernel void zarnet_gradient_sub(__global float2* vel, __global const float* pres,
@@ -15,7 +6,7 @@ __kernel void zarnet_gradient_sub(__global float2* vel, __global const float* pr
     int x = get_global_id(0);
     int y = get_global_id(1);
     if (x >= N_GRID || y >= N_GRID) return;
-    int idx = IDX2(x, y);
+    int idx = IDX(x, y);
 
     float s = solidFraction(collider, hasCollider, idx);
     if (s > 0.95f) {
@@ -23,8 +14,8 @@ __kernel void zarnet_gradient_sub(__global float2* vel, __global const float* pr
         return;
     }
     float2 v = vel[idx];
-    v.x -= 0.5f * (pres[IDX2(x + 1, y)] - pres[IDX2(x - 1, y)]);
-    v.y -= 0.5f * (pres[IDX2(x, y + 1)] - pres[IDX2(x, y - 1)]);
+    v.x -= 0.5f * (pres[IDX(x + 1, y)] - pres[IDX(x - 1, y)]);
+    v.y -= 0.5f * (pres[IDX(x, y + 1)] - pres[IDX(x, y - 1)]);
     if (s > 0.01f) v *= 1.0f - s;
     vel[idx] = v;
 }
@@ -76,7 +67,7 @@ __kernel void zarnet_turbulence(__global float2* vel, float turb_strength, float
     /* The noise gradient turned a quarter: a divergence-free push. */
     float2 curlForce = (float2)((nD - nU) * 0.5f, -(nR - nL) * 0.5f);
 
-    int idx = IDX2(x, y);
-    float2 v = vel[idx] + curlForce * (turb_strength * 25.0f * GRID_SCALE2 * PHYS_COMP2);
+    int idx = IDX(x, y);
+    float2 v = vel[idx] + curlForce * (turb_strength * 25.0f * GRID_SCALE * PHYS_COMP);
     vel[idx] = clamp(v, -3000.0f, 3000.0f);
 }

@@ -1,13 +1,9 @@
 
-int IDX3(int x, int y) {
-    return IDX_A(x, y);
-}
-
 /* ---- Pressure projection ---- */
 
 /* Solid fraction of a neighbour read through the clamped index. */
 float solidAt(__global const float* collider, int hasCollider, int x, int y) {
-    return solidFraction(collider, hasCollider, IDX3(x, y));
+    return solidFraction(collider, hasCollider, IDX(x, y));
 }
 
 /* Velocity component across a face: the neighbour's, blended by its solid
@@ -22,17 +18,17 @@ __kernel void zarnet_divergence(__global float* div, __global const float2* vel,
     int x = get_global_id(0);
     int y = get_global_id(1);
     if (x >= N_GRID || y >= N_GRID) return;
-    int idx = IDX3(x, y);
+    int idx = IDX(x, y);
 
     if (solidAt(collider, hasCollider, x, y) > 0.95f) {
         div[idx] = 0.0f;
         return;
     }
     float2 c = vel[idx];
-    float vR = faceVelocity(vel[IDX3(x + 1, y)].x, c.x, bounce, solidAt(collider, hasCollider, x + 1, y));
-    float vL = faceVelocity(vel[IDX3(x - 1, y)].x, c.x, bounce, solidAt(collider, hasCollider, x - 1, y));
-    float vU = faceVelocity(vel[IDX3(x, y + 1)].y, c.y, bounce, solidAt(collider, hasCollider, x, y + 1));
-    float vD = faceVelocity(vel[IDX3(x, y - 1)].y, c.y, bounce, solidAt(collider, hasCollider, x, y - 1));
+    float vR = faceVelocity(vel[IDX(x + 1, y)].x, c.x, bounce, solidAt(collider, hasCollider, x + 1, y));
+    float vL = faceVelocity(vel[IDX(x - 1, y)].x, c.x, bounce, solidAt(collider, hasCollider, x - 1, y));
+    float vU = faceVelocity(vel[IDX(x, y + 1)].y, c.y, bounce, solidAt(collider, hasCollider, x, y + 1));
+    float vD = faceVelocity(vel[IDX(x, y - 1)].y, c.y, bounce, solidAt(collider, hasCollider, x, y - 1));
     div[idx] = -0.5f * (vR - vL + vU - vD);
 }
 
@@ -40,7 +36,7 @@ __kernel void zarnet_divergence(__global float* div, __global const float2* vel,
 float mirroredPressure(__global const float* pres, __global const float* collider,
                        int hasCollider, int x, int y, float pC) {
     float s = solidAt(collider, hasCollider, x, y);
-    return pres[IDX3(x, y)] * (1.0f - s) + pC * s;
+    return pres[IDX(x, y)] * (1.0f - s) + pC * s;
 }
 
 /* One red-black half-sweep in place: only cells of parity `color` change, and
@@ -51,7 +47,7 @@ __kernel void zarnet_pressure(__global float* pres, __global const float* div,
     int y = get_global_id(1);
     if (x >= N_GRID || y >= N_GRID) return;
     if (((x + y) & 1) != color) return;
-    int idx = IDX3(x, y);
+    int idx = IDX(x, y);
 
     if (solidAt(collider, hasCollider, x, y) > 0.95f) {
         pres[idx] = 0.0f;
@@ -73,8 +69,8 @@ __kernel void zarnet_curl(__global float* curl_out, __global const float2* vel) 
     int x = get_global_id(0);
     int y = get_global_id(1);
     if (x >= N_GRID || y >= N_GRID) return;
-    curl_out[IDX3(x, y)] = (vel[IDX3(x + 1, y)].y - vel[IDX3(x - 1, y)].y) -
-                           (vel[IDX3(x, y + 1)].x - vel[IDX3(x, y - 1)].x);
+    curl_out[IDX(x, y)] = (vel[IDX(x + 1, y)].y - vel[IDX(x - 1, y)].y) -
+                           (vel[IDX(x, y + 1)].x - vel[IDX(x, y - 1)].x);
 }
 
 __kernel void zarnet_vorticity(__global float2* vel, __global const float* curl,
@@ -82,12 +78,12 @@ __kernel void zarnet_vorticity(__global float2* vel, __global const float* curl,
     int x = get_global_id(0);
     int y = get_global_id(1);
     if (x >= N_GRID || y >= N_GRID) return;
-    int idx = IDX3(x, y);
+    int idx = IDX(x, y);
 
-    float cL = fabs(curl[IDX3(x - 1, y)]);
-    float cR = fabs(curl[IDX3(x + 1, y)]);
-    float cD = fabs(curl[IDX3(x, y - 1)]);
-    float cU = fabs(curl[IDX3(x, y + 1)]);
+    float cL = fabs(curl[IDX(x - 1, y)]);
+    float cR = fabs(curl[IDX(x + 1, y)]);
+    float cD = fabs(curl[IDX(x, y - 1)]);
+    float cU = fabs(curl[IDX(x, y + 1)]);
     float2 g = 0.5f * (float2)(cU - cD, cR - cL);
     g /= sqrt(g.x * g.x + g.y * g.y) + 0.0001f;
     float c = curl[idx];
@@ -99,7 +95,7 @@ __kernel void zarnet_vorticity(__global float2* vel, __global const float* curl,
     float dens = d.x + d.y + d.z;
     vs *= 1.0f + clamp(dens * 2.0f, 0.0f, 2.0f);
 
-    float2 f = g * vs * c * GRID_SCALE2 * PHYS_COMP2 * 4.0f;
+    float2 f = g * vs * c * GRID_SCALE * PHYS_COMP * 4.0f;
     f.y = -f.y;
     vel[idx] = clamp(vel[idx] + f * dt, -5000.0f, 5000.0f);
 }
