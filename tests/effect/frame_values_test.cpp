@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstring>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <stdexcept>

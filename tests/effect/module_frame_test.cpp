@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +15,6 @@
 namespace zarnet::testing {
 namespace {
 
-using standin::Depth;
 using standin::FrameResult;
 using standin::Layer;
 using standin::ParamValue;
