@@ -139,17 +139,6 @@ SolverContext* readySolver(std::string* why) {
     return s.ok && solverContext().ready ? &solverContext() : nullptr;
 }
 
-std::string buildLog(const ClProgramSource& source) {
-    ClDevice dev;
-    std::string why;
-    if (!openDevice(dev, why)) return why;
-    cl_program program = buildProgram(dev, source, why);
-    if (program) clApi().clReleaseProgram(program);
-    clApi().clReleaseCommandQueue(dev.queue);
-    clApi().clReleaseContext(dev.context);
-    return why;
-}
-
 void ClFixture::SetUp() {
     std::string why;
     device_ = programDevice(&why);

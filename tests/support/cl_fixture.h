@@ -56,16 +56,12 @@ ClDevice* programDevice(std::string* why);
 // the reason in why, when it is not ready.
 SolverContext* readySolver(std::string* why);
 
-// Build log of program text on the test device, for diagnosing kernel text.
-std::string buildLog(const ClProgramSource& source);
-
 class ClFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     ClDevice& device() { return *device_; }
-    const ClApi& cl() const { return clApi(); }
 
     // The program's kernel of that name; fails the test when it is missing.
     cl_kernel kernel(const std::string& name);
@@ -83,10 +79,6 @@ protected:
         std::vector<T> out(count);
         readBytes(mem, firstElement * sizeof(T), count * sizeof(T), out.data());
         return out;
-    }
-    template <class T>
-    void write(cl_mem mem, const std::vector<T>& host, std::size_t firstElement = 0) {
-        writeBytes(mem, firstElement * sizeof(T), host.size() * sizeof(T), host.data());
     }
 
     // Binds args in order, dispatches over gx x gy (rounded up to whole 8 x 8
