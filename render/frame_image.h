@@ -24,12 +24,11 @@ struct StraightImage {
     std::vector<uint8_t> rgba;
 };
 
-inline constexpr float FULL_SCALE_16 = 32768.0f;
-
 int32_t bytesPerPixel(int32_t depth);
 FrameImage blankFrame(int32_t width, int32_t height, int32_t depth);
 
-// Premultiplied alpha, red, green, blue as floats at full scale 1.
+// Premultiplied alpha, red, green, blue as floats at full scale 1, converted
+// as the host's worlds convert them.
 std::array<float, 4> pixelAt(const FrameImage& image, int32_t x, int32_t y);
 void setPixel(FrameImage& image, int32_t x, int32_t y, const std::array<float, 4>& argb);
 

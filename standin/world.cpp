@@ -71,22 +71,28 @@ void writeChannel(std::uint8_t* at, Depth depth, float value) {
 
 }  // namespace
 
+Argb readPixel(const std::uint8_t* at, Depth depth) {
+    const int channelBytes = bytesPerPixel(depth) / 4;
+    return {readChannel(at, depth), readChannel(at + channelBytes, depth), readChannel(at + 2 * channelBytes, depth),
+            readChannel(at + 3 * channelBytes, depth)};
+}
+
+void writePixel(std::uint8_t* at, Depth depth, const Argb& value) {
+    const int channelBytes = bytesPerPixel(depth) / 4;
+    writeChannel(at, depth, value.alpha);
+    writeChannel(at + channelBytes, depth, value.red);
+    writeChannel(at + 2 * channelBytes, depth, value.green);
+    writeChannel(at + 3 * channelBytes, depth, value.blue);
+}
+
 Argb World::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) throw std::out_of_range("pixel outside the world");
-    const int channelBytes = bytesPerPixel(depth_) / 4;
-    const std::uint8_t* p = bytes_.data() + static_cast<std::size_t>(y) * rowbytes_ + x * bytesPerPixel(depth_);
-    return {readChannel(p, depth_), readChannel(p + channelBytes, depth_),
-            readChannel(p + 2 * channelBytes, depth_), readChannel(p + 3 * channelBytes, depth_)};
+    return readPixel(bytes_.data() + static_cast<std::size_t>(y) * rowbytes_ + x * bytesPerPixel(depth_), depth_);
 }
 
 void World::setPixel(int x, int y, const Argb& value) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) throw std::out_of_range("pixel outside the world");
-    const int channelBytes = bytesPerPixel(depth_) / 4;
-    std::uint8_t* p = bytes_.data() + static_cast<std::size_t>(y) * rowbytes_ + x * bytesPerPixel(depth_);
-    writeChannel(p, depth_, value.alpha);
-    writeChannel(p + channelBytes, depth_, value.red);
-    writeChannel(p + 2 * channelBytes, depth_, value.green);
-    writeChannel(p + 3 * channelBytes, depth_, value.blue);
+    writePixel(bytes_.data() + static_cast<std::size_t>(y) * rowbytes_ + x * bytesPerPixel(depth_), depth_, value);
 }
 
 void World::fill(const Argb& value) {

@@ -24,6 +24,11 @@ struct Argb {
     bool operator==(const Argb&) const = default;
 };
 
+// One pixel at `at` in a world of that depth: reads as stored, writes rounded
+// to the depth and clamped for integer depths.
+Argb readPixel(const std::uint8_t* at, Depth depth);
+void writePixel(std::uint8_t* at, Depth depth, const Argb& value);
+
 // An owned world, zero-filled when created.
 class World {
 public:
