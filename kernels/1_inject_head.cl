@@ -171,6 +171,24 @@ bool injectPointEmission(int x, int y, InjectPoint p, InjectColourSet colours, I
     return true;
 }
 
+/* Quadratic colour blend: mixes in energy rather than value, so bright dye stays bright. */
+#define DYE_LERP_RGB(dst, old, val, t) \
+    (dst).x = sqrt((old).x * (old).x * (1.0f - (t)) + (val).x * (val).x * (t)); \
+    (dst).y = sqrt((old).y * (old).y * (1.0f - (t)) + (val).y * (val).y * (t)); \
+    (dst).z = sqrt((old).z * (old).z * (1.0f - (t)) + (val).z * (val).z * (t))
+
+/* Dye after a deposit on either grid: dye already present resists new colour up
+   to a weight of 2, densities add. */
+float4 blendDeposit(float4 old, float4 val) {
+    float oldW = fmin(old.w, 2.0f);
+    float totW = oldW + val.w;
+    float t = totW > 0.0001f ? val.w / totW : 1.0f;
+    float4 blended;
+    DYE_LERP_RGB(blended, old, val, t);
+    blended.w = old.w + val.w;
+    return blended;
+}
+
 __kernel void zarnet_inject(
     __global float2* vel, __global float4* dye, float time, float intensity,
     float srcX, float srcY,
@@ -189,23 +207,10 @@ __kernel void zarnet_inject(
     int colorMode2, float launchSpeed, int oneWayMode, float gradientPeriod,
     __global float4* emit_buf, float dt)
 {
-/* Quadratic colour blend: mixes in energy rather than value, so bright dye stays bright. */
-#define DYE_LERP_RGB(dst, old, val, t) \
-    (dst).x = sqrt((old).x * (old).x * (1.0f - (t)) + (val).x * (val).x * (t)); \
-    (dst).y = sqrt((old).y * (old).y * (1.0f - (t)) + (val).y * (val).y * (t)); \
-    (dst).z = sqrt((old).z * (old).z * (1.0f - (t)) + (val).z * (val).z * (t))
-
-/* Deposit into this cell; dye already present resists new colour up to a weight of 2. */
+/* Deposit into this cell, and record it for the fine-grid gather. */
 #define DYE_ADD(val) do { \
         float4 addVal_ = (val); \
-        float4 addOld_ = dye[idx]; \
-        float addOW_ = fmin(addOld_.w, 2.0f); \
-        float addTotW_ = addOW_ + addVal_.w; \
-        float addT_ = addTotW_ > 0.0001f ? addVal_.w / addTotW_ : 1.0f; \
-        float4 addNew_; \
-        DYE_LERP_RGB(addNew_, addOld_, addVal_, addT_); \
-        addNew_.w = addOld_.w + addVal_.w; \
-        dye[idx] = addNew_; \
+        dye[idx] = blendDeposit(dye[idx], addVal_); \
         emit_buf[idx] += addVal_; \
     } while (0)
 

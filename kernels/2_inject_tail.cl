@@ -28,5 +28,4 @@
         DYE_ADD(pointDeposit);
     }
 #undef DYE_ADD
-#undef DYE_LERP_RGB
 }

@@ -43,16 +43,6 @@ __kernel void zarnet_inject_hires(__global const float4* emit_buf, __global floa
     if (wSum > 0.001f) total = total / wSum;
     if (total.w < 0.0001f) return;
 
-    /* Same blend as the low-resolution deposit: quadratic colour mix, old weight capped at 2. */
     int hIdx = hy * dyeN + hx;
-    float4 old = dyeHi[hIdx];
-    float oldW = fmin(old.w, 2.0f);
-    float totalW = oldW + total.w;
-    float t = totalW > 0.0001f ? total.w / totalW : 1.0f;
-    float4 blended;
-    blended.x = sqrt(old.x * old.x * (1.0f - t) + total.x * total.x * t);
-    blended.y = sqrt(old.y * old.y * (1.0f - t) + total.y * total.y * t);
-    blended.z = sqrt(old.z * old.z * (1.0f - t) + total.z * total.z * t);
-    blended.w = old.w + total.w;
-    dyeHi[hIdx] = blended;
+    dyeHi[hIdx] = blendDeposit(dyeHi[hIdx], total);
 }
