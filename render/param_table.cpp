@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "render/text_parse.h"
+#include "standin/world.h"
 
 namespace zarnet {
 namespace {
@@ -23,8 +24,6 @@ ParamKind kindOf(PF_ParamType type) {
     }
 }
 
-constexpr double FIXED_ONE = 65536.0;
-
 // A float slider bound as its author wrote it: 0.2, not 0.200000003.
 double asDeclared(float value) {
     char text[32];
@@ -36,9 +35,9 @@ std::string defaultTextOf(const PF_ParamDef& def, const ParamInfo& info) {
     switch (info.kind) {
         case ParamKind::floatSlider: return formatNumber(asDeclared(def.u.fs_d.dephault));
         case ParamKind::point:  // declared in percent of the layer
-            return formatNumber(def.u.td.x_dephault / FIXED_ONE) + "%," +
-                   formatNumber(def.u.td.y_dephault / FIXED_ONE) + "%";
-        case ParamKind::angle: return formatNumber(def.u.ad.dephault / FIXED_ONE);
+            return formatNumber(standin::fromFixed(def.u.td.x_dephault)) + "%," +
+                   formatNumber(standin::fromFixed(def.u.td.y_dephault)) + "%";
+        case ParamKind::angle: return formatNumber(standin::fromFixed(def.u.ad.dephault));
         case ParamKind::checkbox: return def.u.bd.dephault ? "on" : "off";
         case ParamKind::color: {
             const PF_Pixel& c = def.u.cd.dephault;
