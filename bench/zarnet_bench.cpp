@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -261,7 +260,8 @@ int runTable() {
         clApi() = saved;
         const double waitedStep = timeSteps(ctx, s, reps);
 
-        const double f = double(deriveStepValues(s, dt, 0, ctx.gridN).dyeN) * deriveStepValues(s, dt, 0, ctx.gridN).dyeN;
+        const double dyeN = deriveStepValues(s, dt, 0, ctx.gridN).dyeN;
+        const double f = dyeN * dyeN;
         const std::pair<const char*, cl_kernel> kernels[] = {
             {"zarnet_curl", ctx.zarnet_curl},
             {"zarnet_vorticity", ctx.zarnet_vorticity},
