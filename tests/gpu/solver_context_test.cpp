@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -159,7 +158,6 @@ TEST(SolverContext, ProductProgramGivesReadyContextOnTheCpuDevice) {
     ASSERT_NE(ctx, nullptr) << why;
     EXPECT_TRUE(ctx->buffersReady);
     EXPECT_EQ(ctx->gridN, 384);
-    EXPECT_EQ(ctx->dyeN, 384);
     for (const auto& [name, handle] : contextHandles(*ctx)) EXPECT_NE(handle, nullptr) << name;
     cl_device_type type = 0;
     clApi().clGetDeviceInfo(ctx->device, CL_DEVICE_TYPE, sizeof type, &type, nullptr);
@@ -297,6 +295,15 @@ protected:
 
 std::size_t count(const std::vector<float>& v, float value) {
     return std::size_t(std::count(v.begin(), v.end(), value));
+}
+
+// On a fresh record: the process-wide one may already have been stepped by
+// an earlier test of this binary, which rewrites dyeN.
+TEST_F(ReadyTinyContext, StartsReadyWithTheFineDyeOnTheCoarseGrid) {
+    EXPECT_TRUE(ctx.ready);
+    EXPECT_TRUE(ctx.buffersReady);
+    EXPECT_EQ(ctx.gridN, 384);
+    EXPECT_EQ(ctx.dyeN, 384);
 }
 
 TEST_F(ReadyTinyContext, InitializeZeroesTheTabledBuffersInCreationOrder) {
