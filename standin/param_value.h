@@ -42,7 +42,6 @@ public:
     void setConstant(ParamValue value);  // drops every keyframe
     void setKey(double frame, ParamValue value);
     bool animated() const { return !keys_.empty(); }
-    const std::map<double, ParamValue>& keys() const { return keys_; }
 
     ParamValue at(double frame, Interpolation interpolation) const;
 

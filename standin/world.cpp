@@ -16,15 +16,6 @@ int bytesPerPixel(Depth depth) {
     return 4;
 }
 
-float fullScale(Depth depth) {
-    switch (depth) {
-        case Depth::Bits8: return 255.0f;
-        case Depth::Bits16: return 32768.0f;
-        case Depth::Bits32: return 1.0f;
-    }
-    return 255.0f;
-}
-
 World::World(int width, int height, Depth depth, int rowPaddingBytes)
     : width_(width), height_(height), depth_(depth) {
     if (width < 0 || height < 0 || rowPaddingBytes < 0) {
@@ -93,12 +84,6 @@ Argb World::pixel(int x, int y) const {
 void World::setPixel(int x, int y, const Argb& value) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) throw std::out_of_range("pixel outside the world");
     writePixel(bytes_.data() + static_cast<std::size_t>(y) * rowbytes_ + x * bytesPerPixel(depth_), depth_, value);
-}
-
-void World::fill(const Argb& value) {
-    for (int y = 0; y < height_; ++y) {
-        for (int x = 0; x < width_; ++x) setPixel(x, y, value);
-    }
 }
 
 PF_EffectWorld& World::effectWorld() {

@@ -15,7 +15,6 @@ namespace zarnet::standin {
 enum class Depth { Bits8 = 8, Bits16 = 16, Bits32 = 32 };
 
 int bytesPerPixel(Depth depth);  // 4, 8 or 16
-float fullScale(Depth depth);    // 255, 32768 or 1
 
 // One pixel with every channel normalised to 0..1 of full scale. Layers hold
 // premultiplied colour: the stand-in hands pixels over exactly as given.
@@ -48,7 +47,6 @@ public:
 
     Argb pixel(int x, int y) const;
     void setPixel(int x, int y, const Argb& value);  // rounded to the depth, clamped for integer depths
-    void fill(const Argb& value);
 
     // The host record describing this world. Its data pointer refers to this
     // object's bytes, so the record is valid while the World is neither moved
