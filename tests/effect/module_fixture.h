@@ -21,6 +21,14 @@ std::unique_ptr<standin::Host> loadedHost(standin::HostOptions options = {});
 
 bool allZero(const standin::World& world);
 
+// A suite whose tests share one loaded host, set up once for the suite.
+class SharedHostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { host = loadedHost(); }
+    static void TearDownTestSuite() { host.reset(); }
+    inline static std::unique_ptr<standin::Host> host;
+};
+
 // Parameter IDs the tests set (equal to positions except 33/34).
 inline constexpr int ID_SOURCE_LAYER = 2;
 inline constexpr int ID_SOURCE_POINT = 3;

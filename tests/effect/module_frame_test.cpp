@@ -31,13 +31,8 @@ int64_t int64At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return v;
 }
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public SharedHostTest {
 protected:
-    static void SetUpTestSuite() { host = loadedHost().release(); }
-    static void TearDownTestSuite() {
-        delete host;
-        host = nullptr;
-    }
     void SetUp() override {
         host->clearViolations();
         fx.emplace(host->createInstance());
@@ -50,10 +45,8 @@ protected:
     }
     int64_t instanceId() const { return int64At(fx->sequenceDataBytes(), 0); }
 
-    static standin::Host* host;
     std::optional<standin::EffectInstance> fx;
 };
-standin::Host* FrameTest::host = nullptr;
 
 TEST_F(FrameTest, IdentityOfFrameZeroAtTheCentre) {
     const FrameResult frame = fx->preRenderOnly({.frame = 0});

@@ -13,16 +13,7 @@ namespace {
 using standin::HostApp;
 using standin::HostOptions;
 
-class DeclaredControls : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { host = loadedHost().release(); }
-    static void TearDownTestSuite() {
-        delete host;
-        host = nullptr;
-    }
-    static standin::Host* host;
-};
-standin::Host* DeclaredControls::host = nullptr;
+using DeclaredControls = SharedHostTest;
 
 TEST_F(DeclaredControls, SeventyEightControlsStoredByIdWithTheCrossedPair) {
     EXPECT_EQ(host->reportedParamCount(), 78);
