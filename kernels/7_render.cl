@@ -20,12 +20,15 @@ float4 sampleBicubic(__global const float4* grid, int n, float fx, float fy) {
     float ix = floor(fx - 0.5f), iy = floor(fy - 0.5f);
     float tx = fx - 0.5f - ix, ty = fy - 0.5f - iy;
     int bx = floorToCell(fx - 0.5f, n), by = floorToCell(fy - 0.5f, n);
+    /* The column weights are the same in every row. */
+    float wx[4];
+    for (int i = 0; i < 4; ++i) wx[i] = catmullRomWeight(tx - (i - 1));
     float4 d = (float4)(0.0f);
     for (int j = -1; j <= 2; ++j) {
         int row = clamp(by + j, 0, n - 1) * n;
         float wy = catmullRomWeight(ty - j);
         for (int i = -1; i <= 2; ++i) {
-            d += grid[row + clamp(bx + i, 0, n - 1)] * (catmullRomWeight(tx - i) * wy);
+            d += grid[row + clamp(bx + i, 0, n - 1)] * (wx[i + 1] * wy);
         }
     }
     return fmax(d, (float4)(0.0f));
