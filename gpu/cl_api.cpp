@@ -54,7 +54,10 @@ bool loadClApi(const char* library) {
     void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
     if (!handle) return false;
     ClApi resolved;
-    if (!resolveAll(handle, resolved)) return false;
+    if (!resolveAll(handle, resolved)) {
+        dlclose(handle);  // nothing points into a library that did not resolve
+        return false;
+    }
     table = resolved;
     loadedLibrary = library;
     return true;

@@ -242,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FineDyeBufferFails", ALL_KERNELS, "", 7, OPENCL_LIBRARY, false},
         FailureCase{"LastBufferFails", ALL_KERNELS, "", 16, OPENCL_LIBRARY, false},
         FailureCase{"NoDevice", ALL_KERNELS, "", -1, OPENCL_LIBRARY, true},
-        FailureCase{"NoRuntimeLibrary", ALL_KERNELS, "", -1, "libzarnet-no-such-runtime.so.1", false}),
+        FailureCase{"NoRuntimeLibrary", ALL_KERNELS, "", -1, "libzarnet-no-such-runtime.so.1", false},
+        FailureCase{"LibraryWithoutTheEntryPoints", ALL_KERNELS, "", -1, "libm.so.6", false}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // Runs the probe program with an environment of our own; returns its exit code.
