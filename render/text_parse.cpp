@@ -14,25 +14,29 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-std::optional<double> parseNumber(std::string_view text) {
-    text = trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
+namespace {
 
-std::optional<long long> parseInteger(std::string_view text) {
+// The whole text, an optional '+' and surrounding spaces aside, as one T.
+template <typename T>
+std::optional<T> parseWhole(std::string_view text) {
     text = trimmed(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
-    long long value = 0;
+    T value{};
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
+
+}  // namespace
+
+std::optional<double> parseNumber(std::string_view text) {
+    const auto value = parseWhole<double>(text);
+    if (value && !std::isfinite(*value)) return std::nullopt;
+    return value;
+}
+
+std::optional<long long> parseInteger(std::string_view text) { return parseWhole<long long>(text); }
 
 std::vector<std::string> splitTrimmed(std::string_view text, char sep) {
     std::vector<std::string> parts;
