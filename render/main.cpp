@@ -1,7 +1,6 @@
 // zarnet-render: renders the effect on the host stand-in, from a scene file
 // or the built-in scene, into image files.
 
-#include <cstdio>
 #include <iostream>
 #include <new>
 

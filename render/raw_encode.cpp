@@ -1,5 +1,5 @@
 #include <bit>
-#include <cstring>
+#include <utility>
 
 #include "render/frame_encode.h"
 

@@ -3,7 +3,6 @@
 // the host can report the ones never disposed.
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>

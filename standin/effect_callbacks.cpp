@@ -2,8 +2,6 @@
 // declarations, and memory handles. Each checks what a strict host would and
 // records misuse.
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 
