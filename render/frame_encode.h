@@ -21,8 +21,4 @@ std::vector<uint8_t> encodeRaw(const FrameImage& frame);
 
 std::vector<uint8_t> encodeFrame(const FrameImage& frame, OutputFormat format);
 
-// A premultiplied pixel's colour made straight: (r, g, b) / a, or 0 where
-// a is 0; each result clipped to 0..1.
-std::array<float, 4> unpremultiplied(const std::array<float, 4>& argb);
-
 }  // namespace zarnet

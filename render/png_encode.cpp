@@ -36,6 +36,16 @@ bool writeRows(png_structp png, png_infop info, const FrameImage& frame, int bit
     return true;
 }
 
+// A premultiplied pixel's colour made straight: (r, g, b) / a, or 0 where
+// a is 0; each result clipped to 0..1.
+std::array<float, 4> unpremultiplied(const std::array<float, 4>& argb) {
+    const auto clip = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
+    const float a = clip(argb[0]);
+    if (a <= 0.0f) return {0, 0, 0, 0};
+    // Divided by the unclipped alpha, so over-range float pixels keep their hue until the clip.
+    return {a, clip(argb[1] / argb[0]), clip(argb[2] / argb[0]), clip(argb[3] / argb[0])};
+}
+
 // Straight RGBA rows; 16-bit samples big-endian as PNG stores them.
 std::vector<uint8_t> straightPixels(const FrameImage& frame, int bits) {
     const double scale = bits == 8 ? 255.0 : 65535.0;
@@ -54,14 +64,6 @@ std::vector<uint8_t> straightPixels(const FrameImage& frame, int bits) {
 }
 
 }  // namespace
-
-std::array<float, 4> unpremultiplied(const std::array<float, 4>& argb) {
-    const auto clip = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
-    const float a = clip(argb[0]);
-    if (a <= 0.0f) return {0, 0, 0, 0};
-    // Divided by the unclipped alpha, so over-range float pixels keep their hue until the clip.
-    return {a, clip(argb[1] / argb[0]), clip(argb[2] / argb[0]), clip(argb[3] / argb[0])};
-}
 
 std::vector<uint8_t> encodePng(const FrameImage& frame) {
     const int bits = frame.depth == 8 ? 8 : 16;
