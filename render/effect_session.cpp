@@ -45,7 +45,8 @@ standin::Layer layerFromImage(const StraightImage& image, const LayerSpec& spec,
 }
 
 void chooseLayer(EffectSession& session, int32_t position, const StraightImage& image, const LayerSpec& spec) {
-    const int layerId = session.instance->addLayer(layerFromImage(image, spec, session.width, session.height));
+    const standin::Layer& comp = session.instance->inputLayer();
+    const int layerId = session.instance->addLayer(layerFromImage(image, spec, comp.width, comp.height));
     for (const auto& info : session.table)
         if (info.position == position) session.instance->setValue(info.id, standin::ParamValue::layer(layerId));
 }
@@ -104,8 +105,6 @@ void checkCompositionFits(int32_t width, int32_t height, int32_t depth) {
 }
 
 void setComposition(EffectSession& session, int32_t width, int32_t height) {
-    session.width = width;
-    session.height = height;
     session.instance->setInputLayer(standin::Layer::solid(width, height));
 }
 
@@ -141,8 +140,8 @@ FrameImage renderFrame(EffectSession& session, int64_t frame, int32_t depth, Rat
     if (!result.rendered || result.output.empty()) {
         // The host shows nothing for a frame the effect declined to render.
         const PF_RationalScale factor = options.downsample;
-        return blankFrame(standin::scaledExtent(session.width, factor), standin::scaledExtent(session.height, factor),
-                          depth);
+        const standin::Layer& comp = session.instance->inputLayer();
+        return blankFrame(standin::scaledExtent(comp.width, factor), standin::scaledExtent(comp.height, factor), depth);
     }
     return frameFromWorld(result.output);
 }

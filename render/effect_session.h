@@ -21,8 +21,6 @@ struct EffectSession {
     std::unique_ptr<standin::Host> host;            // declared first: outlives the instance
     std::optional<standin::EffectInstance> instance;
     ParamTable table;                               // from the controls the effect declared
-    int32_t width = 0;                              // composition, full resolution
-    int32_t height = 0;
 };
 
 // Loads the module, runs global and params set-up and applies the effect
@@ -35,6 +33,7 @@ std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, H
 void checkCompositionFits(int32_t width, int32_t height, int32_t depth);
 
 // The layer the effect sits on: transparent, the composition's size, centred.
+// Layer placement and frame sizes follow it.
 void setComposition(EffectSession& session, int32_t width, int32_t height);
 // An image as a source (or collider) layer, chosen in that layer control.
 void setSourceLayer(EffectSession& session, const StraightImage& image, const LayerSpec& spec);
