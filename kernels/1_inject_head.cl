@@ -52,6 +52,24 @@ typedef struct {
     float hueK;      /* hue-shift wave constant */
 } InjectColourSet;
 
+/* A source point's colour set; the centre and the Original colour are filled in
+   where the emitter is known (white until then). */
+InjectColourSet injectColourSet(int mode, float3 tint, float3 colourA, float3 colourB,
+                                float mixDeg, float randomDeg, float phaseK, float hueK) {
+    InjectColourSet s;
+    s.mode = mode;
+    s.tint = tint;
+    s.colourA = colourA;
+    s.colourB = colourB;
+    s.mixDeg = mixDeg;
+    s.randomDeg = randomDeg;
+    s.centre = (float2)(0.0f);
+    s.original = (float3)(1.0f);
+    s.phaseK = phaseK;
+    s.hueK = hueK;
+    return s;
+}
+
 float3 injectHue(float hue) {
     float h6 = hue * 6.0f;
     float xC = 1.0f - fabs(fmod(h6, 2.0f) - 1.0f);
@@ -307,33 +325,18 @@ __kernel void zarnet_inject(
     common.gradientPeriod = gradientPeriod;
 
     /* Colours of source point 1, shared with the source layer. */
-    InjectColourSet colours1;
-    colours1.mode = colorMode;
-    colours1.tint = (float3)(tintR, tintG, tintB);
-    colours1.colourA = (float3)(cAR, cAG, cAB);
-    colours1.colourB = (float3)(cBR, cBG, cBB);
-    colours1.mixDeg = mixAngDeg;
-    colours1.randomDeg = randomAngDeg;
-    colours1.centre = (float2)(0.0f);
-    colours1.original = (float3)(1.0f);
-    colours1.phaseK = 0.0f;
-    colours1.hueK = 0.0f;
+    InjectColourSet colours1 = injectColourSet(colorMode, (float3)(tintR, tintG, tintB),
+                                               (float3)(cAR, cAG, cAB), (float3)(cBR, cBG, cBB),
+                                               mixAngDeg, randomAngDeg, 0.0f, 0.0f);
 
     float2 pointForce;
     float4 pointDeposit;
 
     if (enablePoint2) {
-        InjectColourSet colours2;
-        colours2.mode = colorMode2;
-        colours2.tint = (float3)(tintR2, tintG2, tintB2);
-        colours2.colourA = (float3)(cAR2, cAG2, cAB2);
-        colours2.colourB = (float3)(cBR2, cBG2, cBB2);
-        colours2.mixDeg = mixAngDeg2;
-        colours2.randomDeg = randomAngDeg2;
-        colours2.centre = (float2)(0.0f);
-        colours2.original = (float3)(1.0f);
-        colours2.phaseK = 5.7f;
-        colours2.hueK = 9.1f;
+        InjectColourSet colours2 = injectColourSet(colorMode2, (float3)(tintR2, tintG2, tintB2),
+                                                   (float3)(cAR2, cAG2, cAB2),
+                                                   (float3)(cBR2, cBG2, cBB2),
+                                                   mixAngDeg2, randomAngDeg2, 5.7f, 9.1f);
         InjectPoint point2 = {srcX2, srcY2, forceDir2X, forceDir2Y, rotation2Deg, 17.3f};
         if (injectPointEmission(x, y, point2, colours2, common, &pointForce, &pointDeposit)) {
             vel[idx] += pointForce;
