@@ -147,6 +147,11 @@ typedef struct {
     float gradientPeriod;
 } InjectCommon;
 
+/* Radius in cells of a stationary source point's disc, at least one cell. */
+float emitDiscRadius(float emitRadius) {
+    return fmax(1.0f, emitRadius * COMP_CELLS * 0.08f);
+}
+
 /* Momentum and dye a source point hands to cell (x, y); false outside its disc. */
 bool injectPointEmission(int x, int y, InjectPoint p, InjectColourSet colours, InjectCommon k,
                          float2* force, float4* deposit) {
@@ -155,7 +160,7 @@ bool injectPointEmission(int x, int y, InjectPoint p, InjectColourSet colours, I
     float dx = (float)(x - cx);
     float dy = (float)(y - cy);
     float dist = sqrt(dx * dx + dy * dy);
-    float radius = fmax(1.0f, k.emitRadius * COMP_CELLS * 0.08f);
+    float radius = emitDiscRadius(k.emitRadius);
     float m = sqrt(p.mx * p.mx + p.my * p.my);
     bool moving = m > 0.5f;
     if (moving) radius = radius * (1.0f + k.wakeWidth * m * 0.12f);

@@ -213,7 +213,7 @@ __kernel void zarnet_reset_age_at_source(__global float* age, float srcX, float 
     if (x >= N_GRID || y >= N_GRID) return;
     int idx = y * N_GRID + x;
 
-    float r = fmax(1.0f, emitRadius * COMP_CELLS * 0.08f);
+    float r = emitDiscRadius(emitRadius);
     float r2 = r * r;
     if (insideSourceDisc(x, y, srcX, srcY, r2) ||
         (enablePoint2 && insideSourceDisc(x, y, srcX2, srcY2, r2)) ||
