@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
 
 namespace zarnet::test {
@@ -13,7 +14,6 @@ namespace {
 
 constexpr float TOL = 1e-4f;
 
-std::size_t cell(int x, int y) { return static_cast<std::size_t>(y) * N + x; }
 
 class AgeTest : public ClFixture {
 protected:
@@ -47,17 +47,17 @@ TEST_F(AgeTest, AdvectsWithTheStepAndAddsWallTime) {
     };
     std::vector<float> age(N * N);
     for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) age[cell(x, y)] = float(x);
+        for (int x = 0; x < N; ++x) age[cellIndex(x, y)] = float(x);
     for (const Case& c : cases) {
         std::vector<float> out = advectAge(age, cl_float2{{c.vx, 0.0f}}, c.simDt, c.wallDt);
-        EXPECT_NEAR(out[cell(c.x, 20)], c.expect, 1e-3f) << "vx " << c.vx << " x " << c.x;
+        EXPECT_NEAR(out[cellIndex(c.x, 20)], c.expect, 1e-3f) << "vx " << c.vx << " x " << c.x;
     }
 }
 
 TEST_F(AgeTest, BlurIsBinomialWithReplicatedBorder) {
     std::vector<float> age(N * N, 0.0f);
-    age[cell(10, 20)] = 16.0f;
-    age[cell(0, 0)] = 16.0f;
+    age[cellIndex(10, 20)] = 16.0f;
+    age[cellIndex(0, 0)] = 16.0f;
     std::vector<float> out = blurAge(age);
     struct Case {
         int x, y;
@@ -68,7 +68,7 @@ TEST_F(AgeTest, BlurIsBinomialWithReplicatedBorder) {
         // The corner spike counts again for every tap that the border clamps.
         {0, 0, 9.0f}, {1, 0, 3.0f}, {0, 1, 3.0f}, {1, 1, 1.0f}, {2, 0, 0.0f},
     };
-    for (const Case& c : cases) EXPECT_NEAR(out[cell(c.x, c.y)], c.expect, TOL) << c.x << "," << c.y;
+    for (const Case& c : cases) EXPECT_NEAR(out[cellIndex(c.x, c.y)], c.expect, TOL) << c.x << "," << c.y;
     float total = 0.0f;
     for (float v : out) total += v;
     EXPECT_NEAR(total, 32.0f, 1e-3f);
@@ -92,12 +92,12 @@ TEST_P(AgeResetTest, ZeroesAgeOnlyAtSources) {
     const ResetCase& c = GetParam();
     cl_mem age = buffer<float>(N * N, 5.0f);
     std::vector<cl_float4> edge(N * N, cl_float4{{0, 0, 0, 0}});
-    edge[cell(300, 300)] = cl_float4{{c.edgeStrength, 1.0f, 0.0f, 0.0f}};
+    edge[cellIndex(300, 300)] = cl_float4{{c.edgeStrength, 1.0f, 0.0f, 0.0f}};
     cl_mem edgeMap = buffer(edge);
     run(kernel("zarnet_reset_age_at_source"), N, N, age, c.srcX, c.srcY, c.emitRadius, c.enablePoint2, c.srcX2,
         c.srcY2, edgeMap, c.hasEdgeMap);
     std::vector<float> out = read<float>(age, N * N);
-    EXPECT_EQ(out[cell(c.x, c.y)], c.reset ? 0.0f : 5.0f);
+    EXPECT_EQ(out[cellIndex(c.x, c.y)], c.reset ? 0.0f : 5.0f);
     int zeros = 0;
     for (float v : out) zeros += v == 0.0f;
     EXPECT_GT(zeros, 0) << "some cell lies inside source disc 1";

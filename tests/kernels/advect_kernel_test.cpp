@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
 
 namespace zarnet::test {
@@ -15,9 +16,6 @@ namespace {
 
 constexpr float TOL = 1e-4f;
 
-std::size_t cell(int x, int y, int n = N) { return static_cast<std::size_t>(y) * n + x; }
-cl_float2 f2(float x, float y) { return cl_float2{{x, y}}; }
-cl_float4 f4(float r, float g, float b, float w) { return cl_float4{{r, g, b, w}}; }
 
 struct AdvectParams {
     float dt = 1.0f;
@@ -57,23 +55,23 @@ TEST_F(AdvectTest, StillFlowReturnsFieldsUnchangedAndFlushesTinyDye) {
     Fields in;
     for (int y = 0; y < N; ++y) {
         for (int x = 0; x < N; ++x) {
-            in.vel[cell(x, y)] = f2(0.5f + 0.001f * x, -0.25f - 0.002f * y);
-            in.dye[cell(x, y)] = f4(0.1f + 0.001f * x, 0.2f, 0.3f + 0.001f * y, 1.5f);
+            in.vel[cellIndex(x, y)] = f2(0.5f + 0.001f * x, -0.25f - 0.002f * y);
+            in.dye[cellIndex(x, y)] = f4(0.1f + 0.001f * x, 0.2f, 0.3f + 0.001f * y, 1.5f);
         }
     }
     // Components just below and above the flush level, and a negative one.
-    in.dye[cell(7, 9)] = f4(0.9e-5f, 1.1e-5f, -0.3f, 2.0f);
+    in.dye[cellIndex(7, 9)] = f4(0.9e-5f, 1.1e-5f, -0.3f, 2.0f);
     AdvectParams p;
     p.dt = 0.0f;
     Fields out = advect(in, p);
 
     for (std::size_t i = 0; i < in.vel.size(); ++i) {
-        if (i == cell(7, 9)) continue;
+        if (i == cellIndex(7, 9)) continue;
         ASSERT_EQ(out.vel[i].s[0], in.vel[i].s[0]) << i;
         ASSERT_EQ(out.vel[i].s[1], in.vel[i].s[1]) << i;
         for (int c = 0; c < 4; ++c) ASSERT_EQ(out.dye[i].s[c], in.dye[i].s[c]) << i;
     }
-    const cl_float4 flushed = out.dye[cell(7, 9)];
+    const cl_float4 flushed = out.dye[cellIndex(7, 9)];
     EXPECT_EQ(flushed.s[0], 0.0f);
     EXPECT_FLOAT_EQ(flushed.s[1], 1.1e-5f);
     EXPECT_EQ(flushed.s[2], 0.0f);
@@ -89,7 +87,7 @@ TEST_F(AdvectTest, DecayThinsDensityButKeepsColour) {
     p.dissipation = 2.0f;      // 1 / (1 + 2 * 0.5) = 0.5
     p.velDissipation = 6.0f;   // 1 / (1 + 6 * 0.5) = 0.25
     Fields out = advect(in, p);
-    for (std::size_t i : {cell(200, 100), cell(0, 0), cell(N - 1, N - 1)}) {
+    for (std::size_t i : {cellIndex(200, 100), cellIndex(0, 0), cellIndex(N - 1, N - 1)}) {
         EXPECT_NEAR(out.vel[i].s[0], 1.0f, TOL);
         EXPECT_NEAR(out.vel[i].s[1], -0.5f, TOL);
         EXPECT_NEAR(out.dye[i].s[0], 0.3f, TOL);
@@ -116,12 +114,12 @@ TEST_P(AdvectBorderTest, SamplesTapClamped) {
     Fields in;
     in.vel.assign(N * N, f2(c.vx, c.vy));
     for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) in.dye[cell(x, y)] = f4(1.0f + 2.0f * x, 1.0f + 2.0f * y, 0.5f, 1.0f);
+        for (int x = 0; x < N; ++x) in.dye[cellIndex(x, y)] = f4(1.0f + 2.0f * x, 1.0f + 2.0f * y, 0.5f, 1.0f);
     Fields out = advect(in, AdvectParams{});
-    const cl_float4 d = out.dye[cell(c.x, c.y)];
+    const cl_float4 d = out.dye[cellIndex(c.x, c.y)];
     EXPECT_NEAR(d.s[0], c.expectR, 1e-3f);
     EXPECT_NEAR(d.s[1], c.expectG, 1e-3f);
-    const cl_float2 v = out.vel[cell(c.x, c.y)];
+    const cl_float2 v = out.vel[cellIndex(c.x, c.y)];
     EXPECT_NEAR(v.s[0], c.vx, TOL);
     EXPECT_NEAR(v.s[1], c.vy, TOL);
 }
@@ -157,15 +155,15 @@ TEST_P(AdvectColliderTest, FollowsColliderMode) {
     in.vel.assign(N * N, f2(2.0f, 0.0f));
     in.dye.assign(N * N, f4(0.2f, 0.4f, 0.6f, 1.0f));
     for (int y = 0; y < N; ++y)
-        for (int x = 100; x < 110; ++x) in.collider[cell(x, y)] = 1.0f;
+        for (int x = 100; x < 110; ++x) in.collider[cellIndex(x, y)] = 1.0f;
     AdvectParams p;
     p.hasCollider = 1;
     p.oneWayMode = c.oneWayMode;
     p.dissipation = 1.0f;
     p.velDissipation = 1.0f;
     Fields out = advect(in, p);
-    const cl_float2 v = out.vel[cell(c.cx, 50)];
-    const cl_float4 d = out.dye[cell(c.cx, 50)];
+    const cl_float2 v = out.vel[cellIndex(c.cx, 50)];
+    const cl_float4 d = out.dye[cellIndex(c.cx, 50)];
     EXPECT_NEAR(v.s[0], c.expectVelX, TOL);
     EXPECT_NEAR(v.s[1], 0.0f, TOL);
     EXPECT_NEAR(d.s[0], 0.2f, TOL);
@@ -191,15 +189,15 @@ TEST_F(AdvectTest, TraceIntoPartlySolidCellIsPulledBackHalfway) {
     Fields in;
     in.vel.assign(N * N, f2(2.0f, 0.0f));
     for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) in.dye[cell(x, y)] = f4(static_cast<float>(x), 0.5f, 0.5f, 1.0f);
-    in.collider[cell(98, 50)] = 0.4f;  // solid fraction 0.5
+        for (int x = 0; x < N; ++x) in.dye[cellIndex(x, y)] = f4(static_cast<float>(x), 0.5f, 0.5f, 1.0f);
+    in.collider[cellIndex(98, 50)] = 0.4f;  // solid fraction 0.5
     AdvectParams p;
     Fields free = advect(in, p);
-    EXPECT_NEAR(free.dye[cell(100, 50)].s[0], 98.0f, 1e-3f);
+    EXPECT_NEAR(free.dye[cellIndex(100, 50)].s[0], 98.0f, 1e-3f);
     p.hasCollider = 1;
     Fields pulled = advect(in, p);
-    EXPECT_NEAR(pulled.dye[cell(100, 50)].s[0], 99.0f, 1e-3f);
-    EXPECT_NEAR(pulled.vel[cell(100, 50)].s[0], 2.0f, TOL);
+    EXPECT_NEAR(pulled.dye[cellIndex(100, 50)].s[0], 99.0f, 1e-3f);
+    EXPECT_NEAR(pulled.vel[cellIndex(100, 50)].s[0], 2.0f, TOL);
 }
 
 // Friction at occupancy 0.5: boundary factor 1, solid fraction 0.84375.
@@ -220,7 +218,7 @@ TEST_F(AdvectTest, FrictionSlowsFlowAtTheSurface) {
         p.hasCollider = c.hasCollider;
         p.friction = c.friction;
         Fields out = advect(in, p);
-        EXPECT_NEAR(out.vel[cell(30, 40)].s[0], c.expect, TOL)
+        EXPECT_NEAR(out.vel[cellIndex(30, 40)].s[0], c.expect, TOL)
             << "hasCollider " << c.hasCollider << " friction " << c.friction;
     }
 }
@@ -240,14 +238,14 @@ TEST_F(AdvectTest, ViscosityBlendsTowardsNeighbourMean) {
     };
     Fields in;
     for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) in.vel[cell(x, y)] = f2(float(x * x), float(y * y));
+        for (int x = 0; x < N; ++x) in.vel[cellIndex(x, y)] = f2(float(x * x), float(y * y));
     for (const Case& c : cases) {
         AdvectParams p;
         p.dt = 0.0f;
         p.viscosity = c.viscosity;
         Fields out = advect(in, p);
-        EXPECT_NEAR(out.vel[cell(c.x, c.y)].s[0], c.expectX, 1e-3f) << c.viscosity;
-        EXPECT_NEAR(out.vel[cell(c.x, c.y)].s[1], c.expectY, 1e-3f) << c.viscosity;
+        EXPECT_NEAR(out.vel[cellIndex(c.x, c.y)].s[0], c.expectX, 1e-3f) << c.viscosity;
+        EXPECT_NEAR(out.vel[cellIndex(c.x, c.y)].s[1], c.expectY, 1e-3f) << c.viscosity;
     }
 }
 
@@ -277,7 +275,7 @@ protected:
     std::vector<cl_float4> linearDye() {
         std::vector<cl_float4> dye(DYE_N * DYE_N);
         for (int y = 0; y < DYE_N; ++y)
-            for (int x = 0; x < DYE_N; ++x) dye[cell(x, y, DYE_N)] = f4(float(x), float(y), 0.5f, 1.0f);
+            for (int x = 0; x < DYE_N; ++x) dye[cellIndex(x, y, DYE_N)] = f4(float(x), float(y), 0.5f, 1.0f);
         return dye;
     }
     std::vector<float> noCollider() { return std::vector<float>(N * N, 0.0f); }
@@ -288,7 +286,7 @@ protected:
 TEST_F(AdvectDyeTest, UpsamplesVelocityAndScalesTheTrace) {
     std::vector<cl_float2> vel(N * N);
     for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) vel[cell(x, y)] = f2(0.1f * x, -0.05f * y);
+        for (int x = 0; x < N; ++x) vel[cellIndex(x, y)] = f2(0.1f * x, -0.05f * y);
     std::vector<cl_float4> out = advectDye(linearDye(), vel, noCollider(), DyeParams{});
     struct Case {
         int x, y;
@@ -299,7 +297,7 @@ TEST_F(AdvectDyeTest, UpsamplesVelocityAndScalesTheTrace) {
     // cells 0 and 1 with the unclamped fraction.
     const Case cases[] = {{400, 300, 360.05f, 314.975f}, {101, 51, 90.95f, 53.525f}, {0, 100, 0.85f, 104.975f}};
     for (const Case& c : cases) {
-        const cl_float4 d = out[cell(c.x, c.y, DYE_N)];
+        const cl_float4 d = out[cellIndex(c.x, c.y, DYE_N)];
         EXPECT_NEAR(d.s[0], c.expectX, 2e-3f) << c.x << "," << c.y;
         EXPECT_NEAR(d.s[1], c.expectY, 2e-3f) << c.x << "," << c.y;
         EXPECT_NEAR(d.s[3], 1.0f, TOL);
@@ -309,8 +307,8 @@ TEST_F(AdvectDyeTest, UpsamplesVelocityAndScalesTheTrace) {
 TEST_F(AdvectDyeTest, TraceLeftOfCellZeroBlendsCellsZeroAndOne) {
     std::vector<cl_float2> vel(N * N, f2(0.25f, 0.0f));  // half a fine cell per step
     std::vector<cl_float4> out = advectDye(linearDye(), vel, noCollider(), DyeParams{});
-    EXPECT_NEAR(out[cell(0, 7, DYE_N)].s[0], 0.5f, TOL);
-    EXPECT_NEAR(out[cell(10, 7, DYE_N)].s[0], 9.5f, TOL);
+    EXPECT_NEAR(out[cellIndex(0, 7, DYE_N)].s[0], 0.5f, TOL);
+    EXPECT_NEAR(out[cellIndex(10, 7, DYE_N)].s[0], 9.5f, TOL);
 }
 
 // Low-resolution collider block at columns 100 to 109 with occupancy occ;
@@ -330,7 +328,7 @@ TEST_P(AdvectDyeColliderTest, HoldsDyeOnlyOnOneWayReentry) {
     const DyeColliderCase& c = GetParam();
     std::vector<float> col(N * N, 0.0f);
     for (int y = 0; y < N; ++y)
-        for (int x = 100; x < 110; ++x) col[cell(x, y)] = c.occupancy;
+        for (int x = 100; x < 110; ++x) col[cellIndex(x, y)] = c.occupancy;
     std::vector<cl_float4> dye = linearDye();
     std::vector<cl_float2> vel(N * N, f2(4.0f, 0.0f));
     DyeParams p;
@@ -338,7 +336,7 @@ TEST_P(AdvectDyeColliderTest, HoldsDyeOnlyOnOneWayReentry) {
     p.hasCollider = c.hasCollider;
     p.oneWayMode = c.oneWayMode;
     std::vector<cl_float4> out = advectDye(dye, vel, col, p);
-    const cl_float4 d = out[cell(c.fx, 100, DYE_N)];
+    const cl_float4 d = out[cellIndex(c.fx, 100, DYE_N)];
     if (c.held) {
         EXPECT_EQ(d.s[0], float(c.fx));
         EXPECT_EQ(d.s[3], 1.0f);

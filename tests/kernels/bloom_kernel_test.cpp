@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
 
 namespace zarnet::test {
 namespace {
 
-std::size_t cell(int x, int y) { return static_cast<std::size_t>(y) * N + x; }
-cl_float4 f4(float r, float g, float b, float w) { return cl_float4{{r, g, b, w}}; }
 
 constexpr float WEIGHTS[6] = {0.1596f, 0.1483f, 0.1183f, 0.0814f, 0.0483f, 0.0247f};
 // All eleven weights plus the starting 0.0001.
@@ -42,8 +41,8 @@ protected:
 // passes both gates.
 std::vector<cl_float4> glowingEdgeAt(int x, int y, cl_float4 colour) {
     std::vector<cl_float4> dye(N * N, f4(0, 0, 0, 0));
-    dye[cell(x, y)] = colour;
-    dye[cell(x + 1, y)] = f4(0, 0, 0, 1.0f);
+    dye[cellIndex(x, y)] = colour;
+    dye[cellIndex(x + 1, y)] = f4(0, 0, 0, 1.0f);
     return dye;
 }
 
@@ -58,7 +57,7 @@ TEST_F(BloomTest, FlatOrIsolatedDyeDoesNotGlow) {
     EXPECT_EQ(maxAbs(bothPasses(std::vector<cl_float4>(N * N, f4(2, 2, 2, 3)), 0.0f)), 0.0f);
 
     std::vector<cl_float4> isolated(N * N, f4(0, 0, 0, 0));
-    isolated[cell(100, 100)] = f4(5, 5, 5, 5);
+    isolated[cellIndex(100, 100)] = f4(5, 5, 5, 5);
     EXPECT_EQ(maxAbs(bothPasses(isolated, 0.0f)), 0.0f);
 }
 
@@ -70,7 +69,7 @@ TEST_F(BloomTest, GatedCellSpreadsOverSpacedLattice) {
             float expect = 0.0f;
             if (dx % 3 == 0 && dy % 3 == 0 && std::abs(dx) <= 15 && std::abs(dy) <= 15)
                 expect = WEIGHTS[std::abs(dx) / 3] * WEIGHTS[std::abs(dy) / 3] / (WEIGHT_TOTAL * WEIGHT_TOTAL);
-            const cl_float4 got = out[cell(100 + dx, 100 + dy)];
+            const cl_float4 got = out[cellIndex(100 + dx, 100 + dy)];
             ASSERT_NEAR(got.s[0], expect * colour.s[0], 1e-6f) << dx << "," << dy;
             ASSERT_NEAR(got.s[1], expect * colour.s[1], 1e-6f) << dx << "," << dy;
             ASSERT_NEAR(got.s[3], 0.0f, 1e-6f) << dx << "," << dy;
@@ -96,7 +95,7 @@ TEST_F(BloomTest, DensityGateFollowsLargestChannel) {
         const std::vector<cl_float4> out = horizontal(glowingEdgeAt(100, 100, c.colour), c.threshold);
         const float scale = c.gate * WEIGHTS[0] / WEIGHT_TOTAL;
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(out[cell(100, 100)].s[k], c.colour.s[k] * scale, 1e-5f) << c.threshold << " channel " << k;
+            EXPECT_NEAR(out[cellIndex(100, 100)].s[k], c.colour.s[k] * scale, 1e-5f) << c.threshold << " channel " << k;
     }
 }
 
@@ -109,18 +108,18 @@ TEST_F(BloomTest, GradientGateFollowsDensityStep) {
     const Case cases[] = {{0.05f, 0.0f}, {0.2f, 0.5f}, {0.35f, 1.0f}, {2.0f, 1.0f}};
     for (const Case& c : cases) {
         std::vector<cl_float4> dye = glowingEdgeAt(100, 100, f4(1, 1, 1, 0));
-        dye[cell(101, 100)].s[3] = c.step;
+        dye[cellIndex(101, 100)].s[3] = c.step;
         const std::vector<cl_float4> out = horizontal(dye, 0.0f);
-        EXPECT_NEAR(out[cell(100, 100)].s[0], c.gate * WEIGHTS[0] / WEIGHT_TOTAL, 1e-5f) << c.step;
+        EXPECT_NEAR(out[cellIndex(100, 100)].s[0], c.gate * WEIGHTS[0] / WEIGHT_TOTAL, 1e-5f) << c.step;
     }
 
     // A vertical step counts too, measured at the tap's column: the cell three
     // to the right sees it through its first tap.
     std::vector<cl_float4> dye(N * N, f4(0, 0, 0, 0));
-    dye[cell(100, 100)] = f4(1, 1, 1, 0);
-    dye[cell(100, 99)] = f4(0, 0, 0, 0.5f);
+    dye[cellIndex(100, 100)] = f4(1, 1, 1, 0);
+    dye[cellIndex(100, 99)] = f4(0, 0, 0, 0.5f);
     const std::vector<cl_float4> out = horizontal(dye, 0.0f);
-    EXPECT_NEAR(out[cell(103, 100)].s[0], WEIGHTS[1] / WEIGHT_TOTAL, 1e-5f);
+    EXPECT_NEAR(out[cellIndex(103, 100)].s[0], WEIGHTS[1] / WEIGHT_TOTAL, 1e-5f);
 }
 
 // At the left edge every tap left of the grid reads column 0 again.
@@ -128,8 +127,8 @@ TEST_F(BloomTest, BorderTapsRepeatTheEdgeCell) {
     const std::vector<cl_float4> out = horizontal(glowingEdgeAt(0, 100, f4(1, 1, 1, 0)), 0.0f);
     float repeated = 0.0f;
     for (float w : WEIGHTS) repeated += w;
-    EXPECT_NEAR(out[cell(0, 100)].s[0], repeated / WEIGHT_TOTAL, 1e-5f);
-    EXPECT_NEAR(out[cell(3, 100)].s[0], (repeated - WEIGHTS[0]) / WEIGHT_TOTAL, 1e-5f);
+    EXPECT_NEAR(out[cellIndex(0, 100)].s[0], repeated / WEIGHT_TOTAL, 1e-5f);
+    EXPECT_NEAR(out[cellIndex(3, 100)].s[0], (repeated - WEIGHTS[0]) / WEIGHT_TOTAL, 1e-5f);
 }
 
 }  // namespace

@@ -10,13 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
 
 namespace zarnet::test {
-
-inline std::size_t cellIndex(int x, int y, int edge = N) {
-    return static_cast<std::size_t>(y) * edge + x;
-}
 
 // Grid-normalised coordinate of the middle of a cell: truncates back to it.
 inline float cellCentre(int c) { return (static_cast<float>(c) + 0.5f) / N; }

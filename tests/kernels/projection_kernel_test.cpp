@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
 
 namespace zarnet::test {
@@ -15,14 +16,12 @@ namespace {
 
 constexpr float TOL = 1e-4f;
 
-std::size_t cell(int x, int y) { return static_cast<std::size_t>(y) * N + x; }
-cl_float2 f2(float x, float y) { return cl_float2{{x, y}}; }
 
 template <class T, class F>
 std::vector<T> field(F f) {
     std::vector<T> out(N * N);
     for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) out[cell(x, y)] = f(x, y);
+        for (int x = 0; x < N; ++x) out[cellIndex(x, y)] = f(x, y);
     return out;
 }
 
@@ -47,7 +46,7 @@ protected:
     // Fully solid cell (101, 100) next to the probed cell (100, 100).
     std::vector<float> solidRightOfProbe() {
         std::vector<float> c = noCollider();
-        c[cell(101, 100)] = 1.0f;
+        c[cellIndex(101, 100)] = 1.0f;
         return c;
     }
 };
@@ -56,15 +55,15 @@ TEST_F(ProjectionTest, DivergenceOfSimpleFields) {
     // vel = (x, 0): -1 inside; the border columns see their clamped neighbour.
     std::vector<float> d = divergence(field<cl_float2>([](int x, int) { return f2(float(x), 0); }), noCollider(),
                                       0, 0.0f);
-    EXPECT_NEAR(d[cell(100, 7)], -1.0f, TOL);
-    EXPECT_NEAR(d[cell(0, 7)], -0.5f, TOL);
-    EXPECT_NEAR(d[cell(N - 1, 7)], -0.5f, TOL);
-    EXPECT_NEAR(d[cell(5, 0)], -1.0f, TOL);
+    EXPECT_NEAR(d[cellIndex(100, 7)], -1.0f, TOL);
+    EXPECT_NEAR(d[cellIndex(0, 7)], -0.5f, TOL);
+    EXPECT_NEAR(d[cellIndex(N - 1, 7)], -0.5f, TOL);
+    EXPECT_NEAR(d[cellIndex(5, 0)], -1.0f, TOL);
 
     d = divergence(field<cl_float2>([](int, int y) { return f2(0, float(y)); }), noCollider(), 0, 0.0f);
-    EXPECT_NEAR(d[cell(7, 100)], -1.0f, TOL);
-    EXPECT_NEAR(d[cell(7, 0)], -0.5f, TOL);
-    EXPECT_NEAR(d[cell(7, N - 1)], -0.5f, TOL);
+    EXPECT_NEAR(d[cellIndex(7, 100)], -1.0f, TOL);
+    EXPECT_NEAR(d[cellIndex(7, 0)], -0.5f, TOL);
+    EXPECT_NEAR(d[cellIndex(7, N - 1)], -0.5f, TOL);
 
     d = divergence(std::vector<cl_float2>(N * N, f2(3.0f, -2.0f)), noCollider(), 0, 0.0f);
     for (float v : d) ASSERT_EQ(v, 0.0f);
@@ -89,7 +88,7 @@ TEST_F(ProjectionTest, SolidNeighbourReflectsByBounce) {
     const std::vector<cl_float2> vel(N * N, f2(1.0f, 0.0f));
     for (const Case& c : cases) {
         std::vector<float> d = divergence(vel, solidRightOfProbe(), c.hasCollider, c.bounce);
-        EXPECT_NEAR(d[cell(c.x, 100)], c.expect, TOL)
+        EXPECT_NEAR(d[cellIndex(c.x, 100)], c.expect, TOL)
             << "hasCollider " << c.hasCollider << " bounce " << c.bounce << " x " << c.x;
     }
 }
@@ -104,13 +103,13 @@ TEST_F(ProjectionTest, PressurePassUpdatesOnlyItsParity) {
         pressurePass(pres, div, col, 0, color);
         std::vector<float> after = read<float>(pres, N * N);
         auto p = [&](int x, int y) {
-            return before[cell(std::clamp(x, 0, N - 1), std::clamp(y, 0, N - 1))];
+            return before[cellIndex(std::clamp(x, 0, N - 1), std::clamp(y, 0, N - 1))];
         };
         for (int y = 0; y < N; ++y) {
             for (int x = 0; x < N; ++x) {
-                const float got = after[cell(x, y)];
+                const float got = after[cellIndex(x, y)];
                 if (((x + y) & 1) != color) {
-                    ASSERT_EQ(got, before[cell(x, y)]) << x << "," << y << " color " << color;
+                    ASSERT_EQ(got, before[cellIndex(x, y)]) << x << "," << y << " color " << color;
                 } else {
                     const float want = (1.0f + p(x - 1, y) + p(x + 1, y) + p(x, y - 1) + p(x, y + 1)) * 0.25f;
                     ASSERT_NEAR(got, want, 1e-5f) << x << "," << y << " color " << color;
@@ -123,7 +122,7 @@ TEST_F(ProjectionTest, PressurePassUpdatesOnlyItsParity) {
 TEST_F(ProjectionTest, SolidNeighbourMirrorsPressure) {
     // Pressure 2 everywhere but 10 stored in the solid cell; no divergence.
     std::vector<float> start(N * N, 2.0f);
-    start[cell(101, 100)] = 10.0f;
+    start[cellIndex(101, 100)] = 10.0f;
     struct Case {
         int32_t hasCollider;
         float expectProbe, expectSolid;
@@ -136,8 +135,8 @@ TEST_F(ProjectionTest, SolidNeighbourMirrorsPressure) {
         pressurePass(pres, div, col, c.hasCollider, 0);  // (100, 100) is even
         pressurePass(pres, div, col, c.hasCollider, 1);  // (101, 100) is odd
         std::vector<float> got = read<float>(pres, N * N);
-        EXPECT_NEAR(got[cell(100, 100)], c.expectProbe, TOL) << c.hasCollider;
-        EXPECT_NEAR(got[cell(101, 100)], c.expectSolid, TOL) << c.hasCollider;
+        EXPECT_NEAR(got[cellIndex(100, 100)], c.expectProbe, TOL) << c.hasCollider;
+        EXPECT_NEAR(got[cellIndex(101, 100)], c.expectSolid, TOL) << c.hasCollider;
     }
 }
 
@@ -152,30 +151,30 @@ TEST_F(ProjectionTest, GradientSubtraction) {
 
     // p = 2x - 4y: gradient (2, -4) inside, half of it at the border.
     out = gradientSub(vel, field<float>([](int x, int y) { return 2.0f * x - 4.0f * y; }), noCollider(), 0);
-    EXPECT_NEAR(out[cell(50, 60)].s[0], 1.0f, TOL);
-    EXPECT_NEAR(out[cell(50, 60)].s[1], 3.0f, TOL);
-    EXPECT_NEAR(out[cell(0, 60)].s[0], 2.0f, TOL);
-    EXPECT_NEAR(out[cell(50, N - 1)].s[1], 1.0f, TOL);
+    EXPECT_NEAR(out[cellIndex(50, 60)].s[0], 1.0f, TOL);
+    EXPECT_NEAR(out[cellIndex(50, 60)].s[1], 3.0f, TOL);
+    EXPECT_NEAR(out[cellIndex(0, 60)].s[0], 2.0f, TOL);
+    EXPECT_NEAR(out[cellIndex(50, N - 1)].s[1], 1.0f, TOL);
 
     // Obstacles: occupancy 1 clears, 0.4 (solid 0.5) halves, 0.2 (solid 0) keeps;
     // next to the wall its stored pressure 0 is used, not a mirror.
     std::vector<float> col = noCollider();
-    col[cell(10, 10)] = 1.0f;
-    col[cell(20, 10)] = 0.4f;
-    col[cell(30, 10)] = 0.2f;
-    col[cell(101, 100)] = 1.0f;
+    col[cellIndex(10, 10)] = 1.0f;
+    col[cellIndex(20, 10)] = 0.4f;
+    col[cellIndex(30, 10)] = 0.2f;
+    col[cellIndex(101, 100)] = 1.0f;
     std::vector<float> pres(N * N, 3.0f);
-    pres[cell(101, 100)] = 0.0f;
+    pres[cellIndex(101, 100)] = 0.0f;
     out = gradientSub(vel, pres, col, 1);
-    EXPECT_EQ(out[cell(10, 10)].s[0], 0.0f);
-    EXPECT_EQ(out[cell(10, 10)].s[1], 0.0f);
-    EXPECT_NEAR(out[cell(20, 10)].s[0], 1.5f, TOL);
-    EXPECT_NEAR(out[cell(20, 10)].s[1], -0.5f, TOL);
-    EXPECT_NEAR(out[cell(30, 10)].s[0], 3.0f, TOL);
-    EXPECT_NEAR(out[cell(100, 100)].s[0], 4.5f, TOL);
+    EXPECT_EQ(out[cellIndex(10, 10)].s[0], 0.0f);
+    EXPECT_EQ(out[cellIndex(10, 10)].s[1], 0.0f);
+    EXPECT_NEAR(out[cellIndex(20, 10)].s[0], 1.5f, TOL);
+    EXPECT_NEAR(out[cellIndex(20, 10)].s[1], -0.5f, TOL);
+    EXPECT_NEAR(out[cellIndex(30, 10)].s[0], 3.0f, TOL);
+    EXPECT_NEAR(out[cellIndex(100, 100)].s[0], 4.5f, TOL);
 
     out = gradientSub(vel, pres, col, 0);
-    EXPECT_NEAR(out[cell(10, 10)].s[0], 3.0f, TOL);
+    EXPECT_NEAR(out[cellIndex(10, 10)].s[0], 3.0f, TOL);
 }
 
 // The whole projection of a step removes most of a short-wavelength divergence.

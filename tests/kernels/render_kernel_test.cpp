@@ -14,13 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
 
 namespace zarnet::test {
 namespace {
 
-std::size_t cell(int x, int y, int n = N) { return static_cast<std::size_t>(y) * n + x; }
-cl_float4 f4(float r, float g, float b, float w) { return cl_float4{{r, g, b, w}}; }
 
 constexpr float BOOST2 = 1.3f;  // density boost at density 2
 constexpr uint8_t PADDING = 0xAB;
@@ -380,7 +379,7 @@ TEST_F(RenderTest, SubSamplesAverageWithSkippedOnesTransparent) {
     const float shadedRed = gammaRef(toneMappedGrey(1.0));
     for (const Case& c : cases) {
         Scene s;
-        s.dye[cell(c.cx, c.cy)] = WHITE2;
+        s.dye[cellIndex(c.cx, c.cy)] = WHITE2;
         Look l;
         l.ssaaCount = c.ssaaCount;
         const std::array<float, 4> p = pixel(render(s, l, f), f, 0, 0);
@@ -415,7 +414,7 @@ TEST_F(RenderTest, BicubicIsCentredHalfACellAway) {
         Scene s;
         for (int y = 0; y < N; ++y)
             for (int x = 0; x < N; ++x)
-                s.dye[cell(x, y)] = f4(0.004f * (x - shift), 0.3f, 0.003f * (y - shift), 2.0f);
+                s.dye[cellIndex(x, y)] = f4(0.004f * (x - shift), 0.3f, 0.003f * (y - shift), 2.0f);
         return s;
     };
     Frame f;

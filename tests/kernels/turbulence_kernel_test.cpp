@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
 
 namespace zarnet::test {
 namespace {
 
-std::size_t cell(int x, int y) { return static_cast<std::size_t>(y) * N + x; }
-cl_float2 f2(float x, float y) { return cl_float2{{x, y}}; }
 
 struct Turbulence {
     float strength = 1.0f;
@@ -49,8 +48,8 @@ TEST_F(TurbulenceTest, StrengthGateAndBound) {
         t.strength = c.strength;
         cl_mem vel = buffer<cl_float2>(N * N, f2(4000.0f, -4000.0f));
         std::vector<cl_float2> out = read<cl_float2>(push(vel, t), N * N);
-        EXPECT_EQ(out[cell(200, 100)].s[0], c.expectX) << c.strength;
-        EXPECT_EQ(out[cell(200, 100)].s[1], -c.expectX) << c.strength;
+        EXPECT_EQ(out[cellIndex(200, 100)].s[0], c.expectX) << c.strength;
+        EXPECT_EQ(out[cellIndex(200, 100)].s[1], -c.expectX) << c.strength;
     }
 }
 
@@ -88,7 +87,7 @@ TEST_F(TurbulenceTest, PushIsDivergenceFreeAndBounded) {
     run(kernel("zarnet_divergence"), N, N, div, vel, buffer<float>(N * N, 0.0f), int32_t{0}, 0.0f);
     const std::vector<float> d = read<float>(div, N * N);
     for (int y = 1; y < N - 1; ++y)
-        for (int x = 1; x < N - 1; ++x) ASSERT_NEAR(d[cell(x, y)], 0.0f, 1e-4f * largest) << x << "," << y;
+        for (int x = 1; x < N - 1; ++x) ASSERT_NEAR(d[cellIndex(x, y)], 0.0f, 1e-4f * largest) << x << "," << y;
 }
 
 }  // namespace

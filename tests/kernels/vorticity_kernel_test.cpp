@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
 
 namespace zarnet::test {
 namespace {
 
-std::size_t cell(int x, int y) { return static_cast<std::size_t>(y) * N + x; }
-cl_float2 f2(float x, float y) { return cl_float2{{x, y}}; }
-cl_float4 f4(float r, float g, float b, float w) { return cl_float4{{r, g, b, w}}; }
 
 class VorticityTest : public ClFixture {
 protected:
@@ -29,14 +27,14 @@ protected:
 TEST_F(VorticityTest, CurlOfRigidRotation) {
     std::vector<cl_float2> vel(N * N);
     for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) vel[cell(x, y)] = f2(-(y - 192.0f), x - 192.0f);
+        for (int x = 0; x < N; ++x) vel[cellIndex(x, y)] = f2(-(y - 192.0f), x - 192.0f);
     cl_mem curl = buffer<float>(N * N, -99.0f);
     run(kernel("zarnet_curl"), N, N, curl, buffer(vel));
     std::vector<float> got = read<float>(curl, N * N);
     for (int y = 0; y < N; ++y) {
         for (int x = 0; x < N; ++x) {
             const int edges = (x == 0 || x == N - 1) + (y == 0 || y == N - 1);
-            ASSERT_NEAR(got[cell(x, y)], 4.0f - edges, 1e-4f) << x << "," << y;
+            ASSERT_NEAR(got[cellIndex(x, y)], 4.0f - edges, 1e-4f) << x << "," << y;
         }
     }
 }
@@ -59,12 +57,12 @@ TEST_P(VorticityStrengthTest, AppliesCurveAndDensityBoost) {
     const StrengthCase& c = GetParam();
     std::vector<float> curl(N * N);
     for (int y = 0; y < N; ++y)
-        for (int x = 0; x < N; ++x) curl[cell(x, y)] = c.curlAlongY ? float(y) : float(x);
+        for (int x = 0; x < N; ++x) curl[cellIndex(x, y)] = c.curlAlongY ? float(y) : float(x);
     const float dt = 0.1f;
     std::vector<cl_float2> out =
         confine(std::vector<cl_float2>(N * N, f2(0, 0)), curl, std::vector<cl_float4>(N * N, c.dye), c.strength, dt);
     const float push = c.effective * 10.0f * 8.0f * dt / 1.0001f;
-    const cl_float2 v = c.curlAlongY ? out[cell(50, 10)] : out[cell(10, 50)];
+    const cl_float2 v = c.curlAlongY ? out[cellIndex(50, 10)] : out[cellIndex(10, 50)];
     EXPECT_NEAR(v.s[0], c.curlAlongY ? push : 0.0f, 1e-4f * push);
     EXPECT_NEAR(v.s[1], c.curlAlongY ? 0.0f : -push, 1e-4f * push);
 }
@@ -85,18 +83,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VorticityTest, BoundsVelocityEvenWithoutForce) {
     std::vector<cl_float2> vel(N * N, f2(4999.0f, -100.0f));
-    vel[cell(3, 4)] = f2(6000.0f, -7000.0f);
+    vel[cellIndex(3, 4)] = f2(6000.0f, -7000.0f);
     // Uniform curl: no direction, so no force even at full strength.
     std::vector<cl_float2> out = confine(vel, std::vector<float>(N * N, 3.0f),
                                          std::vector<cl_float4>(N * N, f4(1, 1, 1, 1)), 50.0f, 1.0f);
-    EXPECT_EQ(out[cell(3, 4)].s[0], 5000.0f);
-    EXPECT_EQ(out[cell(3, 4)].s[1], -5000.0f);
-    EXPECT_EQ(out[cell(100, 100)].s[0], 4999.0f);
-    EXPECT_EQ(out[cell(100, 100)].s[1], -100.0f);
+    EXPECT_EQ(out[cellIndex(3, 4)].s[0], 5000.0f);
+    EXPECT_EQ(out[cellIndex(3, 4)].s[1], -5000.0f);
+    EXPECT_EQ(out[cellIndex(100, 100)].s[0], 4999.0f);
+    EXPECT_EQ(out[cellIndex(100, 100)].s[1], -100.0f);
 
     out = confine(vel, std::vector<float>(N * N, 0.0f), std::vector<cl_float4>(N * N, CLEAR), 0.0f, 1.0f);
-    EXPECT_EQ(out[cell(3, 4)].s[0], 5000.0f);
-    EXPECT_EQ(out[cell(3, 4)].s[1], -5000.0f);
+    EXPECT_EQ(out[cellIndex(3, 4)].s[0], 5000.0f);
+    EXPECT_EQ(out[cellIndex(3, 4)].s[1], -5000.0f);
 }
 
 }  // namespace
