@@ -23,13 +23,14 @@ float hermiteStep(float e0, float e1, float v) {
     return t * t * (3.0f - 2.0f * t);
 }
 
-float injectFract(float a) {
+/* a - floor(a) as written: the built-in fract also caps its result just below 1. */
+float fractPart(float a) {
     return a - floor(a);
 }
 
 /* Per-cell angular offset within the spread; k tells the emitters apart. */
 float injectSpreadHash(float x, float y, float time, float k) {
-    return injectFract(sin(x * 12.9898f + y * 78.233f + time * 3.7f + k) * 43758.5453f);
+    return fractPart(sin(x * 12.9898f + y * 78.233f + time * 3.7f + k) * 43758.5453f);
 }
 
 float2 injectRotate(float2 n, float angle) {

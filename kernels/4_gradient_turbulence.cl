@@ -24,8 +24,7 @@ __kernel void zarnet_gradient_sub(__global float2* vel, __global const float* pr
 
 float fv_hash(float2 p) {
     float h = p.x * 127.1f + p.y * 311.7f;
-    float v = sin(h) * 43758.5453123f;
-    return v - floor(v);
+    return fractPart(sin(h) * 43758.5453123f);
 }
 
 float fv_smoothNoise(float2 p) {
