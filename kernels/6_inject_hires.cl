@@ -23,8 +23,8 @@ __kernel void zarnet_inject_hires(__global const float4* emit_buf, __global floa
     for (int i = 0; i < 5; ++i) {
         float ddx = (float)(lxi - 2 + i) - lxf;
         float ddy = (float)(lyi - 2 + i) - lyf;
-        wx[i] = exp(-(ddx * ddx) * 1.0f);
-        wy[i] = exp(-(ddy * ddy) * 1.0f);
+        wx[i] = exp(-ddx * ddx);
+        wy[i] = exp(-ddy * ddy);
     }
 
     float4 total = (float4)(0.0f);
