@@ -16,10 +16,10 @@
 
 #include "gpu/cl_api.h"
 #include "gpu/kernel_args.h"
+#include "gpu/shade.h"
 #include "gpu/simulate.h"
 #include "gpu/solver_context.h"
 #include "gpu/step.h"
-#include "pipeline/render_dispatch.h"
 #include "tests/support/default_settings.h"
 
 namespace zarnet {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "gpu/sim_settings.h"
 #include "gpu/solver_context.h"
-#include "pipeline/sim_settings.h"
 
 namespace zarnet {
 

@@ -2,7 +2,7 @@
 
 #include "gpu/solver_context.h"
 #include "host/effect_constants.h"
-#include "host/suite_access.h"
+#include "pipeline/suite_access.h"
 #include "sdk/AE_GeneralPlug.h"
 
 namespace zarnet {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/param_positions.h"
+#include "pipeline/param_positions.h"
 
 namespace zarnet {
 namespace {

@@ -1,7 +1,7 @@
 #include "host/param_visibility.h"
 
-#include "host/param_positions.h"
-#include "host/suite_access.h"
+#include "pipeline/param_positions.h"
+#include "pipeline/suite_access.h"
 
 namespace zarnet {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <bit>
 
-#include "host/param_positions.h"
 #include "pipeline/param_checkout.h"
+#include "pipeline/param_positions.h"
 #include "pipeline/plan_memory.h"
 
 namespace zarnet {

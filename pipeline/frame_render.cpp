@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gpu/shade.h"
 #include "gpu/simulate.h"
 #include "pipeline/emitter_path.h"
 #include "pipeline/layer_maps.h"
-#include "pipeline/render_dispatch.h"
 
 namespace zarnet {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "gpu/sim_settings.h"
 #include "gpu/solver_context.h"
-#include "pipeline/sim_settings.h"
 #include "sdk/AE_Effect.h"
 
 namespace zarnet {

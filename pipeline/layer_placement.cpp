@@ -1,6 +1,6 @@
 #include "pipeline/layer_placement.h"
 
-#include "host/suite_access.h"
+#include "pipeline/suite_access.h"
 
 namespace zarnet {
 namespace {

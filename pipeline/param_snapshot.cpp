@@ -1,7 +1,7 @@
 #include "pipeline/param_snapshot.h"
 
-#include "host/param_positions.h"
 #include "pipeline/param_checkout.h"
+#include "pipeline/param_positions.h"
 
 namespace zarnet {
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pipeline/sim_settings.h"
+#include "gpu/sim_settings.h"
 #include "sdk/AE_Effect.h"
 
 namespace zarnet {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "host/param_positions.h"
 #include "pipeline/emitter_path.h"
 #include "pipeline/frame_time.h"
+#include "pipeline/param_positions.h"
 #include "pipeline/param_snapshot.h"
 #include "pipeline/plan_memory.h"
 

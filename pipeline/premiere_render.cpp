@@ -1,10 +1,10 @@
 #include "pipeline/premiere_render.h"
 
-#include "host/param_positions.h"
 #include "pipeline/emitter_path.h"
 #include "pipeline/frame_render.h"
 #include "pipeline/frame_time.h"
 #include "pipeline/layer_placement.h"
+#include "pipeline/param_positions.h"
 #include "pipeline/param_snapshot.h"
 #include "pipeline/plan_memory.h"
 

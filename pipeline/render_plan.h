@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pipeline/sim_settings.h"
+#include "gpu/sim_settings.h"
 
 namespace zarnet {
 

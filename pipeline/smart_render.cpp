@@ -1,8 +1,8 @@
 #include "pipeline/smart_render.h"
 
-#include "host/param_positions.h"
 #include "pipeline/frame_render.h"
 #include "pipeline/layer_placement.h"
+#include "pipeline/param_positions.h"
 #include "pipeline/pre_render.h"
 #include "pipeline/render_plan.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
-#include "host/param_positions.h"
 #include "render/render_error.h"
 
 namespace zarnet {
@@ -44,11 +44,14 @@ standin::Layer layerFromImage(const StraightImage& image, const LayerSpec& spec,
     return layer;
 }
 
-void chooseLayer(EffectSession& session, int32_t position, const StraightImage& image, const LayerSpec& spec) {
+// The layer control is found by the name the effect declared it with.
+void chooseLayer(EffectSession& session, std::string_view control, const StraightImage& image,
+                 const LayerSpec& spec) {
     const standin::Layer& comp = session.instance->inputLayer();
     const int layerId = session.instance->addLayer(layerFromImage(image, spec, comp.width, comp.height));
     for (const auto& info : session.table)
-        if (info.position == position) session.instance->setValue(info.id, standin::ParamValue::layer(layerId));
+        if (info.kind == ParamKind::layer && info.name == control)
+            session.instance->setValue(info.id, standin::ParamValue::layer(layerId));
 }
 
 FrameImage frameFromWorld(const standin::World& world) {
@@ -109,11 +112,11 @@ void setComposition(EffectSession& session, int32_t width, int32_t height) {
 }
 
 void setSourceLayer(EffectSession& session, const StraightImage& image, const LayerSpec& spec) {
-    chooseLayer(session, POS_SOURCE_LAYER, image, spec);
+    chooseLayer(session, "Source Layer", image, spec);
 }
 
 void setColliderLayer(EffectSession& session, const StraightImage& image, const LayerSpec& spec) {
-    chooseLayer(session, POS_COLLIDER_LAYER, image, spec);
+    chooseLayer(session, "Collider Layer", image, spec);
 }
 
 void applyParams(EffectSession& session, const std::vector<ParamSetting>& settings) {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "host/param_positions.h"
+#include "pipeline/param_positions.h"
 #include "pipeline/plan_memory.h"
 #include "pipeline/pre_render.h"
 #include "pipeline/premiere_render.h"

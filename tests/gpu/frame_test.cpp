@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "gpu/shade.h"
 #include "gpu/simulate.h"
-#include "pipeline/render_dispatch.h"
 #include "tests/support/cl_fixture.h"
 #include "tests/support/default_settings.h"
 

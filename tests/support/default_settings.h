@@ -3,7 +3,7 @@
 // converted as pre-render converts it, completed as smart render completes
 // it at full resolution, with the source points on the frame's grid.
 
-#include "pipeline/sim_settings.h"
+#include "gpu/sim_settings.h"
 
 namespace zarnet::test {
 

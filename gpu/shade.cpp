@@ -1,4 +1,4 @@
-#include "pipeline/render_dispatch.h"
+#include "gpu/shade.h"
 
 #include <cstddef>
 

@@ -9,10 +9,10 @@
 #include <set>
 #include <stdexcept>
 
-#include "host/param_positions.h"
 #include "pipeline/emitter_path.h"
 #include "pipeline/frame_render.h"
 #include "pipeline/frame_time.h"
+#include "pipeline/param_positions.h"
 #include "pipeline/param_snapshot.h"
 #include "pipeline/plan_memory.h"
 #include "pipeline/pre_render.h"

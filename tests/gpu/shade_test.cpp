@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/render_dispatch.h"
+#include "gpu/shade.h"
 #include "tests/support/cl_recorder.h"
 
 namespace zarnet::test {
