@@ -20,7 +20,9 @@
 #include "gpu/simulate.h"
 #include "gpu/solver_context.h"
 #include "gpu/step.h"
-#include "tests/support/default_settings.h"
+#include "host/default_settings.h"
+#include "pipeline/emitter_path.h"
+#include "pipeline/render_plan.h"
 
 namespace zarnet {
 namespace {
@@ -77,7 +79,9 @@ public:
 private:
     double once(double bytesMoved) {
         const ClApi& cl = clApi();
-        setArgs(kernel_, src_, dst_);
+        KernelArgSetter args(kernel_);
+        bindArg(args, "src", src_);
+        bindArg(args, "dst", dst_);
         std::size_t remaining = std::size_t(bytesMoved / 2);
         const auto start = Clock::now();
         while (remaining > 0) {
@@ -173,7 +177,7 @@ struct KernelTimer {
 };
 
 double timeSteps(SolverContext& ctx, const SimSettings& s, int steps) {
-    const float dt = test::frameDt(s);
+    const float dt = s.simSpeed * FRAME_DURATION;
     step(ctx, dt, 0.0f, s);  // warm: work-group functions compile on first use
     clApi().clFinish(ctx.queue);
     const auto start = Clock::now();
@@ -234,7 +238,7 @@ int runTable() {
     const char* qualities[] = {"Standard", "High", "Ultra", "Extreme"};
     std::vector<Row> steps;
     for (int q = 1; q <= 4; ++q) {
-        SimSettings s = test::defaultSimSettings();
+        SimSettings s = defaultSimSettings();
         s.quality = q;
         ctx.clearBuffers();
         const int count = q <= 2 ? 5 : 2;
@@ -245,7 +249,7 @@ int runTable() {
 
     {
         // Every pass on, so that each kernel of a step shows.
-        SimSettings s = test::defaultSimSettings();
+        SimSettings s = defaultSimSettings();
         s.turb_strength = 0.3f;
         s.cellLife = 2.0f;
         ctx.clearBuffers();
@@ -254,7 +258,7 @@ int runTable() {
         KernelTimer::real = saved;
         clApi().clEnqueueNDRangeKernel = KernelTimer::enqueue;
         const int reps = 3;
-        const float dt = test::frameDt(s);
+        const float dt = s.simSpeed * FRAME_DURATION;
         for (int i = 0; i < reps; ++i) step(ctx, dt, float(i) * dt, s);
         clApi().clFinish(ctx.queue);
         clApi() = saved;
@@ -293,9 +297,9 @@ int runTable() {
 
     {
         // Shade a simulated frame into a full-HD world of each depth; bloom is on by default.
-        const SimSettings s = test::defaultSimSettings(1920, 1080);
-        const std::vector<float> path(2 * 11, test::gridPosition(0.5f));
-        simulate(ctx, 10, test::frameDt(s), s, path.data(), nullptr, 11);
+        const SimSettings s = defaultSimSettings(1920, 1080);
+        const std::vector<float> path(2 * 11, gridNormalise(0.5f, 1.0f));
+        simulate(ctx, 10, s.simSpeed * FRAME_DURATION, s, path.data(), nullptr, 11);
         std::vector<Row> rows;
         for (const int32_t bpp : {4, 8, 16}) {
             const int32_t rowbytes = 1920 * bpp;

@@ -3,7 +3,9 @@
 #include <cstddef>
 
 #include "gpu/cl_api.h"
+#include "gpu/cl_status.h"
 #include "gpu/kernel_args.h"
+#include "gpu/kernel_bindings.h"
 #include "gpu/step.h"
 
 namespace zarnet {
@@ -24,40 +26,61 @@ int32_t worldBytesPerPixel(int32_t rowbytes, int32_t width) {
     return width > 0 ? rowbytes / width : 0;
 }
 
-bool renderToOutput(SolverContext& ctx, void* outputData, int32_t width, int32_t height,
-                    int32_t rowbytes, int32_t bpp, const SimSettings& settings) {
-    if (!ctx.ready || !outputData || width <= 0 || height <= 0 || rowbytes <= 0) return false;
+cl_int renderToOutput(SolverContext& ctx, void* outputData, int32_t width, int32_t height,
+                      int32_t rowbytes, int32_t bpp, const SimSettings& settings) {
+    if (!ctx.ready) return CL_INVALID_CONTEXT;
+    if (!outputData || width <= 0 || height <= 0 || rowbytes <= 0) return CL_INVALID_VALUE;
     // Rows shorter than the pixels the kernel writes would let it write past the buffer.
-    if (writesPixels(bpp) && std::size_t(width) * std::size_t(bpp) > std::size_t(rowbytes)) return false;
+    if (writesPixels(bpp) && std::size_t(width) * std::size_t(bpp) > std::size_t(rowbytes)) return CL_INVALID_VALUE;
 
     const ClApi& cl = clApi();
     const std::size_t bytes = std::size_t(rowbytes) * std::size_t(height);
     cl_int err = CL_SUCCESS;
     cl_mem output = cl.clCreateBuffer(ctx.context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes,
                                       outputData, &err);
-    if (err != CL_SUCCESS || !output) return false;
+    if (err != CL_SUCCESS) return err;
 
-    const int32_t ssaaCount = settings.ssaaCount > 0 ? settings.ssaaCount : DEFAULT_SSAA_COUNT;
-    setArgs(ctx.zarnet_render, ctx.dye, output, width, height, rowbytes, bpp, settings.opacity,
-            settings.quality, settings.brightness, settings.bloomIntensity, ctx.dyeHi, ctx.dyeN,
-            ctx.collider, kernelFlag(settings.hasCollider), settings.blendMode, ctx.bloomBuf, ctx.age,
-            settings.cellLife, oneWayMode(settings), ssaaCount, settings.renderBicubic, settings.saturation,
-            settings.exposure);
-
+    ClStatus status;
     if (settings.bloomIntensity > BLOOM_ON_THRESHOLD) {
         const std::size_t grid = std::size_t(ctx.gridN);
-        setArgs(ctx.bloom_extract_h_blur, ctx.bloomTmp, ctx.dye, settings.bloomThreshold);
-        dispatch2d(ctx.queue, ctx.bloom_extract_h_blur, grid, grid);
-        setArgs(ctx.bloom_v_blur, ctx.bloomBuf, ctx.bloomTmp);
-        dispatch2d(ctx.queue, ctx.bloom_v_blur, grid, grid);
+        status.check(runKernel(ctx.queue, ctx.bloom_extract_h_blur, grid, grid,
+                               BloomExtractArgs{.dst = ctx.bloomTmp, .dye = ctx.dye,
+                                                .threshold = settings.bloomThreshold}));
+        status.check(runKernel(ctx.queue, ctx.bloom_v_blur, grid, grid,
+                               BloomBlurArgs{.dst = ctx.bloomBuf, .src = ctx.bloomTmp}));
     }
 
-    dispatch2d(ctx.queue, ctx.zarnet_render, roundUpToGroup(std::size_t(width)),
-               roundUpToGroup(std::size_t(height)));
-    cl.clEnqueueReadBuffer(ctx.queue, output, CL_TRUE, 0, bytes, outputData, 0, nullptr, nullptr);
-    cl.clFinish(ctx.queue);
-    cl.clReleaseMemObject(output);
-    return true;
+    const RenderArgs args{.dye = ctx.dye,
+                          .output = output,
+                          .outW = width,
+                          .outH = height,
+                          .outRowBytes = rowbytes,
+                          .bpp = bpp,
+                          .opacity = settings.opacity,
+                          .quality = settings.quality,
+                          .brightness = settings.brightness,
+                          .bloomIntensity = settings.bloomIntensity,
+                          .dyeHi = ctx.dyeHi,
+                          .dyeN = ctx.dyeN,
+                          .collider = ctx.collider,
+                          .hasCollider = kernelFlag(settings.hasCollider),
+                          .blendMode = settings.blendMode,
+                          .bloomBuf = ctx.bloomBuf,
+                          .ageHi = ctx.age,
+                          .cellLife = settings.cellLife,
+                          .oneWayMode = oneWayMode(settings),
+                          .ssaaCount = settings.ssaaCount > 0 ? settings.ssaaCount : DEFAULT_SSAA_COUNT,
+                          .renderBicubic = settings.renderBicubic,
+                          .saturation = settings.saturation,
+                          .exposure = settings.exposure};
+    status.check(runKernel(ctx.queue, ctx.zarnet_render, roundUpToGroup(std::size_t(width)),
+                           roundUpToGroup(std::size_t(height)), args));
+    // Nothing is read back over the frame after a failed pass.
+    if (status.ok())
+        status.check(cl.clEnqueueReadBuffer(ctx.queue, output, CL_TRUE, 0, bytes, outputData, 0, nullptr, nullptr));
+    status.check(cl.clFinish(ctx.queue));
+    status.check(cl.clReleaseMemObject(output));
+    return status.first();
 }
 
 }  // namespace zarnet

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "gpu/cl_api.h"
+#include "gpu/cl_status.h"
 #include "gpu/step.h"
 
 namespace zarnet {
@@ -23,10 +24,11 @@ void followPath(const float* path, int32_t pathLen, int32_t frame, float& x, flo
     }
 }
 
-bool simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings, const float* path1,
-              const float* path2, int32_t pathLen) {
-    if (!ctx.ready || !ctx.buffersReady) return false;
-    ctx.clearBuffers();
+cl_int simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings, const float* path1,
+                const float* path2, int32_t pathLen) {
+    if (!ctx.ready) return CL_INVALID_CONTEXT;
+    ClStatus status;
+    if (!status.check(ctx.clearBuffers())) return status.first();
     SimSettings s = settings;
     // A wide counter: count may be the largest int32.
     for (int64_t frame = 0; frame <= count; ++frame) {
@@ -35,10 +37,10 @@ bool simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& se
         const float time = float(i) * dt;
         followPath(path1, pathLen, i, s.srcX, s.srcY, s.forceDirX, s.forceDirY);
         if (s.enablePoint2) followPath(path2, pathLen, i, s.srcX2, s.srcY2, s.forceDir2X, s.forceDir2Y);
-        step(ctx, dt, time, s);
+        if (!status.check(step(ctx, dt, time, s))) break;
     }
-    clApi().clFinish(ctx.queue);
-    return true;
+    status.check(clApi().clFinish(ctx.queue));
+    return status.first();
 }
 
 }  // namespace zarnet

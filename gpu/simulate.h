@@ -2,6 +2,8 @@
 // Simulate-from-zero: clear, step every frame 0..count along the emitter
 // paths, wait once.
 
+#include <CL/cl.h>
+
 #include <cstdint>
 
 #include "gpu/sim_settings.h"
@@ -20,8 +22,10 @@ inline constexpr float PATH_MOVE_EPSILON = 0.0005f;
 // and the velocity is 0.
 void followPath(const float* path, int32_t pathLen, int32_t frame, float& x, float& y, float& vx, float& vy);
 
-// False, with nothing done, when the context is not ready.
-bool simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings,
-              const float* path1, const float* path2, int32_t pathLen);
+// CL_SUCCESS, or the first failing OpenCL status (the buffers then hold no
+// usable frame); CL_INVALID_CONTEXT, with nothing done, when the context is
+// not ready.
+cl_int simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings,
+                const float* path1, const float* path2, int32_t pathLen);
 
 }  // namespace zarnet

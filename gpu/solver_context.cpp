@@ -3,45 +3,18 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "gpu/cl_api.h"
 #include "gpu/cl_setup.h"
+#include "gpu/cl_status.h"
 #include "gpu/solver_tables.h"
 #include "kernels/program_sections.h"
 
 namespace zarnet {
 
 namespace {
-
-// Kernel fields in record order, the order in which release frees them.
-constexpr std::array<cl_kernel SolverContext::*, 16> KERNELS_IN_RECORD_ORDER = {
-    &SolverContext::zarnet_inject,       &SolverContext::zarnet_advect,
-    &SolverContext::zarnet_divergence,   &SolverContext::zarnet_pressure,
-    &SolverContext::zarnet_gradient_sub, &SolverContext::zarnet_render,
-    &SolverContext::zarnet_curl,         &SolverContext::zarnet_vorticity,
-    &SolverContext::zarnet_turbulence,   &SolverContext::zarnet_advect_dye,
-    &SolverContext::zarnet_advect_age,   &SolverContext::zarnet_blur_age,
-    &SolverContext::zarnet_reset_age_at_source, &SolverContext::zarnet_inject_hires,
-    &SolverContext::bloom_extract_h_blur, &SolverContext::bloom_v_blur,
-};
-
-// Release frees these buffers before the kernels and the rest after them.
-constexpr std::array<cl_mem SolverContext::*, 10> BUFFERS_RELEASED_FIRST = {
-    &SolverContext::vel,  &SolverContext::velOut,  &SolverContext::dye,      &SolverContext::dyeOut,
-    &SolverContext::pres, &SolverContext::div,     &SolverContext::curl,     &SolverContext::edgeMap,
-    &SolverContext::colorMap, &SolverContext::collider,
-};
-constexpr std::array<cl_mem SolverContext::*, 7> BUFFERS_RELEASED_LAST = {
-    &SolverContext::emit_buf, &SolverContext::dyeHi,    &SolverContext::dyeHiOut, &SolverContext::age,
-    &SolverContext::ageOut,   &SolverContext::bloomTmp, &SolverContext::bloomBuf,
-};
-
-template <class Fields, class Release>
-void releaseFields(SolverContext& ctx, const Fields& fields, Release release) {
-    for (auto field : fields) {
-        if (ctx.*field) release(ctx.*field);
-    }
-}
 
 constexpr std::size_t FLOAT = sizeof(cl_float);
 constexpr std::size_t FLOAT2 = sizeof(cl_float2);
@@ -55,12 +28,12 @@ using ZeroBlock = std::unique_ptr<char, FreeDeleter>;
 // calloc: large blocks come as untouched zero pages, so no memset pass.
 ZeroBlock zeroBlock(std::size_t bytes) { return ZeroBlock(static_cast<char*>(std::calloc(bytes, 1))); }
 
-void writeZeros(cl_command_queue queue, cl_mem buffer, std::size_t bytes, const char* zeros) {
-    clApi().clEnqueueWriteBuffer(queue, buffer, CL_TRUE, 0, bytes, zeros, 0, nullptr, nullptr);
+cl_int writeZeros(cl_command_queue queue, cl_mem buffer, std::size_t bytes, const char* zeros) {
+    return clApi().clEnqueueWriteBuffer(queue, buffer, CL_TRUE, 0, bytes, zeros, 0, nullptr, nullptr);
 }
 
-// Releases whatever of a partly built record exists, in creation order.
-void releasePartial(SolverContext& built) {
+// Releases whatever of a record exists, in creation order.
+void releaseHandles(SolverContext& built) {
     const ClApi& cl = clApi();
     for (const BufferField& b : SOLVER_BUFFERS) {
         if (built.*b.field) cl.clReleaseMemObject(built.*b.field);
@@ -73,7 +46,20 @@ void releasePartial(SolverContext& built) {
     if (built.context) cl.clReleaseContext(built.context);
 }
 
-// Context, queue and built program; on failure everything made is released.
+// The compiler's messages for a program that failed to build.
+std::string buildLog(cl_program program, cl_device_id device) {
+    const ClApi& cl = clApi();
+    std::size_t size = 0;
+    if (cl.clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size) != CL_SUCCESS || size == 0)
+        return {};
+    std::string log(size, '\0');
+    if (cl.clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, size, log.data(), nullptr) != CL_SUCCESS)
+        return {};
+    while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+    return log;
+}
+
+// Context, queue and built program; a failed build leaves its log in the record.
 bool buildProgram(SolverContext& built, const ClProgramSource& source) {
     const ClApi& cl = clApi();
     cl_int err = CL_SUCCESS;
@@ -86,7 +72,10 @@ bool buildProgram(SolverContext& built, const ClProgramSource& source) {
                                                  source.lengths, &err);
     if (err != CL_SUCCESS || !built.program) return false;
     const std::array<char, 128> options = programBuildOptions();
-    return cl.clBuildProgram(built.program, 1, &built.device, options.data(), nullptr, nullptr) == CL_SUCCESS;
+    if (cl.clBuildProgram(built.program, 1, &built.device, options.data(), nullptr, nullptr) == CL_SUCCESS)
+        return true;
+    built.buildLog = buildLog(built.program, built.device);
+    return false;
 }
 
 // Every creation is attempted so that one failure is handled in one place.
@@ -110,21 +99,22 @@ bool createBuffers(SolverContext& built) {
     return ok;
 }
 
-void zeroAtInitialize(const SolverContext& built) {
+bool zeroAtInitialize(const SolverContext& built) {
     // The largest grid buffer's size: one block serves all of them.
     ZeroBlock zeros = zeroBlock(GRID_FLOAT4_BYTES);
-    if (!zeros) return;  // buffers stay as the runtime gave them
+    if (!zeros) return false;
+    ClStatus status;
     for (const BufferField& b : SOLVER_BUFFERS) {
-        if (b.zeroedAtInitialize) writeZeros(built.queue, built.*b.field, b.bytes, zeros.get());
+        if (b.zeroedAtInitialize) status.check(writeZeros(built.queue, built.*b.field, b.bytes, zeros.get()));
     }
+    return status.ok();
 }
 
-bool upload(const SolverContext& ctx, cl_mem buffer, const float* grid, std::size_t elementBytes) {
-    if (!ctx.ready || !buffer || !grid) return false;
+cl_int upload(const SolverContext& ctx, cl_mem buffer, const float* grid, std::size_t elementBytes) {
+    if (!ctx.ready) return CL_INVALID_CONTEXT;
+    if (!grid) return CL_INVALID_HOST_PTR;
     const std::size_t bytes = std::size_t(ctx.gridN) * std::size_t(ctx.gridN) * elementBytes;
-    // Callers go on either way; a failed write leaves the previous map.
-    clApi().clEnqueueWriteBuffer(ctx.queue, buffer, CL_TRUE, 0, bytes, grid, 0, nullptr, nullptr);
-    return true;
+    return clApi().clEnqueueWriteBuffer(ctx.queue, buffer, CL_TRUE, 0, bytes, grid, 0, nullptr, nullptr);
 }
 
 }  // namespace
@@ -150,60 +140,49 @@ bool SolverContext::initializeWith(const ClProgramSource& program, const char* l
     SolverContext built;
     built.device = chooseClDevice();
     if (!built.device) return false;
-    if (!buildProgram(built, program) || !createKernels(built) || !createBuffers(built)) {
-        releasePartial(built);
+    if (!buildProgram(built, program) || !createKernels(built) || !createBuffers(built) ||
+        !zeroAtInitialize(built)) {
+        releaseHandles(built);
+        buildLog = std::move(built.buildLog);
         return false;
     }
-    zeroAtInitialize(built);
 
     built.ready = true;
-    built.buffersReady = true;
     built.gridN = GRID_N;
     built.dyeN = GRID_N;
     *this = built;
     return true;
 }
 
-void SolverContext::clearBuffers() {
-    if (!ready || !buffersReady) return;
+cl_int SolverContext::clearBuffers() {
     const std::size_t n = std::size_t(gridN) * std::size_t(gridN);
     ZeroBlock zeros = zeroBlock(n * FLOAT4);
-    if (!zeros) return;
-    writeZeros(queue, vel, n * FLOAT2, zeros.get());
-    writeZeros(queue, velOut, n * FLOAT2, zeros.get());
-    writeZeros(queue, dye, n * FLOAT4, zeros.get());
-    writeZeros(queue, dyeOut, n * FLOAT4, zeros.get());
-    writeZeros(queue, pres, n * FLOAT, zeros.get());
-    if (dyeHi && dyeHiOut) {
-        if (ZeroBlock hiZeros = zeroBlock(HI_RES_BYTES)) {
-            writeZeros(queue, dyeHi, HI_RES_BYTES, hiZeros.get());
-            writeZeros(queue, dyeHiOut, HI_RES_BYTES, hiZeros.get());
-        }
-    }
-    if (age && ageOut) {
-        writeZeros(queue, age, n * FLOAT, zeros.get());
-        writeZeros(queue, ageOut, n * FLOAT, zeros.get());
-    }
+    ZeroBlock hiZeros = zeroBlock(HI_RES_BYTES);
+    if (!zeros || !hiZeros) return CL_OUT_OF_HOST_MEMORY;
+    ClStatus status;
+    status.check(writeZeros(queue, vel, n * FLOAT2, zeros.get()));
+    status.check(writeZeros(queue, velOut, n * FLOAT2, zeros.get()));
+    status.check(writeZeros(queue, dye, n * FLOAT4, zeros.get()));
+    status.check(writeZeros(queue, dyeOut, n * FLOAT4, zeros.get()));
+    status.check(writeZeros(queue, pres, n * FLOAT, zeros.get()));
+    status.check(writeZeros(queue, dyeHi, HI_RES_BYTES, hiZeros.get()));
+    status.check(writeZeros(queue, dyeHiOut, HI_RES_BYTES, hiZeros.get()));
+    status.check(writeZeros(queue, age, n * FLOAT, zeros.get()));
+    status.check(writeZeros(queue, ageOut, n * FLOAT, zeros.get()));
+    return status.first();
 }
 
 void SolverContext::release() {
     if (!ready) return;
-    const ClApi& cl = clApi();
-    if (queue) cl.clFinish(queue);
-    ready = false;
-    buffersReady = false;
-    releaseFields(*this, BUFFERS_RELEASED_FIRST, cl.clReleaseMemObject);
-    releaseFields(*this, KERNELS_IN_RECORD_ORDER, cl.clReleaseKernel);
-    releaseFields(*this, BUFFERS_RELEASED_LAST, cl.clReleaseMemObject);
-    if (program) cl.clReleaseProgram(program);
-    if (queue) cl.clReleaseCommandQueue(queue);
-    if (context) cl.clReleaseContext(context);
+    // Nothing queued may still use what is released; the wait's own failure changes nothing here.
+    clApi().clFinish(queue);
+    releaseHandles(*this);
     *this = SolverContext{};
 }
 
-bool SolverContext::uploadEdgeMap(const float* grid) { return upload(*this, edgeMap, grid, FLOAT4); }
-bool SolverContext::uploadColorMap(const float* grid) { return upload(*this, colorMap, grid, FLOAT4); }
-bool SolverContext::uploadColliderMap(const float* grid) { return upload(*this, collider, grid, FLOAT); }
+cl_int SolverContext::uploadEdgeMap(const float* grid) { return upload(*this, edgeMap, grid, FLOAT4); }
+cl_int SolverContext::uploadColorMap(const float* grid) { return upload(*this, colorMap, grid, FLOAT4); }
+cl_int SolverContext::uploadColliderMap(const float* grid) { return upload(*this, collider, grid, FLOAT); }
 
 SolverContext& solverContext() {
     static SolverContext context;

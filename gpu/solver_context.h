@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace zarnet {
 
@@ -72,22 +73,27 @@ struct SolverContext {
     cl_mem bloomBuf = nullptr;
     cl_mem emit_buf = nullptr;
 
-    bool buffersReady = false;
     int32_t gridN = 0;
     int32_t dyeN = 0;
+    // The compiler's messages when the program failed to build; else empty.
+    std::string buildLog;
 
     // Builds everything from the product program and the OpenCL library.
     bool initialize();
     // The same from another program text or runtime library.
+    // All or nothing: on failure every object made is released again.
     bool initializeWith(const ClProgramSource& program, const char* library);
-    void clearBuffers();
+    // Zeroes the evolving buffers of a ready context with blocking writes;
+    // CL_SUCCESS or the first failing status.
+    cl_int clearBuffers();
+    // Waits for the queue, then releases every object in table order.
     void release();
 
     // Blocking uploads of host grids (gridN x gridN cells) into the maps;
-    // false, with nothing written, when not ready or without a grid.
-    bool uploadEdgeMap(const float* grid);
-    bool uploadColorMap(const float* grid);
-    bool uploadColliderMap(const float* grid);
+    // CL_SUCCESS or the write's status (CL_INVALID_CONTEXT when not ready).
+    cl_int uploadEdgeMap(const float* grid);
+    cl_int uploadColorMap(const float* grid);
+    cl_int uploadColliderMap(const float* grid);
 };
 
 // Device memory a ready context holds in its buffers.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "gpu/kernel_args.h"
+#include "gpu/kernel_bindings.h"
 
 namespace zarnet {
 
@@ -59,90 +60,110 @@ StepValues deriveStepValues(const SimSettings& s, float dt, float time, int32_t 
     return v;
 }
 
-void step(SolverContext& c, float dt, float time, const SimSettings& s) {
+namespace {
+
+InjectArgs injectArgs(const SolverContext& c, float dt, float time, const SimSettings& s, const StepValues& v) {
+    return {.vel = c.vel, .dye = c.dye, .time = time, .intensity = s.intensity, .srcX = s.srcX, .srcY = s.srcY,
+            .cAR = s.cAR, .cAG = s.cAG, .cAB = s.cAB, .cBR = s.cBR, .cBG = s.cBG, .cBB = s.cBB,
+            .emitRadius = s.emitRadius, .force = s.force, .gravity = s.gravity, .windX = s.windX,
+            .windY = s.windY, .buoyancy = s.buoyancy, .swirl = s.swirl, .life = s.life, .fade = s.fade,
+            .edgeMap = c.edgeMap, .colorMap = c.colorMap, .hasEdgeMap = v.hasEdgeMap, .colorMode = s.colorMode,
+            .dyeHi = c.dyeHi, .dyeN = c.dyeN, .forceDirX = s.forceDirX, .forceDirY = s.forceDirY,
+            .collider = c.collider, .hasCollider = v.hasCollider, .rotationDeg = s.rotationDeg,
+            .spreadDeg = s.spreadDeg, .frontBombe = s.frontBombe, .wakeWidth = s.wakeWidth, .tintR = s.tintR,
+            .tintG = s.tintG, .tintB = s.tintB, .mixAngDeg = s.mixAngDeg, .randomAngDeg = s.randomAngDeg,
+            .wiggle = s.wiggle, .enablePoint2 = v.enablePoint2, .srcX2 = s.srcX2, .srcY2 = s.srcY2,
+            .forceDir2X = s.forceDir2X, .forceDir2Y = s.forceDir2Y, .rotation2Deg = s.rotation2Deg,
+            .cAR2 = s.cAR2, .cAG2 = s.cAG2, .cAB2 = s.cAB2, .cBR2 = s.cBR2, .cBG2 = s.cBG2, .cBB2 = s.cBB2,
+            .tintR2 = s.tintR2, .tintG2 = s.tintG2, .tintB2 = s.tintB2, .mixAngDeg2 = s.mixAngDeg2,
+            .randomAngDeg2 = s.randomAngDeg2, .colorMode2 = s.colorMode2, .launchSpeed = s.launchSpeed,
+            .oneWayMode = v.oneWayMode, .gradientPeriod = v.gradientPeriod, .emit_buf = c.emit_buf, .dt = dt};
+}
+
+}  // namespace
+
+cl_int step(SolverContext& c, float dt, float time, const SimSettings& s) {
     const StepValues v = deriveStepValues(s, dt, time, c.gridN);
     const std::size_t grid = std::size_t(c.gridN);
     cl_command_queue q = c.queue;
+    ClStatus status;
 
-    setArgs(c.zarnet_curl, c.curl, c.vel);
-    dispatch2d(q, c.zarnet_curl, grid, grid);
+    status.check(runKernel(q, c.zarnet_curl, grid, grid, CurlArgs{.curl_out = c.curl, .vel = c.vel}));
 
-    setArgs(c.zarnet_vorticity, c.vel, c.curl, c.dye, v.vort_strength, dt);
-    dispatch2d(q, c.zarnet_vorticity, grid, grid);
+    status.check(runKernel(q, c.zarnet_vorticity, grid, grid,
+                           VorticityArgs{.vel = c.vel, .curl = c.curl, .dye = c.dye,
+                                         .vort_strength = v.vort_strength, .dt = dt}));
 
     if (s.turb_strength > OFF_THRESHOLD) {
-        setArgs(c.zarnet_turbulence, c.vel, s.turb_strength, s.turb_size, s.turb_speed, time);
-        dispatch2d(q, c.zarnet_turbulence, grid, grid);
+        status.check(runKernel(q, c.zarnet_turbulence, grid, grid,
+                               TurbulenceArgs{.vel = c.vel, .turb_strength = s.turb_strength,
+                                              .turb_size = s.turb_size, .turb_speed = s.turb_speed,
+                                              .time = time}));
     }
 
-    setArgs(c.zarnet_divergence, c.div, c.vel, c.collider, v.projectionCollider, s.bounce);
-    dispatch2d(q, c.zarnet_divergence, grid, grid);
+    status.check(runKernel(q, c.zarnet_divergence, grid, grid,
+                           DivergenceArgs{.div = c.div, .vel = c.vel, .collider = c.collider,
+                                          .hasCollider = v.projectionCollider, .bounce = s.bounce}));
 
     // Red-black relaxation in place, warm-started from the previous step's pressure.
     for (int i = 0; i < PRESSURE_ITERATIONS; ++i) {
         for (int32_t color = 0; color < 2; ++color) {
-            setArgs(c.zarnet_pressure, c.pres, c.div, c.collider, v.projectionCollider, color);
-            dispatch2d(q, c.zarnet_pressure, grid, grid);
+            status.check(runKernel(q, c.zarnet_pressure, grid, grid,
+                                   PressureArgs{.pres = c.pres, .div = c.div, .collider = c.collider,
+                                                .hasCollider = v.projectionCollider, .color = color}));
         }
     }
 
-    setArgs(c.zarnet_gradient_sub, c.vel, c.pres, c.collider, v.projectionCollider);
-    dispatch2d(q, c.zarnet_gradient_sub, grid, grid);
+    status.check(runKernel(q, c.zarnet_gradient_sub, grid, grid,
+                           GradientSubArgs{.vel = c.vel, .pres = c.pres, .collider = c.collider,
+                                           .hasCollider = v.projectionCollider}));
 
-    setArgs(c.zarnet_advect, c.velOut, c.vel, c.dyeOut, c.dye, dt, v.dissipation, c.collider, v.hasCollider,
-            v.velDissipation, s.friction, s.viscosity, v.oneWayMode);
-    dispatch2d(q, c.zarnet_advect, grid, grid);
+    status.check(runKernel(q, c.zarnet_advect, grid, grid,
+                           AdvectArgs{.vel_out = c.velOut, .vel_in = c.vel, .dye_out = c.dyeOut, .dye_in = c.dye,
+                                      .dt = dt, .dissipation = v.dissipation, .collider = c.collider,
+                                      .hasCollider = v.hasCollider, .velDissipation = v.velDissipation,
+                                      .friction = s.friction, .viscosity = s.viscosity,
+                                      .oneWayMode = v.oneWayMode}));
     std::swap(c.vel, c.velOut);
     std::swap(c.dye, c.dyeOut);
     c.dyeN = v.dyeN;
     const std::size_t fine = std::size_t(c.dyeN);
 
-    if (c.dyeN > c.gridN && c.zarnet_advect_dye && c.dyeHi) {
-        setArgs(c.zarnet_advect_dye, c.dyeHiOut, c.dyeHi, c.vel, dt, v.dissipation, c.dyeN, c.collider,
-                v.hasCollider, v.oneWayMode);
-        dispatch2d(q, c.zarnet_advect_dye, fine, fine);
+    if (c.dyeN > c.gridN) {
+        status.check(runKernel(q, c.zarnet_advect_dye, fine, fine,
+                               AdvectDyeArgs{.dye_out = c.dyeHiOut, .dye_in = c.dyeHi, .vel_in = c.vel, .dt = dt,
+                                             .dissipation = v.dissipation, .dyeN = c.dyeN, .collider = c.collider,
+                                             .hasCollider = v.hasCollider, .oneWayMode = v.oneWayMode}));
         std::swap(c.dyeHi, c.dyeHiOut);
     }
 
-    const bool ageOn = s.cellLife > OFF_THRESHOLD && c.age;
-    if (ageOn && c.zarnet_advect_age) {
-        setArgs(c.zarnet_advect_age, c.ageOut, c.age, c.vel, dt, v.wallDt);
-        dispatch2d(q, c.zarnet_advect_age, grid, grid);
+    const bool ageOn = s.cellLife > OFF_THRESHOLD;
+    if (ageOn) {
+        status.check(runKernel(q, c.zarnet_advect_age, grid, grid,
+                               AdvectAgeArgs{.age_out = c.ageOut, .age_in = c.age, .vel_in = c.vel, .simDt = dt,
+                                             .wallDt = v.wallDt}));
         std::swap(c.age, c.ageOut);
-        if (c.zarnet_blur_age) {
-            for (int i = 0; i < AGE_BLUR_PASSES; ++i) {
-                setArgs(c.zarnet_blur_age, c.ageOut, c.age);
-                dispatch2d(q, c.zarnet_blur_age, grid, grid);
-                std::swap(c.age, c.ageOut);
-            }
+        for (int i = 0; i < AGE_BLUR_PASSES; ++i) {
+            status.check(
+                runKernel(q, c.zarnet_blur_age, grid, grid, BlurAgeArgs{.age_out = c.ageOut, .age_in = c.age}));
+            std::swap(c.age, c.ageOut);
         }
     }
 
-    setArgs(c.zarnet_inject,
-            c.vel, c.dye, time, s.intensity, s.srcX, s.srcY,                        // 0-5
-            s.cAR, s.cAG, s.cAB, s.cBR, s.cBG, s.cBB,                               // 6-11
-            s.emitRadius, s.force, s.gravity, s.windX, s.windY, s.buoyancy,         // 12-17
-            s.swirl, s.life, s.fade, c.edgeMap, c.colorMap, v.hasEdgeMap,           // 18-23
-            s.colorMode, c.dyeHi, c.dyeN, s.forceDirX, s.forceDirY, c.collider,     // 24-29
-            v.hasCollider, s.rotationDeg, s.spreadDeg, s.frontBombe, s.wakeWidth,  // 30-34
-            s.tintR, s.tintG, s.tintB, s.mixAngDeg, s.randomAngDeg, s.wiggle,       // 35-40
-            v.enablePoint2, s.srcX2, s.srcY2, s.forceDir2X, s.forceDir2Y,           // 41-45
-            s.rotation2Deg, s.cAR2, s.cAG2, s.cAB2, s.cBR2, s.cBG2, s.cBB2,         // 46-52
-            s.tintR2, s.tintG2, s.tintB2, s.mixAngDeg2, s.randomAngDeg2,            // 53-57
-            s.colorMode2, s.launchSpeed, v.oneWayMode, v.gradientPeriod,            // 58-61
-            c.emit_buf, dt);                                                        // 62-63
-    dispatch2d(q, c.zarnet_inject, grid, grid);
+    status.check(runKernel(q, c.zarnet_inject, grid, grid, injectArgs(c, dt, time, s, v)));
 
-    if (c.dyeN > c.gridN && c.zarnet_inject_hires && c.dyeHi && c.emit_buf) {
-        setArgs(c.zarnet_inject_hires, c.emit_buf, c.dyeHi, c.dyeN);
-        dispatch2d(q, c.zarnet_inject_hires, fine, fine);
+    if (c.dyeN > c.gridN) {
+        status.check(runKernel(q, c.zarnet_inject_hires, fine, fine,
+                               InjectHiresArgs{.emit_buf = c.emit_buf, .dyeHi = c.dyeHi, .dyeN = c.dyeN}));
     }
 
-    if (ageOn && c.zarnet_reset_age_at_source) {
-        setArgs(c.zarnet_reset_age_at_source, c.age, s.srcX, s.srcY, s.emitRadius, v.enablePoint2, s.srcX2,
-                s.srcY2, c.edgeMap, v.hasEdgeMap);
-        dispatch2d(q, c.zarnet_reset_age_at_source, grid, grid);
+    if (ageOn) {
+        status.check(runKernel(q, c.zarnet_reset_age_at_source, grid, grid,
+                               ResetAgeArgs{.age = c.age, .srcX = s.srcX, .srcY = s.srcY, .emitRadius = s.emitRadius,
+                                            .enablePoint2 = v.enablePoint2, .srcX2 = s.srcX2, .srcY2 = s.srcY2,
+                                            .edgeMap = c.edgeMap, .hasEdgeMap = v.hasEdgeMap}));
     }
+    return status.first();
 }
 
 }  // namespace zarnet

@@ -1,6 +1,8 @@
 #pragma once
 // One simulation step: the fixed list of passes, enqueued without waiting.
 
+#include <CL/cl.h>
+
 #include <cstdint>
 
 #include "gpu/sim_settings.h"
@@ -29,6 +31,8 @@ int32_t oneWayMode(const SimSettings& settings);
 
 StepValues deriveStepValues(const SimSettings& settings, float dt, float time, int32_t gridN);
 
-void step(SolverContext& ctx, float dt, float time, const SimSettings& settings);
+// Enqueues one step; CL_SUCCESS, or the first failing status (the rest of
+// the step is still enqueued and its results are not to be used).
+cl_int step(SolverContext& ctx, float dt, float time, const SimSettings& settings);
 
 }  // namespace zarnet

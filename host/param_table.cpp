@@ -200,6 +200,8 @@ PF_ParamDef paramDef(const ParamRow& row) {
 
 }  // namespace
 
+PF_ParamDef declaredParam(int32_t position) { return paramDef(TABLE.at(std::size_t(position - 1))); }
+
 PF_Err paramsSetup(const PF_InData& in_data, PF_OutData& out_data) {
     if (!in_data.inter.add_param) return PF_Err_BAD_CALLBACK_PARAM;
     for (const ParamRow& row : TABLE) {

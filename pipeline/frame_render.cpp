@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gpu/cl_status.h"
 #include "gpu/shade.h"
 #include "gpu/simulate.h"
 #include "pipeline/emitter_path.h"
@@ -28,14 +29,24 @@ void clearWorld(PF_EffectWorld& world) {
         std::memset(world.data, 0, std::size_t(world.rowbytes) * std::size_t(world.height));
 }
 
-void renderPlanToOutput(SolverContext& ctx, RenderPlan& plan, PF_EffectWorld& output, const FrameLayers& layers,
-                        float resolutionFactor) {
-    if (!ctx.ready || !hasPixels(output)) return;
+PF_Err hostError(cl_int status) {
+    switch (status) {
+        case CL_SUCCESS: return PF_Err_NONE;
+        case CL_OUT_OF_HOST_MEMORY:
+        case CL_OUT_OF_RESOURCES:
+        case CL_MEM_OBJECT_ALLOCATION_FAILURE: return PF_Err_OUT_OF_MEMORY;
+        default: return PF_Err_INTERNAL_STRUCT_DAMAGED;
+    }
+}
+
+PF_Err renderPlanToOutput(SolverContext& ctx, const RenderPlan& plan, const SimSettings& planSettings,
+                          PF_EffectWorld& output, const FrameLayers& layers, float resolutionFactor) {
+    if (!ctx.ready || !hasPixels(output)) return PF_Err_NONE;
     const int32_t width = output.width;
     const int32_t height = output.height;
     const int32_t bytesPerPixel = worldBytesPerPixel(output.rowbytes, width);
 
-    SimSettings& settings = plan.settings;
+    SimSettings settings = planSettings;
     const ResolutionChoice choice = resolutionChoice(resolutionFactor);
     settings.ssaaCount = choice.ssaaCount;
     settings.renderBicubic = choice.renderBicubic;
@@ -43,18 +54,22 @@ void renderPlanToOutput(SolverContext& ctx, RenderPlan& plan, PF_EffectWorld& ou
     settings.srcY = gridNormalise(settings.srcY, float(height));
     settings.srcX2 = gridNormalise(settings.srcX2, float(width));
     settings.srcY2 = gridNormalise(settings.srcY2, float(height));
+    settings.quality = reducedQuality(settings.quality, choice);
 
-    if (layers.source && layers.source->data) buildSourceMaps(ctx, *layers.source, settings, width, height);
-    if (settings.hasCollider && layers.collider) {
+    ClStatus status;
+    if (layers.source && layers.source->data)
+        status.check(buildSourceMaps(ctx, *layers.source, settings, width, height));
+    if (status.ok() && settings.hasCollider && layers.collider) {
         if (const PF_EffectWorld* collider = layers.collider(); collider && collider->data)
-            buildColliderMap(ctx, *collider, settings, width, height);
+            status.check(buildColliderMap(ctx, *collider, settings, width, height));
     }
-
-    SimSettings copy = settings;
-    copy.quality = reducedQuality(settings.quality, choice);
-    const float dt = copy.simSpeed * plan.frameDuration;
-    simulate(ctx, plan.frameIndex, dt, copy, plan.path1, plan.path2, plan.pathLen);
-    renderToOutput(ctx, output.data, width, height, output.rowbytes, bytesPerPixel, copy);
+    const float dt = settings.simSpeed * plan.frameDuration;
+    if (status.ok()) status.check(simulate(ctx, plan.frameIndex, dt, settings, plan.path1, plan.path2, plan.pathLen));
+    if (status.ok())
+        status.check(renderToOutput(ctx, output.data, width, height, output.rowbytes, bytesPerPixel, settings));
+    // A failed frame leaves nothing half-shaded behind.
+    if (!status.ok()) clearWorld(output);
+    return hostError(status.first());
 }
 
 }  // namespace zarnet

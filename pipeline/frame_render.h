@@ -2,6 +2,8 @@
 // The part of a frame both render commands share: from a filled plan and the
 // layer worlds to shaded pixels in a cleared output world.
 
+#include <CL/cl.h>
+
 #include <cstdint>
 #include <functional>
 
@@ -32,11 +34,19 @@ struct FrameLayers {
     std::function<const PF_EffectWorld*()> collider;
 };
 
-// Completes the plan's settings in place (shading choices, grid-normalised
-// emitter points), builds and uploads the layer maps, simulates from frame 0
-// and shades into the output, which must already be cleared. Does nothing
-// when the solver context is not ready.
-void renderPlanToOutput(SolverContext& ctx, RenderPlan& plan, PF_EffectWorld& output, const FrameLayers& layers,
-                        float resolutionFactor);
+// The host's error for a failed OpenCL status: PF_Err_OUT_OF_MEMORY where
+// host or device memory ran out, else PF_Err_INTERNAL_STRUCT_DAMAGED (the
+// solver's state can no longer be trusted); PF_Err_NONE for CL_SUCCESS.
+PF_Err hostError(cl_int status);
+
+// Completes a copy of the settings (the plan's, with this frame's layer
+// placements) with the shading choices, the reduced quality and the
+// grid-normalised emitter points, builds and uploads the layer maps,
+// simulates from frame 0 and shades into the output, which must already be
+// cleared. A failure on the way clears the output again and returns the
+// host's error for it. With no ready solver context it does nothing and
+// returns PF_Err_NONE: the frame stays transparent.
+PF_Err renderPlanToOutput(SolverContext& ctx, const RenderPlan& plan, const SimSettings& settings,
+                          PF_EffectWorld& output, const FrameLayers& layers, float resolutionFactor);
 
 }  // namespace zarnet

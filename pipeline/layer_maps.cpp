@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "gpu/cl_status.h"
+
 namespace zarnet {
 namespace {
 
@@ -207,31 +209,32 @@ void sampleColliderCells(const LayerPixels& layer, const Placement& placement, i
     }
 }
 
-void buildSourceMaps(SolverContext& ctx, const PF_EffectWorld& source, const SimSettings& settings,
-                     int32_t outW, int32_t outH) {
-    if (!source.data) return;
+cl_int buildSourceMaps(SolverContext& ctx, const PF_EffectWorld& source, const SimSettings& settings,
+                      int32_t outW, int32_t outH) {
+    if (!source.data) return CL_SUCCESS;
     const int32_t n = ctx.gridN;
     HostGrid emission = hostGrid(n, 4);
     HostGrid colour = hostGrid(n, 4);
-    if (!emission) return;
-    if (HostGrid coverage = hostGrid(n, 1); coverage && colour) {
-        sampleSourceCells(layerPixels(source), sourcePlacement(settings), outW, outH, n, coverage.get(),
-                          colour.get());
-        if (HostGrid scratch = hostGrid(n, 1)) blurCoverage(coverage.get(), scratch.get(), n);
-        fillEmission(coverage.get(), emission.get(), n);
-    }
-    ctx.uploadEdgeMap(emission.get());
-    if (colour) ctx.uploadColorMap(colour.get());
+    HostGrid coverage = hostGrid(n, 1);
+    HostGrid scratch = hostGrid(n, 1);
+    if (!emission || !colour || !coverage || !scratch) return CL_OUT_OF_HOST_MEMORY;
+    sampleSourceCells(layerPixels(source), sourcePlacement(settings), outW, outH, n, coverage.get(), colour.get());
+    blurCoverage(coverage.get(), scratch.get(), n);
+    fillEmission(coverage.get(), emission.get(), n);
+    ClStatus status;
+    status.check(ctx.uploadEdgeMap(emission.get()));
+    status.check(ctx.uploadColorMap(colour.get()));
+    return status.first();
 }
 
-void buildColliderMap(SolverContext& ctx, const PF_EffectWorld& collider, const SimSettings& settings,
-                      int32_t outW, int32_t outH) {
-    if (!collider.data) return;
+cl_int buildColliderMap(SolverContext& ctx, const PF_EffectWorld& collider, const SimSettings& settings,
+                        int32_t outW, int32_t outH) {
+    if (!collider.data) return CL_SUCCESS;
     const int32_t n = ctx.gridN;
     HostGrid grid = hostGrid(n, 1);
-    if (!grid) return;
+    if (!grid) return CL_OUT_OF_HOST_MEMORY;
     sampleColliderCells(layerPixels(collider), colliderPlacement(settings), outW, outH, n, grid.get());
-    ctx.uploadColliderMap(grid.get());
+    return ctx.uploadColliderMap(grid.get());
 }
 
 }  // namespace zarnet

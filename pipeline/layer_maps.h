@@ -3,6 +3,8 @@
 // source layer's pixels, the occupancy map from the collider's alpha. Built
 // on the host per frame, then uploaded into the solver context.
 
+#include <CL/cl.h>
+
 #include <cstdint>
 
 #include "gpu/sim_settings.h"
@@ -75,10 +77,11 @@ void fillEmission(const float* coverage, float* emission, int32_t n);
 void sampleColliderCells(const LayerPixels& layer, const Placement& placement, int32_t outW, int32_t outH,
                          int32_t n, float* collider);
 
-// Build on the host and upload; allocation failures skip the upload silently.
-void buildSourceMaps(SolverContext& ctx, const PF_EffectWorld& source, const SimSettings& settings,
-                     int32_t outW, int32_t outH);
-void buildColliderMap(SolverContext& ctx, const PF_EffectWorld& collider, const SimSettings& settings,
-                      int32_t outW, int32_t outH);
+// Build on the host and upload. CL_SUCCESS, CL_OUT_OF_HOST_MEMORY when a
+// host grid cannot be allocated (nothing is uploaded), or the upload's status.
+cl_int buildSourceMaps(SolverContext& ctx, const PF_EffectWorld& source, const SimSettings& settings,
+                       int32_t outW, int32_t outH);
+cl_int buildColliderMap(SolverContext& ctx, const PF_EffectWorld& collider, const SimSettings& settings,
+                        int32_t outW, int32_t outH);
 
 }  // namespace zarnet

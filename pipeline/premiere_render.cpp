@@ -44,8 +44,7 @@ PF_Err renderFromParams(const PF_InData& in_data, PF_ParamDef* params[], PF_Laye
     FrameLayers layers;
     layers.source = source;
     layers.collider = [collider] { return collider; };
-    renderPlanToOutput(solverContext(), *plan, *output, layers, downsampleOf(in_data).x);
-    return PF_Err_NONE;
+    return renderPlanToOutput(solverContext(), *plan, plan->settings, *output, layers, downsampleOf(in_data).x);
 }
 
 }  // namespace zarnet

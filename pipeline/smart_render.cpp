@@ -40,7 +40,7 @@ PF_Err smartRender(const PF_InData& in_data, PF_OutData&, PF_SmartRenderExtra& e
                    AEGP_PluginID aegpPluginId) {
     if (!extra.input || !extra.input->pre_render_data) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     if (!extra.cb || !extra.cb->checkout_layer_pixels || !extra.cb->checkout_output) return PF_Err_BAD_CALLBACK_PARAM;
-    RenderPlan& plan = *static_cast<RenderPlan*>(extra.input->pre_render_data);
+    const RenderPlan& plan = *static_cast<const RenderPlan*>(extra.input->pre_render_data);
     const PF_SmartRenderCallbacks& cb = *extra.cb;
 
     PF_EffectWorld* input = nullptr;
@@ -52,7 +52,8 @@ PF_Err smartRender(const PF_InData& in_data, PF_OutData&, PF_SmartRenderExtra& e
     if (!hasPixels(*output)) return PF_Err_BAD_CALLBACK_PARAM;
     clearWorld(*output);
 
-    SimSettings& settings = plan.settings;
+    // The plan stays as pre-render made it; this frame's placements go into a copy.
+    SimSettings settings = plan.settings;
     LayerCheckins checkins(in_data, cb);
     const PF_EffectWorld* source = nullptr;
     if (settings.hasSourceLayer) {
@@ -75,8 +76,7 @@ PF_Err smartRender(const PF_InData& in_data, PF_OutData&, PF_SmartRenderExtra& e
     FrameLayers layers;
     layers.source = source;
     layers.collider = [&] { return checkoutPixels(in_data, cb, COLLIDER_CHECKOUT_ID); };
-    renderPlanToOutput(solverContext(), plan, *output, layers, downsampleOf(in_data).x);
-    return PF_Err_NONE;
+    return renderPlanToOutput(solverContext(), plan, settings, *output, layers, downsampleOf(in_data).x);
 }
 
 }  // namespace zarnet

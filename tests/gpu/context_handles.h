@@ -29,7 +29,7 @@ inline std::string liveHandles(const SolverContext& c) {
 
 // The record as after release: not ready, every handle null, sizes zero.
 inline bool isEmptyRecord(const SolverContext& c) {
-    return !c.ready && !c.buffersReady && liveHandles(c).empty() && c.gridN == 0 && c.dyeN == 0;
+    return !c.ready && liveHandles(c).empty() && c.gridN == 0 && c.dyeN == 0;
 }
 
 }  // namespace zarnet::test

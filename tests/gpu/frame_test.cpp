@@ -9,8 +9,10 @@
 
 #include "gpu/shade.h"
 #include "gpu/simulate.h"
+#include "host/default_settings.h"
+#include "pipeline/emitter_path.h"
+#include "pipeline/render_plan.h"
 #include "tests/support/cl_fixture.h"
-#include "tests/support/default_settings.h"
 
 namespace zarnet::test {
 namespace {
@@ -31,10 +33,10 @@ SimSettings frameSettings() {
 class Frame : public SolverFixture {
 protected:
     std::vector<uint8_t> render(const SimSettings& s, int32_t frame) {
-        const std::vector<float> path(2 * (frame + 1), gridPosition(0.5f));
-        EXPECT_TRUE(simulate(solver(), frame, frameDt(s), s, path.data(), nullptr, frame + 1));
+        const std::vector<float> path(2 * (frame + 1), gridNormalise(0.5f, 1.0f));
+        EXPECT_EQ(simulate(solver(), frame, s.simSpeed * FRAME_DURATION, s, path.data(), nullptr, frame + 1), CL_SUCCESS);
         std::vector<uint8_t> pixels(std::size_t(ROWBYTES) * HEIGHT, 0);
-        EXPECT_TRUE(renderToOutput(solver(), pixels.data(), WIDTH, HEIGHT, ROWBYTES, 4, s));
+        EXPECT_EQ(renderToOutput(solver(), pixels.data(), WIDTH, HEIGHT, ROWBYTES, 4, s), CL_SUCCESS);
         return pixels;
     }
 

@@ -156,7 +156,6 @@ TEST(SolverContext, ProductProgramGivesReadyContextOnTheCpuDevice) {
     std::string why;
     SolverContext* ctx = readySolver(&why);
     ASSERT_NE(ctx, nullptr) << why;
-    EXPECT_TRUE(ctx->buffersReady);
     EXPECT_EQ(ctx->gridN, 384);
     for (const auto& [name, handle] : contextHandles(*ctx)) EXPECT_NE(handle, nullptr) << name;
     cl_device_type type = 0;
@@ -221,6 +220,12 @@ TEST_P(SolverContextFailure, LeavesAnEmptyRecordAndNothingAlive) {
     EXPECT_FALSE(ctx.initializeWith(tiny.source(), c.library));
     EXPECT_TRUE(isEmptyRecord(ctx)) << liveHandles(ctx);
     EXPECT_EQ(liveObjects(), "");
+    // Only a failed build has compiler messages to keep, and they name the fault.
+    if (c.extraText.empty()) {
+        EXPECT_EQ(ctx.buildLog, "");
+    } else {
+        EXPECT_NE(ctx.buildLog.find("undeclared"), std::string::npos) << ctx.buildLog;
+    }
     if (c.kernels.size() != ALL_KERNELS.size()) {
         EXPECT_EQ(Interposer::kernelCalls, 16) << "every kernel creation is attempted";
     }
@@ -302,7 +307,6 @@ std::size_t count(const std::vector<float>& v, float value) {
 // an earlier test of this binary, which rewrites dyeN.
 TEST_F(ReadyTinyContext, StartsReadyWithTheFineDyeOnTheCoarseGrid) {
     EXPECT_TRUE(ctx.ready);
-    EXPECT_TRUE(ctx.buffersReady);
     EXPECT_EQ(ctx.gridN, 384);
     EXPECT_EQ(ctx.dyeN, 384);
 }
@@ -368,23 +372,22 @@ TEST_F(ReadyTinyContext, UploadsWriteTheGridIntoTheirMap) {
     for (std::size_t i = 0; i < edges.size(); ++i) edges[i] = float(i % 97);
     for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = float(i % 89) * 0.5f;
     for (std::size_t i = 0; i < solid.size(); ++i) solid[i] = float(i % 7) / 7.0f;
-    ASSERT_TRUE(ctx.uploadEdgeMap(edges.data()));
-    ASSERT_TRUE(ctx.uploadColorMap(colours.data()));
-    ASSERT_TRUE(ctx.uploadColliderMap(solid.data()));
+    ASSERT_EQ(ctx.uploadEdgeMap(edges.data()), CL_SUCCESS);
+    ASSERT_EQ(ctx.uploadColorMap(colours.data()), CL_SUCCESS);
+    ASSERT_EQ(ctx.uploadColliderMap(solid.data()), CL_SUCCESS);
     EXPECT_EQ(read(ctx.edgeMap, 0, edges.size()), edges);
     EXPECT_EQ(read(ctx.colorMap, 0, colours.size()), colours);
     EXPECT_EQ(read(ctx.collider, 0, solid.size()), solid);
-    EXPECT_FALSE(ctx.uploadColliderMap(nullptr));
+    EXPECT_EQ(ctx.uploadColliderMap(nullptr), CL_INVALID_HOST_PTR);
 }
 
-TEST(SolverContext, NotReadyContextRefusesUploadsAndClearsNothing) {
+TEST(SolverContext, NotReadyContextRefusesUploads) {
     ClRecorder recorder;
     SolverContext ctx;
     std::vector<float> grid(std::size_t(GRID_N) * GRID_N * 4);
-    EXPECT_FALSE(ctx.uploadEdgeMap(grid.data()));
-    EXPECT_FALSE(ctx.uploadColorMap(grid.data()));
-    EXPECT_FALSE(ctx.uploadColliderMap(grid.data()));
-    ctx.clearBuffers();
+    EXPECT_EQ(ctx.uploadEdgeMap(grid.data()), CL_INVALID_CONTEXT);
+    EXPECT_EQ(ctx.uploadColorMap(grid.data()), CL_INVALID_CONTEXT);
+    EXPECT_EQ(ctx.uploadColliderMap(grid.data()), CL_INVALID_CONTEXT);
     EXPECT_TRUE(recorder.writes.empty());
 }
 

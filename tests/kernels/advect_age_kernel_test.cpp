@@ -21,13 +21,13 @@ protected:
         cl_mem in = buffer(age);
         cl_mem vel = buffer<cl_float2>(N * N, v);
         cl_mem out = buffer<float>(N * N, -99.0f);
-        run(kernel("zarnet_advect_age"), N, N, out, in, vel, simDt, wallDt);
+        run(kernel("zarnet_advect_age"), N, N, AdvectAgeArgs{out, in, vel, simDt, wallDt});
         return read<float>(out, N * N);
     }
     std::vector<float> blurAge(const std::vector<float>& age) {
         cl_mem in = buffer(age);
         cl_mem out = buffer<float>(N * N, -99.0f);
-        run(kernel("zarnet_blur_age"), N, N, out, in);
+        run(kernel("zarnet_blur_age"), N, N, BlurAgeArgs{out, in});
         return read<float>(out, N * N);
     }
 };
@@ -94,8 +94,8 @@ TEST_P(AgeResetTest, ZeroesAgeOnlyAtSources) {
     std::vector<cl_float4> edge(N * N, cl_float4{{0, 0, 0, 0}});
     edge[cellIndex(300, 300)] = cl_float4{{c.edgeStrength, 1.0f, 0.0f, 0.0f}};
     cl_mem edgeMap = buffer(edge);
-    run(kernel("zarnet_reset_age_at_source"), N, N, age, c.srcX, c.srcY, c.emitRadius, c.enablePoint2, c.srcX2,
-        c.srcY2, edgeMap, c.hasEdgeMap);
+    run(kernel("zarnet_reset_age_at_source"), N, N, ResetAgeArgs{age, c.srcX, c.srcY, c.emitRadius, c.enablePoint2, c.srcX2,
+        c.srcY2, edgeMap, c.hasEdgeMap});
     std::vector<float> out = read<float>(age, N * N);
     EXPECT_EQ(out[cellIndex(c.x, c.y)], c.reset ? 0.0f : 5.0f);
     int zeros = 0;

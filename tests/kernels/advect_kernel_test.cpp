@@ -42,8 +42,8 @@ protected:
         cl_mem col = buffer(in.collider);
         cl_mem velOut = buffer<cl_float2>(N * N, f2(-99, -99));
         cl_mem dyeOut = buffer<cl_float4>(N * N, f4(-99, -99, -99, -99));
-        run(kernel("zarnet_advect"), N, N, velOut, velIn, dyeOut, dyeIn, p.dt, p.dissipation, col,
-            p.hasCollider, p.velDissipation, p.friction, p.viscosity, p.oneWayMode);
+        run(kernel("zarnet_advect"), N, N, AdvectArgs{velOut, velIn, dyeOut, dyeIn, p.dt, p.dissipation, col,
+            p.hasCollider, p.velDissipation, p.friction, p.viscosity, p.oneWayMode});
         Fields out;
         out.vel = read<cl_float2>(velOut, N * N);
         out.dye = read<cl_float4>(dyeOut, N * N);
@@ -268,8 +268,8 @@ protected:
         cl_mem velIn = buffer(vel);
         cl_mem col = buffer(collider);
         cl_mem dyeOut = buffer<cl_float4>(dye.size(), f4(-99, -99, -99, -99));
-        run(kernel("zarnet_advect_dye"), DYE_N, DYE_N, dyeOut, dyeIn, velIn, p.dt, p.dissipation,
-            int32_t{DYE_N}, col, p.hasCollider, p.oneWayMode);
+        run(kernel("zarnet_advect_dye"), DYE_N, DYE_N, AdvectDyeArgs{dyeOut, dyeIn, velIn, p.dt, p.dissipation,
+            int32_t{DYE_N}, col, p.hasCollider, p.oneWayMode});
         return read<cl_float4>(dyeOut, dye.size());
     }
     std::vector<cl_float4> linearDye() {

@@ -24,14 +24,14 @@ class BloomTest : public ClFixture {
 protected:
     std::vector<cl_float4> horizontal(const std::vector<cl_float4>& dye, float threshold) {
         cl_mem tmp = buffer<cl_float4>(N * N, f4(-9, -9, -9, -9));
-        run(kernel("bloom_extract_h_blur"), N, N, tmp, buffer(dye), threshold);
+        run(kernel("bloom_extract_h_blur"), N, N, BloomExtractArgs{tmp, buffer(dye), threshold});
         return read<cl_float4>(tmp, N * N);
     }
     std::vector<cl_float4> bothPasses(const std::vector<cl_float4>& dye, float threshold) {
         cl_mem tmp = buffer<cl_float4>(N * N);
         cl_mem out = buffer<cl_float4>(N * N, f4(-9, -9, -9, -9));
-        run(kernel("bloom_extract_h_blur"), N, N, tmp, buffer(dye), threshold);
-        run(kernel("bloom_v_blur"), N, N, out, tmp);
+        run(kernel("bloom_extract_h_blur"), N, N, BloomExtractArgs{tmp, buffer(dye), threshold});
+        run(kernel("bloom_v_blur"), N, N, BloomBlurArgs{out, tmp});
         return read<cl_float4>(out, N * N);
     }
 };

@@ -83,12 +83,12 @@ InjectArgs twoPoints(int32_t mode, float time, float mixDeg, float rndDeg) {
     a.mixAngDeg2 = mixDeg;
     a.randomAngDeg = rndDeg;
     a.randomAngDeg2 = rndDeg;
-    a.colourA = {{0.9f, 0.2f, 0.1f}};
-    a.colourB = {{0.1f, 0.3f, 0.8f}};
-    a.tint = {{0.3f, 0.7f, 0.5f}};
-    a.colourA2 = {{0.8f, 0.8f, 0.1f}};
-    a.colourB2 = {{0.2f, 0.9f, 0.9f}};
-    a.tint2 = {{0.6f, 0.1f, 0.6f}};
+    a.setColourA({{0.9f, 0.2f, 0.1f}});
+    a.setColourB({{0.1f, 0.3f, 0.8f}});
+    a.setTint({{0.3f, 0.7f, 0.5f}});
+    a.setColourA2({{0.8f, 0.8f, 0.1f}});
+    a.setColourB2({{0.2f, 0.9f, 0.9f}});
+    a.setTint2({{0.6f, 0.1f, 0.6f}});
     return a;
 }
 
@@ -114,9 +114,9 @@ TEST_P(FixedColourModeTest, EachPointUsesItsOwnSet) {
         for (int ch = 0; ch < 3; ++ch) *dst[ch] = c.wA * A.s[ch] + c.wB * B.s[ch] + c.wT * T.s[ch] + c.wW;
         return e;
     };
-    expectRgbNear(colourAt(out, CENTRE_CELL, CENTRE_CELL), expect(a.colourA, a.colourB, a.tint), TOL,
+    expectRgbNear(colourAt(out, CENTRE_CELL, CENTRE_CELL), expect(a.colourA(), a.colourB(), a.tint()), TOL,
                   "point 1");
-    expectRgbNear(colourAt(out, 96, 96), expect(a.colourA2, a.colourB2, a.tint2), TOL, "point 2");
+    expectRgbNear(colourAt(out, 96, 96), expect(a.colourA2(), a.colourB2(), a.tint2()), TOL, "point 2");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -232,9 +232,9 @@ TEST_F(ColourModelTest, DualColourSplitsAroundEachCentre) {
             return Rgb{A.s[0] * c.s + B.s[0] * (1 - c.s), A.s[1] * c.s + B.s[1] * (1 - c.s),
                        A.s[2] * c.s + B.s[2] * (1 - c.s)};
         };
-        expectRgbNear(colourAt(out, CENTRE_CELL + c.dx, CENTRE_CELL + c.dy), blend(a.colourA, a.colourB), TOL,
+        expectRgbNear(colourAt(out, CENTRE_CELL + c.dx, CENTRE_CELL + c.dy), blend(a.colourA(), a.colourB()), TOL,
                       std::string("point 1: ") + c.name);
-        expectRgbNear(colourAt(out, 96 + c.dx, 96 + c.dy), blend(a.colourA2, a.colourB2), TOL,
+        expectRgbNear(colourAt(out, 96 + c.dx, 96 + c.dy), blend(a.colourA2(), a.colourB2()), TOL,
                       std::string("point 2: ") + c.name);
     }
 }
@@ -250,8 +250,8 @@ TEST_F(ColourModelTest, DualColourBandFollowsTheRipple) {
     const float ripple = std::sin(4.0f * 1.73f + 6.0f * 2.27f + 0.2f * 0.5f) * 0.12f;
     const float t = std::clamp((ripple + 0.35f) / 0.7f, 0.0f, 1.0f);
     const float s = t * t * (3.0f - 2.0f * t);
-    const Rgb A = rgb(a.colourA);
-    const Rgb B = rgb(a.colourB);
+    const Rgb A = rgb(a.colourA());
+    const Rgb B = rgb(a.colourB());
     expectRgbNear(colourAt(out, 4, 6), {A.r * s + B.r * (1 - s), A.g * s + B.g * (1 - s), A.b * s + B.b * (1 - s)},
                   1e-3f, "centre");
 }
@@ -272,7 +272,7 @@ TEST_F(ColourModelTest, DualColourOfTheLayerSplitsAroundPointOneUnrounded) {
     const InjectOutputs out = inject(a, in);
     const cl_float4 e = out.emit[cellIndex(lx, ly)];
     const float es = e.s[3] / 0.40f;
-    expectRgbNear({e.s[0] / es, e.s[1] / es, e.s[2] / es}, rgb(a.colourB), TOL, "layer cell");
+    expectRgbNear({e.s[0] / es, e.s[1] / es, e.s[2] / es}, rgb(a.colourB()), TOL, "layer cell");
 }
 
 // ---------------------------------------------------------------------------
@@ -299,10 +299,10 @@ TEST_F(ColourModelTest, HueRotationMatchesTheRuleAtSmallCells) {
             };
             const std::string what = "rnd " + std::to_string(rnd) + " mode " + std::to_string(mode);
             expectRgbNear(colourAt(out, x1, y1),
-                          rotateHue(base(a.colourA, a.colourB, a.tint), x1, y1, a.time, rnd, 0.0f), 1e-3f,
+                          rotateHue(base(a.colourA(), a.colourB(), a.tint()), x1, y1, a.time, rnd, 0.0f), 1e-3f,
                           "point 1, " + what);
             expectRgbNear(colourAt(out, x2, y2),
-                          rotateHue(base(a.colourA2, a.colourB2, a.tint2), x2, y2, a.time, rnd, 9.1f), 1e-3f,
+                          rotateHue(base(a.colourA2(), a.colourB2(), a.tint2()), x2, y2, a.time, rnd, 9.1f), 1e-3f,
                           "point 2, " + what);
         }
     }
@@ -324,7 +324,7 @@ TEST_F(ColourModelTest, HueRotationKeepsGreyAndLuma) {
         InjectArgs a;
         a.emitRadius = 0.5f;
         a.time = 0.45f;
-        a.tint = c.tint;
+        a.setTint(c.tint);
         a.randomAngDeg = c.rnd;
         const InjectOutputs out = inject(a);
         const Rgb tint = rgb(c.tint);

@@ -24,7 +24,7 @@ protected:
         cl_mem emitBuf = buffer(emit);
         cl_mem hi = buffer(dyeHi);
         const std::size_t size = extent > 0 ? extent : dyeN;
-        run(kernel("zarnet_inject_hires"), size, size, emitBuf, hi, dyeN);
+        run(kernel("zarnet_inject_hires"), size, size, InjectHiresArgs{emitBuf, hi, dyeN});
         return read<cl_float4>(hi, dyeHi.size());
     }
 };

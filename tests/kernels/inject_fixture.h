@@ -1,6 +1,6 @@
 #pragma once
 // Runs zarnet_inject once over the grid from host-side inputs and reads every
-// buffer it writes back. The scalar arguments default to a quiet scene: one
+// buffer it writes back. The arguments default to a quiet scene: one
 // stationary source point at cell (192, 192) with radius 1 cell, Color mode,
 // no body forces, no lifetime, no source layer, no collider.
 
@@ -20,52 +20,53 @@ inline float cellCentre(int c) { return (static_cast<float>(c) + 0.5f) / N; }
 
 inline constexpr int CENTRE_CELL = 192;
 
-struct InjectArgs {
-    float time = 0.0f;
-    float intensity = 1.0f;
-    float srcX = cellCentre(CENTRE_CELL);
-    float srcY = cellCentre(CENTRE_CELL);
-    cl_float3 colourA = {{1.0f, 0.0f, 0.0f}};
-    cl_float3 colourB = {{0.0f, 0.0f, 1.0f}};
-    float emitRadius = 0.0f;
-    float force = 1.0f;
-    float gravity = 0.0f;
-    float windX = 0.0f;
-    float windY = 0.0f;
-    float buoyancy = 0.0f;
-    float swirl = 0.0f;
-    float life = 0.0f;
-    float fade = 0.0f;
-    int32_t hasEdgeMap = 0;
-    int32_t colorMode = 2;
-    int32_t dyeN = 2 * N;
-    float forceDirX = 0.0f;
-    float forceDirY = 0.0f;
-    int32_t hasCollider = 0;
-    float rotationDeg = 90.0f;
-    float spreadDeg = 0.0f;
-    float frontBombe = 1.0f;
-    float wakeWidth = 1.0f;
-    cl_float3 tint = {{0.0f, 1.0f, 0.0f}};
-    float mixAngDeg = 0.0f;
-    float randomAngDeg = 0.0f;
-    float wiggle = 0.0f;
-    int32_t enablePoint2 = 0;
-    float srcX2 = cellCentre(96);
-    float srcY2 = cellCentre(96);
-    float forceDir2X = 0.0f;
-    float forceDir2Y = 0.0f;
-    float rotation2Deg = 90.0f;
-    cl_float3 colourA2 = {{1.0f, 1.0f, 0.0f}};
-    cl_float3 colourB2 = {{0.0f, 1.0f, 1.0f}};
-    cl_float3 tint2 = {{1.0f, 0.0f, 1.0f}};
-    float mixAngDeg2 = 0.0f;
-    float randomAngDeg2 = 0.0f;
-    int32_t colorMode2 = 2;
-    float launchSpeed = 1.0f;
-    int32_t oneWayMode = 0;
-    float gradientPeriod = 1.5f;
-    float dt = 1.0f / 30.0f;
+// The emission kernel's argument record (its buffers are the fixture's), set
+// up as the quiet scene, with the colour triples as vectors.
+struct InjectArgs : zarnet::InjectArgs {
+    InjectArgs() {
+        intensity = 1.0f;
+        srcX = cellCentre(CENTRE_CELL);
+        srcY = cellCentre(CENTRE_CELL);
+        setColourA({{1.0f, 0.0f, 0.0f}});
+        setColourB({{0.0f, 0.0f, 1.0f}});
+        force = 1.0f;
+        colorMode = 2;
+        dyeN = 2 * N;
+        rotationDeg = 90.0f;
+        frontBombe = 1.0f;
+        wakeWidth = 1.0f;
+        setTint({{0.0f, 1.0f, 0.0f}});
+        srcX2 = cellCentre(96);
+        srcY2 = cellCentre(96);
+        rotation2Deg = 90.0f;
+        setColourA2({{1.0f, 1.0f, 0.0f}});
+        setColourB2({{0.0f, 1.0f, 1.0f}});
+        setTint2({{1.0f, 0.0f, 1.0f}});
+        colorMode2 = 2;
+        launchSpeed = 1.0f;
+        gradientPeriod = 1.5f;
+        dt = 1.0f / 30.0f;
+    }
+
+    cl_float3 colourA() const { return {{cAR, cAG, cAB}}; }
+    cl_float3 colourB() const { return {{cBR, cBG, cBB}}; }
+    cl_float3 tint() const { return {{tintR, tintG, tintB}}; }
+    cl_float3 colourA2() const { return {{cAR2, cAG2, cAB2}}; }
+    cl_float3 colourB2() const { return {{cBR2, cBG2, cBB2}}; }
+    cl_float3 tint2() const { return {{tintR2, tintG2, tintB2}}; }
+    void setColourA(const cl_float3& c) { set(c, cAR, cAG, cAB); }
+    void setColourB(const cl_float3& c) { set(c, cBR, cBG, cBB); }
+    void setTint(const cl_float3& c) { set(c, tintR, tintG, tintB); }
+    void setColourA2(const cl_float3& c) { set(c, cAR2, cAG2, cAB2); }
+    void setColourB2(const cl_float3& c) { set(c, cBR2, cBG2, cBB2); }
+    void setTint2(const cl_float3& c) { set(c, tintR2, tintG2, tintB2); }
+
+private:
+    static void set(const cl_float3& c, float& r, float& g, float& b) {
+        r = c.s[0];
+        g = c.s[1];
+        b = c.s[2];
+    }
 };
 
 // Buffer contents before the dispatch; empty vectors mean all zero.
@@ -99,67 +100,15 @@ protected:
         cl_mem dyeHi = orZero(in.dyeHi, hiCells);
         cl_mem emit = orZero(in.emit, cells);
 
-        cl_kernel k = kernel("zarnet_inject");
-        cl_uint i = 0;
-        auto bind = [&](const auto& v) { setArg(k, i++, v); };
-        auto bindColour = [&](const cl_float3& c) {
-            for (int ch = 0; ch < 3; ++ch) bind(c.s[ch]);
-        };
-        bind(vel);
-        bind(dye);
-        bind(a.time);
-        bind(a.intensity);
-        bind(a.srcX);
-        bind(a.srcY);
-        bindColour(a.colourA);
-        bindColour(a.colourB);
-        bind(a.emitRadius);
-        bind(a.force);
-        bind(a.gravity);
-        bind(a.windX);
-        bind(a.windY);
-        bind(a.buoyancy);
-        bind(a.swirl);
-        bind(a.life);
-        bind(a.fade);
-        bind(edgeMap);
-        bind(colorMap);
-        bind(a.hasEdgeMap);
-        bind(a.colorMode);
-        bind(dyeHi);
-        bind(a.dyeN);
-        bind(a.forceDirX);
-        bind(a.forceDirY);
-        bind(collider);
-        bind(a.hasCollider);
-        bind(a.rotationDeg);
-        bind(a.spreadDeg);
-        bind(a.frontBombe);
-        bind(a.wakeWidth);
-        bindColour(a.tint);
-        bind(a.mixAngDeg);
-        bind(a.randomAngDeg);
-        bind(a.wiggle);
-        bind(a.enablePoint2);
-        bind(a.srcX2);
-        bind(a.srcY2);
-        bind(a.forceDir2X);
-        bind(a.forceDir2Y);
-        bind(a.rotation2Deg);
-        bindColour(a.colourA2);
-        bindColour(a.colourB2);
-        bindColour(a.tint2);
-        bind(a.mixAngDeg2);
-        bind(a.randomAngDeg2);
-        bind(a.colorMode2);
-        bind(a.launchSpeed);
-        bind(a.oneWayMode);
-        bind(a.gradientPeriod);
-        bind(emit);
-        bind(a.dt);
-        EXPECT_EQ(i, 64u);
-        dispatch2d(device().queue, k, N, N);
-        finish();
+        zarnet::InjectArgs bound = a;
+        bound.vel = vel;
+        bound.dye = dye;
+        bound.edgeMap = edgeMap;
+        bound.colorMap = colorMap;
+        bound.collider = collider;
+        bound.dyeHi = dyeHi;
+        bound.emit_buf = emit;
+        run(kernel("zarnet_inject"), N, N, bound);
 
         return {read<cl_float2>(vel, cells), read<cl_float4>(dye, cells),
                 read<cl_float4>(dyeHi, hiCells), read<cl_float4>(emit, cells)};

@@ -106,7 +106,7 @@ TEST_F(InjectPointTest, DiscStrengthFallsQuadraticallyToAStrictRim) {
             const std::size_t i = cellIndex(CENTRE_CELL + c.dx, CENTRE_CELL + c.dy);
             EXPECT_NEAR(strengthOf(out.emit[i]), c.strength, TOL) << c.dx << "," << c.dy;
             // The colour carries the falloff; the dye takes the deposit whole.
-            EXPECT_NEAR(out.emit[i].s[1], a.tint.s[1] * c.strength, TOL);
+            EXPECT_NEAR(out.emit[i].s[1], a.tint().s[1] * c.strength, TOL);
             EXPECT_NEAR(out.dye[i].s[3], out.emit[i].s[3], TOL);
         }
     }
@@ -223,7 +223,7 @@ TEST_F(InjectPointTest, DepositBlendsColourWithCappedOldDensity) {
     for (const Case& c : cases) {
         InjectArgs a;
         a.intensity = c.intensity;
-        a.tint = tint;
+        a.setTint(tint);
         InjectInputs in;
         in.dye.assign(static_cast<std::size_t>(N) * N, cl_float4{});
         in.dye[cellIndex(CENTRE_CELL, CENTRE_CELL)] = c.old;
@@ -249,8 +249,8 @@ TEST_F(InjectPointTest, PointTwoDepositsBeforePointOne) {
     a.srcX2 = a.srcX;
     a.srcY2 = a.srcY;
     a.intensity = 6.0f;  // density 3 per deposit, above the cap of 2
-    a.tint = {{1.0f, 0.0f, 0.0f}};
-    a.tint2 = {{0.0f, 0.0f, 1.0f}};
+    a.setTint({{1.0f, 0.0f, 0.0f}});
+    a.setTint2({{0.0f, 0.0f, 1.0f}});
     InjectOutputs out = inject(a);
 
     // Point 2 fills the empty cell (t = 1); point 1 then blends in at

@@ -72,7 +72,7 @@ TEST_P(LayerDirectionTest, TurnsTheMapDirectionAndScalesByStrength) {
     EXPECT_NEAR(out.vel[i].s[1], c.dy * push, 1e-3f);
     EXPECT_NEAR(out.emit[i].s[3], es * 0.40f * std::sqrt(c.launchSpeed), TOL);
     // Color mode: the tint scaled by es.
-    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(out.emit[i].s[ch], a.tint.s[ch] * es, TOL) << ch;
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(out.emit[i].s[ch], a.tint().s[ch] * es, TOL) << ch;
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, LayerDirectionTest,
@@ -146,8 +146,8 @@ TEST_F(SourceLayerTest, PointTwoDepositsBeforeTheLayer) {
     a.enablePoint2 = 1;
     a.srcX2 = cellCentre(LAYER_X);
     a.srcY2 = cellCentre(LAYER_Y);
-    a.tint = {{1.0f, 0.0f, 0.0f}};
-    a.tint2 = {{0.0f, 0.0f, 1.0f}};
+    a.setTint({{1.0f, 0.0f, 0.0f}});
+    a.setTint2({{0.0f, 0.0f, 1.0f}});
     InjectOutputs out = inject(a, layerCell(1.0f));
 
     const std::size_t i = cellIndex(LAYER_X, LAYER_Y);

@@ -30,16 +30,16 @@ protected:
     std::vector<float> divergence(const std::vector<cl_float2>& vel, const std::vector<float>& collider,
                                   int32_t hasCollider, float bounce) {
         cl_mem div = buffer<float>(N * N, -99.0f);
-        run(kernel("zarnet_divergence"), N, N, div, buffer(vel), buffer(collider), hasCollider, bounce);
+        run(kernel("zarnet_divergence"), N, N, DivergenceArgs{div, buffer(vel), buffer(collider), hasCollider, bounce});
         return read<float>(div, N * N);
     }
     void pressurePass(cl_mem pres, cl_mem div, cl_mem collider, int32_t hasCollider, int32_t color) {
-        run(kernel("zarnet_pressure"), N, N, pres, div, collider, hasCollider, color);
+        run(kernel("zarnet_pressure"), N, N, PressureArgs{pres, div, collider, hasCollider, color});
     }
     std::vector<cl_float2> gradientSub(const std::vector<cl_float2>& vel, const std::vector<float>& pres,
                                        const std::vector<float>& collider, int32_t hasCollider) {
         cl_mem v = buffer(vel);
-        run(kernel("zarnet_gradient_sub"), N, N, v, buffer(pres), buffer(collider), hasCollider);
+        run(kernel("zarnet_gradient_sub"), N, N, GradientSubArgs{v, buffer(pres), buffer(collider), hasCollider});
         return read<cl_float2>(v, N * N);
     }
     std::vector<float> noCollider() { return std::vector<float>(N * N, 0.0f); }
@@ -194,12 +194,12 @@ TEST_F(ProjectionTest, ProjectionReducesDivergence) {
     cl_mem c = buffer(col);
     cl_mem div = buffer<float>(N * N, 0.0f);
     cl_mem pres = buffer<float>(N * N, 0.0f);
-    run(kernel("zarnet_divergence"), N, N, div, vel, c, int32_t{0}, 0.0f);
+    run(kernel("zarnet_divergence"), N, N, DivergenceArgs{div, vel, c, int32_t{0}, 0.0f});
     for (int i = 0; i < 12; ++i) {
         pressurePass(pres, div, c, 0, 0);
         pressurePass(pres, div, c, 0, 1);
     }
-    run(kernel("zarnet_gradient_sub"), N, N, vel, pres, c, int32_t{0});
+    run(kernel("zarnet_gradient_sub"), N, N, GradientSubArgs{vel, pres, c, int32_t{0}});
     const float after = maxAbs(divergence(read<cl_float2>(vel, N * N), col, 0, 0.0f));
     EXPECT_LT(after, 0.5f * before) << "before " << before << " after " << after;
 }

@@ -23,7 +23,7 @@ struct Turbulence {
 class TurbulenceTest : public ClFixture {
 protected:
     cl_mem push(cl_mem vel, const Turbulence& t) {
-        run(kernel("zarnet_turbulence"), N, N, vel, t.strength, t.size, t.speed, t.time);
+        run(kernel("zarnet_turbulence"), N, N, TurbulenceArgs{vel, t.strength, t.size, t.speed, t.time});
         return vel;
     }
     std::vector<cl_float2> pushFromRest(const Turbulence& t) {
@@ -84,7 +84,7 @@ TEST_F(TurbulenceTest, PushIsDivergenceFreeAndBounded) {
     EXPECT_LE(largest, bound);
 
     cl_mem div = buffer<float>(N * N, -99.0f);
-    run(kernel("zarnet_divergence"), N, N, div, vel, buffer<float>(N * N, 0.0f), int32_t{0}, 0.0f);
+    run(kernel("zarnet_divergence"), N, N, DivergenceArgs{div, vel, buffer<float>(N * N, 0.0f), int32_t{0}, 0.0f});
     const std::vector<float> d = read<float>(div, N * N);
     for (int y = 1; y < N - 1; ++y)
         for (int x = 1; x < N - 1; ++x) ASSERT_NEAR(d[cellIndex(x, y)], 0.0f, 1e-4f * largest) << x << "," << y;

@@ -18,7 +18,7 @@ protected:
     std::vector<cl_float2> confine(const std::vector<cl_float2>& vel, const std::vector<float>& curl,
                                    const std::vector<cl_float4>& dye, float strength, float dt) {
         cl_mem v = buffer(vel);
-        run(kernel("zarnet_vorticity"), N, N, v, buffer(curl), buffer(dye), strength, dt);
+        run(kernel("zarnet_vorticity"), N, N, VorticityArgs{v, buffer(curl), buffer(dye), strength, dt});
         return read<cl_float2>(v, N * N);
     }
 };
@@ -29,7 +29,7 @@ TEST_F(VorticityTest, CurlOfRigidRotation) {
     for (int y = 0; y < N; ++y)
         for (int x = 0; x < N; ++x) vel[cellIndex(x, y)] = f2(-(y - 192.0f), x - 192.0f);
     cl_mem curl = buffer<float>(N * N, -99.0f);
-    run(kernel("zarnet_curl"), N, N, curl, buffer(vel));
+    run(kernel("zarnet_curl"), N, N, CurlArgs{curl, buffer(vel)});
     std::vector<float> got = read<float>(curl, N * N);
     for (int y = 0; y < N; ++y) {
         for (int x = 0; x < N; ++x) {

@@ -36,6 +36,10 @@ protected:
         for (std::size_t i = 0; i < count; ++i) v[i] = scale * (0.25f + static_cast<float>((i * 7919) % 1000) / 1000.0f);
         return buffer(v);
     }
+    template <class Args>
+    void bindTo(cl_kernel k, const Args& args) {
+        ASSERT_EQ(setKernelArgs(k, args), CL_SUCCESS);
+    }
     // Binds the kernel's arguments on fresh buffers and returns the one it writes.
     cl_mem bind(const std::string& name, int grid) {
         cl_kernel k = kernel(name);
@@ -44,45 +48,45 @@ protected:
         cl_mem out;
         if (name == "zarnet_advect") {
             out = pattern(room * 2);
-            setArgs(k, out, pattern(cells * 2), pattern(room * 4), pattern(cells * 4), 1.0f, 0.5f, pattern(cells), int32_t{1},
-                    0.5f, 0.5f, 0.5f, int32_t{0});
+            bindTo(k, AdvectArgs{out, pattern(cells * 2), pattern(room * 4), pattern(cells * 4), 1.0f, 0.5f, pattern(cells), int32_t{1},
+                    0.5f, 0.5f, 0.5f, int32_t{0}});
         } else if (name == "zarnet_advect_dye") {
             out = pattern(room * 4);
-            setArgs(k, out, pattern(cells * 4), pattern(N * N * 2), 1.0f, 0.5f, int32_t{DYE_N}, pattern(N * N), int32_t{1},
-                    int32_t{1});
+            bindTo(k, AdvectDyeArgs{out, pattern(cells * 4), pattern(N * N * 2), 1.0f, 0.5f, int32_t{DYE_N}, pattern(N * N), int32_t{1},
+                    int32_t{1}});
         } else if (name == "zarnet_advect_age") {
             out = pattern(room);
-            setArgs(k, out, pattern(cells), pattern(cells * 2), 1.0f, 0.5f);
+            bindTo(k, AdvectAgeArgs{out, pattern(cells), pattern(cells * 2), 1.0f, 0.5f});
         } else if (name == "zarnet_blur_age") {
             out = pattern(room);
-            setArgs(k, out, pattern(cells));
+            bindTo(k, BlurAgeArgs{out, pattern(cells)});
         } else if (name == "zarnet_reset_age_at_source") {
             out = pattern(room);
-            setArgs(k, out, 0.99f, 0.99f, 1.0f, int32_t{1}, 0.01f, 0.99f, pattern(cells * 4, 0.02f), int32_t{1});
+            bindTo(k, ResetAgeArgs{out, 0.99f, 0.99f, 1.0f, int32_t{1}, 0.01f, 0.99f, pattern(cells * 4, 0.02f), int32_t{1}});
         } else if (name == "zarnet_divergence") {
             out = pattern(room);
-            setArgs(k, out, pattern(cells * 2), pattern(cells), int32_t{1}, 0.5f);
+            bindTo(k, DivergenceArgs{out, pattern(cells * 2), pattern(cells), int32_t{1}, 0.5f});
         } else if (name == "zarnet_pressure") {
             out = pattern(room);
-            setArgs(k, out, pattern(cells), pattern(cells), int32_t{1}, int32_t{1});
+            bindTo(k, PressureArgs{out, pattern(cells), pattern(cells), int32_t{1}, int32_t{1}});
         } else if (name == "zarnet_gradient_sub") {
             out = pattern(room * 2);
-            setArgs(k, out, pattern(cells), pattern(cells), int32_t{1});
+            bindTo(k, GradientSubArgs{out, pattern(cells), pattern(cells), int32_t{1}});
         } else if (name == "zarnet_curl") {
             out = pattern(room);
-            setArgs(k, out, pattern(cells * 2));
+            bindTo(k, CurlArgs{out, pattern(cells * 2)});
         } else if (name == "zarnet_vorticity") {
             out = pattern(room * 2);
-            setArgs(k, out, pattern(cells), pattern(cells * 4), 5.0f, 0.1f);
+            bindTo(k, VorticityArgs{out, pattern(cells), pattern(cells * 4), 5.0f, 0.1f});
         } else if (name == "zarnet_turbulence") {
             out = pattern(room * 2);
-            setArgs(k, out, 1.0f, 0.5f, 0.5f, 1.0f);
+            bindTo(k, TurbulenceArgs{out, 1.0f, 0.5f, 0.5f, 1.0f});
         } else if (name == "bloom_extract_h_blur") {
             out = pattern(room * 4);
-            setArgs(k, out, pattern(cells * 4), 0.2f);
+            bindTo(k, BloomExtractArgs{out, pattern(cells * 4), 0.2f});
         } else {
             out = pattern(room * 4);
-            setArgs(k, out, pattern(cells * 4));
+            bindTo(k, BloomBlurArgs{out, pattern(cells * 4)});
         }
         return out;
     }

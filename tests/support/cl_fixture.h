@@ -32,6 +32,7 @@
 
 #include "gpu/cl_api.h"
 #include "gpu/kernel_args.h"
+#include "gpu/kernel_bindings.h"
 #include "gpu/solver_context.h"
 
 namespace zarnet::test {
@@ -81,12 +82,13 @@ protected:
         return out;
     }
 
-    // Binds args in order, dispatches over gx x gy (rounded up to whole 8 x 8
-    // groups; kernels ignore work-items beyond their grid) and waits.
-    template <class... Args>
-    void run(cl_kernel k, std::size_t gx, std::size_t gy, const Args&... args) {
-        setArgs(k, args...);
-        dispatch2d(device_->queue, k, roundUpToGroup(gx), roundUpToGroup(gy));
+    // Binds the kernel's argument record through its binding function,
+    // dispatches over gx x gy (rounded up to whole 8 x 8 groups; kernels
+    // ignore work-items beyond their grid) and waits.
+    template <class Args>
+    void run(cl_kernel k, std::size_t gx, std::size_t gy, const Args& args) {
+        ASSERT_EQ(setKernelArgs(k, args), CL_SUCCESS);
+        ASSERT_EQ(dispatch2d(device_->queue, k, roundUpToGroup(gx), roundUpToGroup(gy)), CL_SUCCESS);
         finish();
     }
     void finish();

@@ -11,6 +11,7 @@ namespace {
 ClRecorder* active = nullptr;
 
 cl_int CL_API_CALL setKernelArg(cl_kernel kernel, cl_uint index, std::size_t size, const void* value) {
+    if (const cl_int err = active->outcome(ClCall::setArg)) return err;
     auto& args = active->bound[kernel];
     if (args.size() <= index) args.resize(index + 1);
     const auto* bytes = static_cast<const unsigned char*>(value);
@@ -21,6 +22,7 @@ cl_int CL_API_CALL setKernelArg(cl_kernel kernel, cl_uint index, std::size_t siz
 cl_int CL_API_CALL enqueueNDRangeKernel(cl_command_queue queue, cl_kernel kernel, cl_uint dims,
                                         const std::size_t* offset, const std::size_t* global,
                                         const std::size_t* local, cl_uint, const cl_event*, cl_event*) {
+    if (const cl_int err = active->outcome(ClCall::launch)) return err;
     RecordedDispatch d;
     d.queue = queue;
     d.kernel = kernel;
@@ -36,8 +38,10 @@ cl_int CL_API_CALL enqueueNDRangeKernel(cl_command_queue queue, cl_kernel kernel
 }
 
 cl_mem CL_API_CALL createBuffer(cl_context, cl_mem_flags flags, std::size_t size, void* host, cl_int* err) {
-    if (err) *err = active->createBufferError;
-    if (active->createBufferError != CL_SUCCESS) return nullptr;
+    const cl_int outcome = active->outcome(ClCall::createBuffer);
+    const cl_int error = outcome != CL_SUCCESS ? outcome : active->createBufferError;
+    if (err) *err = error;
+    if (error != CL_SUCCESS) return nullptr;
     cl_mem handle = fakeHandle<cl_mem>(1000 + active->createdBuffers.size());
     active->createdBuffers.push_back({handle, flags, size, host});
     return handle;
@@ -45,6 +49,7 @@ cl_mem CL_API_CALL createBuffer(cl_context, cl_mem_flags flags, std::size_t size
 
 cl_int CL_API_CALL enqueueReadBuffer(cl_command_queue, cl_mem buffer, cl_bool blocking, std::size_t offset,
                                      std::size_t size, void* host, cl_uint, const cl_event*, cl_event*) {
+    if (const cl_int err = active->outcome(ClCall::read)) return err;
     active->reads.push_back({buffer, blocking == CL_TRUE, offset, size, host});
     return CL_SUCCESS;
 }
@@ -52,11 +57,13 @@ cl_int CL_API_CALL enqueueReadBuffer(cl_command_queue, cl_mem buffer, cl_bool bl
 cl_int CL_API_CALL enqueueWriteBuffer(cl_command_queue, cl_mem buffer, cl_bool blocking, std::size_t offset,
                                       std::size_t size, const void* host, cl_uint, const cl_event*,
                                       cl_event*) {
+    if (const cl_int err = active->outcome(ClCall::write)) return err;
     active->writes.push_back({buffer, blocking == CL_TRUE, offset, size, host});
     return CL_SUCCESS;
 }
 
 cl_int CL_API_CALL finish(cl_command_queue) {
+    if (const cl_int err = active->outcome(ClCall::finish)) return err;
     ++active->finishes;
     return CL_SUCCESS;
 }
@@ -78,7 +85,6 @@ SolverContext fakeReadyContext() {
     for (const KernelField& k : SOLVER_KERNELS) c.*k.field = fakeHandle<cl_kernel>(++n);
     for (const BufferField& b : SOLVER_BUFFERS) c.*b.field = fakeHandle<cl_mem>(++n);
     c.ready = true;
-    c.buffersReady = true;
     c.gridN = GRID_N;
     c.dyeN = GRID_N;
     return c;

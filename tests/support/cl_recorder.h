@@ -67,6 +67,9 @@ struct RecordedBuffer {
     void* host = nullptr;
 };
 
+// The calls a frame makes that a test can make fail.
+enum class ClCall { setArg, launch, write, read, finish, createBuffer, count };
+
 // A ready context whose every handle is a distinct fake, for driving the
 // step and the render dispatch against a ClRecorder.
 SolverContext fakeReadyContext();
@@ -87,6 +90,20 @@ public:
     // Error code clCreateBuffer reports; CL_SUCCESS hands out fake handles.
     cl_int createBufferError = CL_SUCCESS;
 
+    // Makes call number n (from 0) of that kind fail with error and do
+    // nothing else; calls of every kind are counted in calls.
+    void failCall(ClCall call, int n, cl_int error) {
+        failing_ = call;
+        failAt_ = n;
+        failError_ = error;
+    }
+    int calls[int(ClCall::count)] = {};
+    // Internal: counts the call and says how it ends.
+    cl_int outcome(ClCall call) {
+        const int n = calls[int(call)]++;
+        return call == failing_ && n == failAt_ ? failError_ : CL_SUCCESS;
+    }
+
     // Dispatches of one kernel, in queue order.
     std::vector<RecordedDispatch> of(cl_kernel kernel) const;
 
@@ -95,6 +112,9 @@ public:
 
 private:
     ScopedClApi restore_;
+    ClCall failing_ = ClCall::count;
+    int failAt_ = -1;
+    cl_int failError_ = CL_SUCCESS;
 };
 
 }  // namespace zarnet::test
