@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "tests/effect/module_fixture.h"
@@ -44,12 +45,46 @@ struct SliderRow {
 };
 
 TEST_F(DeclaredControls, FloatSlidersRangesDefaultsAndPrecision) {
+    // All 34 sliders, typed from the product's parameter list.
     const SliderRow rows[] = {
-        {10, "Emit Radius", 0, 200, 30},  {19, "Speed", 0, 200, 100},   {20, "Speed", 0, 200, 10},
-        {21, "Gravity", -200, 200, -5},   {28, "Size", 1, 200, 50},     {29, "Speed", 0, 200, 100},
-        {33, "Vorticity", 0, 50, 10},     {34, "Dissipation", 0, 10, 3}, {35, "Swirl", -100, 100, 0},
-        {69, "Gradient Period", 0.2f, 8, 1.5f}, {71, "Exposure", -10, 10, 0}, {75, "Opacity", 0, 100, 100},
+        {10, "Emit Radius", 0, 200, 30},
+        {11, "Force", 0, 200, 60},
+        {12, "Intensity", 0, 200, 120},
+        {13, "Spread", 0, 180, 45},
+        {14, "Life", 0, 100, 10},
+        {15, "Fade", 0, 100, 15},
+        {16, "Cell Life", 0, 20, 0},
+        {19, "Speed", 0, 200, 100},
+        {20, "Speed", 0, 200, 10},
+        {21, "Gravity", -200, 200, -5},
+        {22, "Wind X", -200, 200, 0},
+        {23, "Wind Y", -200, 200, 0},
+        {24, "Buoyancy", 0, 100, 30},
+        {27, "Amount", 0, 100, 0},
+        {28, "Size", 1, 200, 50},
+        {29, "Speed", 0, 200, 100},
+        {30, "Wiggle", 0, 100, 0},
+        {33, "Vorticity", 0, 50, 10},
+        {34, "Dissipation", 0, 10, 3},
+        {35, "Swirl", -100, 100, 0},
+        {36, "Viscosity", 0, 50, 0},
+        {39, "Tail Length", 0, 100, 50},
+        {40, "Velocity Dissipation", 0, 100, 20},
+        {41, "Front Bombe", 0, 200, 100},
+        {42, "Wake Width", 0, 200, 50},
+        {45, "Shading", 0, 100, 50},
+        {46, "Bloom Intensity", 0, 100, 10},
+        {47, "Bloom Threshold", 0, 100, 15},
+        {51, "Bounce", 0, 100, 50},
+        {52, "Friction", 0, 100, 30},
+        {69, "Gradient Period", 0.2f, 8, 1.5f},
+        {70, "Saturation", -100, 100, 0},
+        {71, "Exposure", -10, 10, 0},
+        {75, "Opacity", 0, 100, 100},
     };
+    std::size_t sliders = 0;
+    for (const auto& p : host->params()) sliders += p.type() == PF_Param_FLOAT_SLIDER;
+    EXPECT_EQ(sliders, std::size(rows)) << "every slider is in the table";
     for (const SliderRow& row : rows) {
         SCOPED_TRACE(row.position);
         const auto& p = host->params()[row.position];

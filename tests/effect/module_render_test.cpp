@@ -2,6 +2,7 @@
 // frame 0 every time, so any order gives the same bytes, in every depth, at
 // every resolution factor and in both hosts.
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -156,6 +157,43 @@ TEST(RenderResolution, APlacedSourceLayerStaysWhereTheCompositionShowsIt) {
         ASSERT_GT(weight, 0.0) << "the source layer emits";
         EXPECT_LT(left / weight, 0.2) << "most smoke lies on the right half";
     }
+    EXPECT_TRUE(strictHostHappy(*host));
+}
+
+// A source layer scaled unevenly (200 % wide, 50 % high) through the host's
+// layer streams. At frame 0 the dye is only what was emitted, not yet moved,
+// so the smoke's rows and columns are those the scaled layer covers.
+TEST(RenderPlacement, UnevenScaleEmitsOverTheScaledRowsAndColumns) {
+    auto host = hostFor(HostApp::AfterEffects);
+    standin::EffectInstance fx = host->createInstance();
+    fx.setInputLayer(Layer::solid(256, 256));  // one grid cell per pixel
+    fx.setValue(ID_QUALITY, ParamValue::number(1));
+    fx.setValue(ID_SOURCE_POINT, ParamValue::point(-100000, -100000));
+    Layer wide = Layer::solid(64, 64, {1, 1, 1, 1});
+    wide.positionX = 128;  // anchored at its centre (32, 32)
+    wide.positionY = 128;
+    wide.scaleX = 200;  // covers columns 64 to 191
+    wide.scaleY = 50;   // and rows 112 to 143
+    fx.setValue(ID_SOURCE_LAYER, ParamValue::layer(fx.addLayer(wide)));
+    const FrameResult frame = fx.renderFrame({.frame = 0, .depth = Depth::Bits32});
+    ASSERT_EQ(frame.renderErr, PF_Err_NONE);
+    int left = 256, right = -1, top = 256, bottom = -1;
+    for (int y = 0; y < frame.output.height(); ++y) {
+        for (int x = 0; x < frame.output.width(); ++x) {
+            if (frame.output.pixel(x, y).alpha <= 0.01f) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    // The coverage blur lets edge cells emit up to two cells beyond the layer,
+    // and the shading's bicubic sampling reaches about two more.
+    constexpr int MARGIN = 5;
+    EXPECT_NEAR(left, 64, MARGIN);
+    EXPECT_NEAR(right, 191, MARGIN);
+    EXPECT_NEAR(top, 112, MARGIN);
+    EXPECT_NEAR(bottom, 143, MARGIN);
     EXPECT_TRUE(strictHostHappy(*host));
 }
 
