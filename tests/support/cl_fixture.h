@@ -5,17 +5,17 @@
 // build options, N_GRID 384) are made once per test binary. A device or a
 // program that is not there fails the test with the reason and build log.
 //
-//   class AdvectTest : public zarnet::test::ClFixture {};
-//   TEST_F(AdvectTest, CarriesDye) {
+//   class CurlTest : public zarnet::test::ClFixture {};
+//   TEST_F(CurlTest, OfARotation) {
 //       cl_mem vel = buffer(std::vector<cl_float2>(N * N, cl_float2{{1.0f, 0.0f}}));
-//       cl_mem out = buffer<cl_float4>(N * N);                 // zero-filled
-//       run(kernel("zarnet_advect"), N, N, out, vel, 0.5f, int32_t{1});
-//       std::vector<cl_float4> got = read<cl_float4>(out, N * N);
+//       cl_mem out = buffer<float>(N * N);                     // zero-filled
+//       run(kernel("zarnet_curl"), N, N, CurlArgs{.curl_out = out, .vel = vel});
+//       std::vector<float> got = read<float>(out, N * N);
 //   }
 //
 // Buffers made by buffer() are released after each test. Kernels are cached
-// per binary; bind every argument before each run. Scalars must be float,
-// int32_t or uint32_t (bool and size_t are refused at compile time).
+// per binary; run binds every argument through the kernel's own binding
+// function (gpu/kernel_bindings.h), as the solver does.
 //
 // SolverFixture gives the same helpers on the initialized process-wide
 // solver context (all 16 kernels and 17 buffers, 686 MiB), for tests of the
