@@ -59,6 +59,12 @@ void writeZeros(cl_command_queue queue, cl_mem buffer, std::size_t bytes, const 
     clApi().clEnqueueWriteBuffer(queue, buffer, CL_TRUE, 0, bytes, zeros, 0, nullptr, nullptr);
 }
 
+bool fillZeros(cl_command_queue queue, cl_mem buffer, std::size_t bytes) {
+    const cl_float zero = 0.0f;
+    return clApi().clEnqueueFillBuffer(queue, buffer, &zero, sizeof zero, 0, bytes, 0, nullptr, nullptr) ==
+           CL_SUCCESS;
+}
+
 // Releases whatever of a partly built record exists, in creation order.
 void releasePartial(SolverContext& built) {
     const ClApi& cl = clApi();
@@ -164,26 +170,16 @@ bool SolverContext::initializeWith(const ClProgramSource& program, const char* l
     return true;
 }
 
-void SolverContext::clearBuffers() {
-    if (!ready || !buffersReady) return;
+bool SolverContext::clearBuffers() {
+    if (!ready || !buffersReady) return false;
     const std::size_t n = std::size_t(gridN) * std::size_t(gridN);
-    ZeroBlock zeros = zeroBlock(n * FLOAT4);
-    if (!zeros) return;
-    writeZeros(queue, vel, n * FLOAT2, zeros.get());
-    writeZeros(queue, velOut, n * FLOAT2, zeros.get());
-    writeZeros(queue, dye, n * FLOAT4, zeros.get());
-    writeZeros(queue, dyeOut, n * FLOAT4, zeros.get());
-    writeZeros(queue, pres, n * FLOAT, zeros.get());
-    if (dyeHi && dyeHiOut) {
-        if (ZeroBlock hiZeros = zeroBlock(HI_RES_BYTES)) {
-            writeZeros(queue, dyeHi, HI_RES_BYTES, hiZeros.get());
-            writeZeros(queue, dyeHiOut, HI_RES_BYTES, hiZeros.get());
-        }
-    }
-    if (age && ageOut) {
-        writeZeros(queue, age, n * FLOAT, zeros.get());
-        writeZeros(queue, ageOut, n * FLOAT, zeros.get());
-    }
+    // Device-side fills: no host block to allocate, touch and send.
+    bool ok = fillZeros(queue, vel, n * FLOAT2) && fillZeros(queue, velOut, n * FLOAT2) &&
+              fillZeros(queue, dye, n * FLOAT4) && fillZeros(queue, dyeOut, n * FLOAT4) &&
+              fillZeros(queue, pres, n * FLOAT);
+    if (dyeHi && dyeHiOut) ok = ok && fillZeros(queue, dyeHi, HI_RES_BYTES) && fillZeros(queue, dyeHiOut, HI_RES_BYTES);
+    if (age && ageOut) ok = ok && fillZeros(queue, age, n * FLOAT) && fillZeros(queue, ageOut, n * FLOAT);
+    return ok;
 }
 
 void SolverContext::release() {

@@ -80,7 +80,8 @@ struct SolverContext {
     bool initialize();
     // The same from another program text or runtime library.
     bool initializeWith(const ClProgramSource& program, const char* library);
-    void clearBuffers();
+    // Zeroes the evolving state on the device; false when a fill was refused.
+    bool clearBuffers();
     void release();
 
     // Blocking uploads of host grids (gridN x gridN cells) into the maps;
