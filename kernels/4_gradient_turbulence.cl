@@ -61,8 +61,8 @@ float2 fv_point(int a, int b, float baseFreq, float2 drift) {
    group's cells and a ring of one cell) at octave scale m. Every work-item
    of the group calls it; the caller waits at a barrier before reading. */
 FvTable fv_fillTable(__local float* table, float m, float baseFreq, float2 drift) {
-    int x0 = (int)(get_group_id(0) * get_local_size(0));
-    int y0 = (int)(get_group_id(1) * get_local_size(1));
+    int x0 = (int)(get_global_id(0) - get_local_id(0));
+    int y0 = (int)(get_global_id(1) - get_local_id(1));
     /* Rounding is monotonic, so the corner cells bound every tap's lattice point. */
     float2 lo = floor(m * fv_point(x0 - 1, y0 - 1, baseFreq, drift));
     float2 hi = floor(m * fv_point(x0 + (int)get_local_size(0), y0 + (int)get_local_size(1), baseFreq, drift));

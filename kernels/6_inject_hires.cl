@@ -27,8 +27,8 @@ __kernel void zarnet_inject_hires(__global const float4* emit_buf, __global floa
        work-item looks over the window of the whole work-group first and the
        group skips the weighing when nothing was deposited there. */
     if (get_local_id(0) == 0 && get_local_id(1) == 0) {
-        int gx = (int)(get_group_id(0) * get_local_size(0));
-        int gy = (int)(get_group_id(1) * get_local_size(1));
+        int gx = (int)(get_global_id(0) - get_local_id(0));
+        int gy = (int)(get_global_id(1) - get_local_id(1));
         int x0 = max(fineToLowCell(gx, hScale) - 2, 0);
         int x1 = min(fineToLowCell(gx + (int)get_local_size(0) - 1, hScale) + 2, N_GRID - 1);
         int y0 = max(fineToLowCell(gy, hScale) - 2, 0);

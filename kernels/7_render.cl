@@ -72,8 +72,8 @@ void addPixel(__global uchar* output, int px, int py, int outRowBytes, int bpp, 
    sample's density is 0, below the skip threshold, and the pixel is left as
    it is. One work-item looks, the group shares the answer. */
 bool colourUnderGroup(__global const float4* grid, int readN, int outW, int outH) {
-    int px0 = (int)(get_group_id(0) * get_local_size(0));
-    int py0 = (int)(get_group_id(1) * get_local_size(1));
+    int px0 = (int)(get_global_id(0) - get_local_id(0));
+    int py0 = (int)(get_global_id(1) - get_local_id(1));
     float lastX = (float)(px0 + (int)get_local_size(0));
     float lastY = (float)(py0 + (int)get_local_size(1));
     int x0 = clamp(floorToCell(pixelToGrid((float)px0, outW, readN) - 0.5f, readN) - 2, 0, readN - 1);
