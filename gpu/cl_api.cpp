@@ -33,6 +33,7 @@ bool resolveAll(void* lib, ClApi& api) {
            resolve(lib, "clEnqueueNDRangeKernel", api.clEnqueueNDRangeKernel) &&
            resolve(lib, "clEnqueueReadBuffer", api.clEnqueueReadBuffer) &&
            resolve(lib, "clEnqueueWriteBuffer", api.clEnqueueWriteBuffer) &&
+           resolve(lib, "clEnqueueFillBuffer", api.clEnqueueFillBuffer) &&
            resolve(lib, "clFinish", api.clFinish) &&
            resolve(lib, "clReleaseMemObject", api.clReleaseMemObject) &&
            resolve(lib, "clReleaseKernel", api.clReleaseKernel) &&

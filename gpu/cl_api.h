@@ -22,6 +22,7 @@ struct ClApi {
     decltype(&::clEnqueueNDRangeKernel) clEnqueueNDRangeKernel = nullptr;
     decltype(&::clEnqueueReadBuffer) clEnqueueReadBuffer = nullptr;
     decltype(&::clEnqueueWriteBuffer) clEnqueueWriteBuffer = nullptr;
+    decltype(&::clEnqueueFillBuffer) clEnqueueFillBuffer = nullptr;
     decltype(&::clFinish) clFinish = nullptr;
     decltype(&::clReleaseMemObject) clReleaseMemObject = nullptr;
     decltype(&::clReleaseKernel) clReleaseKernel = nullptr;

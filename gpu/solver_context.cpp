@@ -32,6 +32,11 @@ cl_int writeZeros(cl_command_queue queue, cl_mem buffer, std::size_t bytes, cons
     return clApi().clEnqueueWriteBuffer(queue, buffer, CL_TRUE, 0, bytes, zeros, 0, nullptr, nullptr);
 }
 
+cl_int fillZeros(cl_command_queue queue, cl_mem buffer, std::size_t bytes) {
+    const cl_float zero = 0.0f;
+    return clApi().clEnqueueFillBuffer(queue, buffer, &zero, sizeof zero, 0, bytes, 0, nullptr, nullptr);
+}
+
 // Releases whatever of a record exists, in creation order.
 void releaseHandles(SolverContext& built) {
     const ClApi& cl = clApi();
@@ -156,19 +161,17 @@ bool SolverContext::initializeWith(const ClProgramSource& program, const char* l
 
 cl_int SolverContext::clearBuffers() {
     const std::size_t n = std::size_t(gridN) * std::size_t(gridN);
-    ZeroBlock zeros = zeroBlock(n * FLOAT4);
-    ZeroBlock hiZeros = zeroBlock(HI_RES_BYTES);
-    if (!zeros || !hiZeros) return CL_OUT_OF_HOST_MEMORY;
+    // Device-side fills: no host block to allocate, touch and send.
     ClStatus status;
-    status.check(writeZeros(queue, vel, n * FLOAT2, zeros.get()));
-    status.check(writeZeros(queue, velOut, n * FLOAT2, zeros.get()));
-    status.check(writeZeros(queue, dye, n * FLOAT4, zeros.get()));
-    status.check(writeZeros(queue, dyeOut, n * FLOAT4, zeros.get()));
-    status.check(writeZeros(queue, pres, n * FLOAT, zeros.get()));
-    status.check(writeZeros(queue, dyeHi, HI_RES_BYTES, hiZeros.get()));
-    status.check(writeZeros(queue, dyeHiOut, HI_RES_BYTES, hiZeros.get()));
-    status.check(writeZeros(queue, age, n * FLOAT, zeros.get()));
-    status.check(writeZeros(queue, ageOut, n * FLOAT, zeros.get()));
+    status.check(fillZeros(queue, vel, n * FLOAT2));
+    status.check(fillZeros(queue, velOut, n * FLOAT2));
+    status.check(fillZeros(queue, dye, n * FLOAT4));
+    status.check(fillZeros(queue, dyeOut, n * FLOAT4));
+    status.check(fillZeros(queue, pres, n * FLOAT));
+    status.check(fillZeros(queue, dyeHi, HI_RES_BYTES));
+    status.check(fillZeros(queue, dyeHiOut, HI_RES_BYTES));
+    status.check(fillZeros(queue, age, n * FLOAT));
+    status.check(fillZeros(queue, ageOut, n * FLOAT));
     return status.first();
 }
 

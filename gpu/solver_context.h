@@ -83,7 +83,7 @@ struct SolverContext {
     // The same from another program text or runtime library.
     // All or nothing: on failure every object made is released again.
     bool initializeWith(const ClProgramSource& program, const char* library);
-    // Zeroes the evolving buffers of a ready context with blocking writes;
+    // Zeroes the evolving buffers of a ready context with device-side fills;
     // CL_SUCCESS or the first failing status.
     cl_int clearBuffers();
     // Waits for the queue, then releases every object in table order.

@@ -6,6 +6,11 @@
 #define GRID_SCALE (N_GRID / 128.0f)
 #define PHYS_COMP (256.0f / N_GRID)
 
+/* Small helpers are folded into their kernels: a work-group loop that still
+   calls a function is not vectorised, and the sampling helpers return structs
+   too large for the inliner's own choice. */
+#define INLINE __attribute__((always_inline))
+
 /* Clamped cell index: a neighbour beyond the border reads the edge cell. */
 int IDX(int x, int y) {
     x = clamp(x, 0, N_GRID - 1);
@@ -18,13 +23,13 @@ int IDX(int x, int y) {
 
 /* smoothstep written out, shared by every section: the built-in is undefined
    for e0 > e1, which the wiggle cone needs as a falling edge. */
-float hermiteStep(float e0, float e1, float v) {
+INLINE float hermiteStep(float e0, float e1, float v) {
     float t = clamp((v - e0) / (e1 - e0), 0.0f, 1.0f);
     return t * t * (3.0f - 2.0f * t);
 }
 
 /* a - floor(a) as written: the built-in fract also caps its result just below 1. */
-float fractPart(float a) {
+INLINE float fractPart(float a) {
     return a - floor(a);
 }
 

@@ -2,7 +2,7 @@
 /* ---- Shared sampling helpers (also used by the later sections) ---- */
 
 /* Solid fraction of a cell: 0 up to occupancy 0.2, 1 from 0.6. */
-float solidFraction(__global const float* collider, int hasCollider, int idx) {
+INLINE float solidFraction(__global const float* collider, int hasCollider, int idx) {
     return hasCollider ? hermiteStep(0.2f, 0.6f, collider[idx]) : 0.0f;
 }
 
@@ -17,7 +17,7 @@ typedef struct {
     ((buf)[(t).i00] * (t).w00 + (buf)[(t).i10] * (t).w10 + \
      (buf)[(t).i01] * (t).w01 + (buf)[(t).i11] * (t).w11)
 
-BilinearTaps bilinearTaps(int x0, int x1, int y0, int y1, int n, float fx, float fy) {
+INLINE BilinearTaps bilinearTaps(int x0, int x1, int y0, int y1, int n, float fx, float fy) {
     BilinearTaps t;
     t.i00 = y0 * n + x0;
     t.i10 = y0 * n + x1;
@@ -33,12 +33,12 @@ BilinearTaps bilinearTaps(int x0, int x1, int y0, int y1, int n, float fx, float
 /* Floor of a coordinate as an int; bounded first so that far-off or non-finite
    positions never reach an undefined float-to-int conversion. Every caller clamps
    the result into [0, n - 1], so bounding to [-1, n] changes nothing. */
-int floorToCell(float p, int n) {
+INLINE int floorToCell(float p, int n) {
     return (int)clamp(floor(p), -1.0f, (float)n);
 }
 
 /* Each tap clamped on its own: beyond the left/top edge only the edge cell is read. */
-BilinearTaps tapClampedTaps(float px, float py, int n) {
+INLINE BilinearTaps tapClampedTaps(float px, float py, int n) {
     float fpx = floor(px), fpy = floor(py);
     int x0 = floorToCell(px, n), y0 = floorToCell(py, n);
     return bilinearTaps(clamp(x0, 0, n - 1), clamp(x0 + 1, 0, n - 1),
@@ -47,7 +47,7 @@ BilinearTaps tapClampedTaps(float px, float py, int n) {
 }
 
 /* Base cell clamped first: beyond the left/top edge cells 0 and 1 are blended. */
-BilinearTaps baseClampedTaps(float px, float py, int n) {
+INLINE BilinearTaps baseClampedTaps(float px, float py, int n) {
     float fpx = floor(px), fpy = floor(py);
     int x0 = clamp(floorToCell(px, n), 0, n - 1);
     int y0 = clamp(floorToCell(py, n), 0, n - 1);
@@ -56,12 +56,12 @@ BilinearTaps baseClampedTaps(float px, float py, int n) {
 }
 
 /* Decay factor of a rate over one step: 1 at rate 0, in (0, 1] for rates >= 0. */
-float decayFactor(float rate, float dt) {
+INLINE float decayFactor(float rate, float dt) {
     return 1.0f / (1.0f + rate * dt);
 }
 
 /* Tiny and negative dye components become exactly zero. */
-float4 flushDye(float4 d) {
+INLINE float4 flushDye(float4 d) {
     return select(d, (float4)(0.0f), isless(d, (float4)(1e-5f)));
 }
 

@@ -27,27 +27,78 @@ float fv_hash(float2 p) {
     return fractPart(sin(h) * 43758.5453123f);
 }
 
-float fv_smoothNoise(float2 p) {
-    float2 pf = floor(p);
+/* Value noise from the hashes at the four lattice corners around p. */
+float fv_blendCorners(float2 p, float2 pf, float a, float b, float c, float d) {
     float2 f = p - pf;
     f = f * f * (3.0f - 2.0f * f);
-    float a = fv_hash(pf);
-    float b = fv_hash(pf + (float2)(1.0f, 0.0f));
-    float c = fv_hash(pf + (float2)(0.0f, 1.0f));
-    float d = fv_hash(pf + (float2)(1.0f, 1.0f));
     return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
 }
 
-float fv_fbm(float2 p) {
-    return 0.5f * fv_smoothNoise(p) + 0.25f * fv_smoothNoise(2.0f * p) +
-           0.125f * fv_smoothNoise(4.0f * p);
+float fv_smoothNoise(float2 p) {
+    float2 pf = floor(p);
+    return fv_blendCorners(p, pf, fv_hash(pf), fv_hash(pf + (float2)(1.0f, 0.0f)),
+                           fv_hash(pf + (float2)(0.0f, 1.0f)), fv_hash(pf + (float2)(1.0f, 1.0f)));
+}
+
+/* The hash is a sine of a large argument, the dearest part of a step, and
+   neighbouring cells share lattice points: a work-group hashes each lattice
+   point its cells touch once, into a table per octave, and the cells read
+   the same values back. An octave whose points do not fit hashes in place. */
+#define FV_TABLE_SIDE 24
+
+typedef struct {
+    float2 origin;  /* lattice point of the table's first entry */
+    int cols;
+    int used;       /* the octave reads from the table */
+} FvTable;
+
+/* Noise-space point of cell (a, b): one grid cell is the difference step. */
+float2 fv_point(int a, int b, float baseFreq, float2 drift) {
+    return (float2)((float)a, (float)b) * baseFreq + drift;
+}
+
+/* Hashes the lattice points under the taps of this work-group's cells (the
+   group's cells and a ring of one cell) at octave scale m. Every work-item
+   of the group calls it; the caller waits at a barrier before reading. */
+FvTable fv_fillTable(__local float* table, float m, float baseFreq, float2 drift) {
+    int x0 = (int)(get_global_id(0) - get_local_id(0));
+    int y0 = (int)(get_global_id(1) - get_local_id(1));
+    /* Rounding is monotonic, so the corner cells bound every tap's lattice point. */
+    float2 lo = floor(m * fv_point(x0 - 1, y0 - 1, baseFreq, drift));
+    float2 hi = floor(m * fv_point(x0 + (int)get_local_size(0), y0 + (int)get_local_size(1), baseFreq, drift));
+    float2 span = hi - lo;
+    FvTable t;
+    t.origin = lo;
+    t.used = span.x >= 0.0f && span.y >= 0.0f && span.x <= FV_TABLE_SIDE - 2 && span.y <= FV_TABLE_SIDE - 2;
+    t.cols = t.used ? (int)span.x + 2 : 0;
+    int count = t.used ? t.cols * ((int)span.y + 2) : 0;
+    int lid = (int)(get_local_id(1) * get_local_size(0) + get_local_id(0));
+    int lsz = (int)(get_local_size(0) * get_local_size(1));
+    for (int e = lid; e < count; e += lsz) {
+        table[e] = fv_hash(lo + (float2)((float)(e % t.cols), (float)(e / t.cols)));
+    }
+    return t;
+}
+
+/* One octave of the noise at p: the same values as fv_smoothNoise. */
+float fv_octave(float2 p, __local const float* table, FvTable t) {
+    if (!t.used) return fv_smoothNoise(p);
+    float2 pf = floor(p);
+    int i = (int)(pf.y - t.origin.y) * t.cols + (int)(pf.x - t.origin.x);
+    return fv_blendCorners(p, pf, table[i], table[i + 1], table[i + t.cols], table[i + t.cols + 1]);
+}
+
+float fv_fbm(float2 p, __local const float* tables, const FvTable* t) {
+    return 0.5f * fv_octave(p, tables, t[0]) +
+           0.25f * fv_octave(2.0f * p, tables + FV_TABLE_SIDE * FV_TABLE_SIDE, t[1]) +
+           0.125f * fv_octave(4.0f * p, tables + 2 * FV_TABLE_SIDE * FV_TABLE_SIDE, t[2]);
 }
 
 __kernel void zarnet_turbulence(__global float2* vel, float turb_strength, float turb_size,
                                 float turb_speed, float time) {
+    __local float tables[3 * FV_TABLE_SIDE * FV_TABLE_SIDE];
     int x = get_global_id(0);
     int y = get_global_id(1);
-    if (x >= N_GRID || y >= N_GRID) return;
     if (turb_strength < 0.001f) return;
 
     float ts = fmax(turb_size, 0.1f);
@@ -56,12 +107,18 @@ __kernel void zarnet_turbulence(__global float2* vel, float turb_strength, float
     float tt = fmod(time * spd, 1000.0f);
     float2 drift = (float2)(tt * 1.7f, tt * 1.3f);
 
-    /* One grid cell is the difference step in noise space. */
-    float fx = (float)x, fy = (float)y;
-    float nR = fv_fbm((float2)(fx + 1.0f, fy) * baseFreq + drift);
-    float nL = fv_fbm((float2)(fx - 1.0f, fy) * baseFreq + drift);
-    float nU = fv_fbm((float2)(fx, fy - 1.0f) * baseFreq + drift);
-    float nD = fv_fbm((float2)(fx, fy + 1.0f) * baseFreq + drift);
+    /* Work-items beyond the grid help fill the tables and write nothing. */
+    FvTable t[3];
+    t[0] = fv_fillTable(tables, 1.0f, baseFreq, drift);
+    t[1] = fv_fillTable(tables + FV_TABLE_SIDE * FV_TABLE_SIDE, 2.0f, baseFreq, drift);
+    t[2] = fv_fillTable(tables + 2 * FV_TABLE_SIDE * FV_TABLE_SIDE, 4.0f, baseFreq, drift);
+    barrier(CLK_LOCAL_MEM_FENCE);
+    if (x >= N_GRID || y >= N_GRID) return;
+
+    float nR = fv_fbm(fv_point(x + 1, y, baseFreq, drift), tables, t);
+    float nL = fv_fbm(fv_point(x - 1, y, baseFreq, drift), tables, t);
+    float nU = fv_fbm(fv_point(x, y - 1, baseFreq, drift), tables, t);
+    float nD = fv_fbm(fv_point(x, y + 1, baseFreq, drift), tables, t);
 
     /* The noise gradient turned a quarter: a divergence-free push. */
     float2 curlForce = (float2)((nD - nU) * 0.5f, -(nR - nL) * 0.5f);

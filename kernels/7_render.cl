@@ -3,12 +3,12 @@
 
 /* Output-pixel position to a coordinate on a grid of n cells: the frame fills
    the central COMP_CELLS square of the simulation grid. */
-float pixelToGrid(float q, int extent, int n) {
+INLINE float pixelToGrid(float q, int extent, int n) {
     return (COMP_FRAC_START + q / extent * COMP_FRAC_RANGE) * n;
 }
 
 /* Catmull-Rom cubic (Keys, a = -0.5). */
-float catmullRomWeight(float u) {
+INLINE float catmullRomWeight(float u) {
     float t = fabs(u);
     if (t < 1.0f) return (1.5f * t - 2.5f) * t * t + 1.0f;
     if (t < 2.0f) return ((-0.5f * t + 2.5f) * t - 4.0f) * t + 2.0f;
@@ -16,7 +16,7 @@ float catmullRomWeight(float u) {
 }
 
 /* Bicubic dye sample; taps are centred half a cell from the bilinear form. */
-float4 sampleBicubic(__global const float4* grid, int n, float fx, float fy) {
+INLINE float4 sampleBicubic(__global const float4* grid, int n, float fx, float fy) {
     float ix = floor(fx - 0.5f), iy = floor(fy - 0.5f);
     float tx = fx - 0.5f - ix, ty = fy - 0.5f - iy;
     int bx = floorToCell(fx - 0.5f, n), by = floorToCell(fy - 0.5f, n);
@@ -34,16 +34,16 @@ float4 sampleBicubic(__global const float4* grid, int n, float fx, float fy) {
     return fmax(d, (float4)(0.0f));
 }
 
-float luminance709(float3 c) {
+INLINE float luminance709(float3 c) {
     return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
 }
 
-float gammaEncode(float c) {
+INLINE float gammaEncode(float c) {
     return fmax(1.055f * pow(clamp(c, 0.0f, 1.0f), 0.416667f) - 0.055f, 0.0f);
 }
 
 /* Alpha curve of the blend modes: 2 Screen, 3 Normal, anything else Add. */
-float blendAlpha(int blendMode, float w) {
+INLINE float blendAlpha(int blendMode, float w) {
     float a;
     if (blendMode == 2) a = 1.0f - exp(-1.5f * w);
     else if (blendMode == 3) a = clamp(0.8f * w, 0.0f, 1.0f);
@@ -66,6 +66,30 @@ void addPixel(__global uchar* output, int px, int py, int outRowBytes, int bpp, 
     }
 }
 
+/* True when a dye cell under this work-group's pixels holds colour. A sample
+   gathers only these cells (bicubic taps reach from one below to two above
+   the cell, rounded outwards here); where all of them are colourless every
+   sample's density is 0, below the skip threshold, and the pixel is left as
+   it is. One work-item looks, the group shares the answer. */
+bool colourUnderGroup(__global const float4* grid, int readN, int outW, int outH) {
+    int px0 = (int)(get_global_id(0) - get_local_id(0));
+    int py0 = (int)(get_global_id(1) - get_local_id(1));
+    float lastX = (float)(px0 + (int)get_local_size(0));
+    float lastY = (float)(py0 + (int)get_local_size(1));
+    int x0 = clamp(floorToCell(pixelToGrid((float)px0, outW, readN) - 0.5f, readN) - 2, 0, readN - 1);
+    int x1 = clamp(floorToCell(pixelToGrid(lastX, outW, readN), readN) + 3, 0, readN - 1);
+    int y0 = clamp(floorToCell(pixelToGrid((float)py0, outH, readN) - 0.5f, readN) - 2, 0, readN - 1);
+    int y1 = clamp(floorToCell(pixelToGrid(lastY, outH, readN), readN) + 3, 0, readN - 1);
+    bool colour = false;
+    for (int y = y0; y <= y1 && !colour; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            float4 c = grid[y * readN + x];
+            colour = colour || c.x != 0.0f || c.y != 0.0f || c.z != 0.0f;
+        }
+    }
+    return colour;
+}
+
 __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
                             int outW, int outH, int outRowBytes, int bpp,
                             float opacity, int quality, float brightness, float bloomIntensity,
@@ -74,8 +98,17 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
                             __global const float4* bloomBuf, __global const float* ageHi,
                             float cellLife, int oneWayMode, int ssaaCount, int renderBicubic,
                             float saturation, float exposure) {
+    __local int groupHasColour;
     int px = get_global_id(0);
     int py = get_global_id(1);
+    bool fine = dyeN > N_GRID;
+    __global const float4* grid = fine ? dyeHi : dye;
+    int readN = fine ? dyeN : N_GRID;
+    if (get_local_id(0) == 0 && get_local_id(1) == 0) {
+        groupHasColour = colourUnderGroup(grid, readN, outW, outH);
+    }
+    barrier(CLK_LOCAL_MEM_FENCE);
+    if (!groupHasColour) return;
     if (px >= outW || py >= outH) return;
 
     /* Dye inside an obstacle fades out; in one-way mode the source emits inside it. */
@@ -87,9 +120,6 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         if (colFade < 0.01f) return;
     }
 
-    bool fine = dyeN > N_GRID;
-    __global const float4* grid = fine ? dyeHi : dye;
-    int readN = fine ? dyeN : N_GRID;
     bool bicubic = quality >= 2 && renderBicubic;
     float texel = 1.0f / readN;
     /* Half vector of the fixed light and the viewer. */

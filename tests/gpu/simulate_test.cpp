@@ -82,8 +82,8 @@ protected:
         }
         return out;
     }
-    // The nine zeroing writes of clearBuffers.
-    static constexpr std::size_t CLEAR_WRITES = 9;
+    // The nine zeroing fills of clearBuffers.
+    static constexpr std::size_t CLEAR_FILLS = 9;
 
     ClRecorder recorder;
     SolverContext ctx = fakeReadyContext();
@@ -102,7 +102,7 @@ protected:
 TEST_F(Driver, ClearsStepsEveryFrameAndWaitsOnce) {
     const float dt = 1.0f / 30.0f;
     EXPECT_EQ(simulate(ctx, 3, dt, settings, nullptr, nullptr, 0), CL_SUCCESS);
-    EXPECT_EQ(recorder.writes.size(), CLEAR_WRITES);
+    EXPECT_EQ(recorder.fills.size(), CLEAR_FILLS);
     EXPECT_EQ(recorder.of(kernels.zarnet_curl).size(), 4u);
     EXPECT_EQ(recorder.finishes, 1);
     const std::vector<StepEmitters> steps = emitters();
@@ -116,7 +116,7 @@ TEST_F(Driver, ClearsStepsEveryFrameAndWaitsOnce) {
 
 TEST_F(Driver, NegativeCountClearsAndWaitsWithoutStepping) {
     EXPECT_EQ(simulate(ctx, -1, 0.1f, settings, nullptr, nullptr, 0), CL_SUCCESS);
-    EXPECT_EQ(recorder.writes.size(), CLEAR_WRITES);
+    EXPECT_EQ(recorder.fills.size(), CLEAR_FILLS);
     EXPECT_TRUE(recorder.dispatches.empty());
     EXPECT_EQ(recorder.finishes, 1);
 }
@@ -125,7 +125,7 @@ TEST_F(Driver, NotReadyContextDoesNothing) {
     SolverContext unready = fakeReadyContext();
     unready.ready = false;
     EXPECT_EQ(simulate(unready, 5, 0.1f, settings, nullptr, nullptr, 0), CL_INVALID_CONTEXT);
-    EXPECT_TRUE(recorder.writes.empty());
+    EXPECT_TRUE(recorder.fills.empty());
     EXPECT_TRUE(recorder.dispatches.empty());
     EXPECT_EQ(recorder.finishes, 0);
 }

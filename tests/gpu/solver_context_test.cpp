@@ -389,6 +389,24 @@ TEST(SolverContext, NotReadyContextRefusesUploads) {
     EXPECT_EQ(ctx.uploadColorMap(grid.data()), CL_INVALID_CONTEXT);
     EXPECT_EQ(ctx.uploadColliderMap(grid.data()), CL_INVALID_CONTEXT);
     EXPECT_TRUE(recorder.writes.empty());
+    EXPECT_TRUE(recorder.fills.empty());
+}
+
+// Clearing is a set of device-side fills with a zero pattern; a refused fill
+// is reported, not taken for zeroed state.
+TEST(SolverContext, ClearBuffersFillsZerosAndReportsARefusal) {
+    ClRecorder recorder;
+    SolverContext ctx = fakeReadyContext();
+    EXPECT_EQ(ctx.clearBuffers(), CL_SUCCESS);
+    ASSERT_EQ(recorder.fills.size(), 9u);
+    EXPECT_TRUE(recorder.writes.empty());
+    for (const RecordedFill& f : recorder.fills) {
+        EXPECT_EQ(f.offset, 0u);
+        EXPECT_EQ(f.pattern, std::vector<unsigned char>(f.pattern.size(), 0));
+        EXPECT_EQ(f.bytes % f.pattern.size(), 0u);
+    }
+    recorder.fillError = CL_OUT_OF_RESOURCES;
+    EXPECT_EQ(ctx.clearBuffers(), CL_OUT_OF_RESOURCES);
 }
 
 }  // namespace

@@ -148,5 +148,42 @@ TEST_F(HiresTest, CornerCellGathersFromTheFirstTwoLowCells) {
     EXPECT_NEAR(sum, 1.0f, 1e-6f);
 }
 
+// Work-groups with no deposit near skip the weighing; a deposit strong enough
+// to show through the smallest weight must still reach exactly the fine cells
+// whose window holds it, wherever it sits against the groups' edges and
+// whatever the groups' shape.
+TEST_F(HiresTest, DepositReachesItsWholeWindowAcrossWorkGroups) {
+    struct Case {
+        int hScale;
+        std::size_t x, y;  // work-group shape
+    };
+    struct Deposit {
+        int lx, ly;
+    };
+    for (const Case g : {Case{2, 8, 8}, Case{2, 32, 2}, Case{4, 8, 8}}) {
+        const int hScale = g.hScale;
+        const int32_t dyeN = hScale * N;
+        for (const Deposit d : {Deposit{0, 0}, Deposit{N - 1, N - 1}, Deposit{101, 37}}) {
+            std::vector<cl_float4> emit(CELLS);
+            emit[cellIndex(d.lx, d.ly)] = {{1.0f, 1.0f, 1.0f, 1e4f}};
+            cl_mem emitBuf = buffer(emit);
+            cl_mem hi = buffer<cl_float4>(std::size_t(dyeN) * dyeN);
+            runGroups(kernel("zarnet_inject_hires"), dyeN, dyeN, g.x, g.y, emitBuf, hi, dyeN);
+            const std::vector<cl_float4> out = read<cl_float4>(hi, std::size_t(dyeN) * dyeN);
+            std::size_t wrong = 0;
+            for (int hy = 0; hy < dyeN; ++hy) {
+                for (int hx = 0; hx < dyeN; ++hx) {
+                    const int lxi = int(std::floor((hx + 0.5f) / hScale - 0.5f));
+                    const int lyi = int(std::floor((hy + 0.5f) / hScale - 0.5f));
+                    const bool inWindow = std::abs(d.lx - lxi) <= 2 && std::abs(d.ly - lyi) <= 2;
+                    wrong += (out[cellIndex(hx, hy, dyeN)].s[3] > 0.0f) != inWindow;
+                }
+            }
+            EXPECT_EQ(wrong, 0u) << "k " << hScale << ", deposit " << d.lx << "," << d.ly << ", groups "
+                                 << g.x << " x " << g.y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zarnet::test

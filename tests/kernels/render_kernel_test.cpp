@@ -438,5 +438,53 @@ TEST_F(RenderTest, BicubicIsCentredHalfACellAway) {
     EXPECT_GT(std::fabs(pixel(plain, f, 10, 10)[1] - pixel(shifted, f, 10, 10)[1]), 2e-4f);
 }
 
+// Work-groups whose pixels see only colourless dye are skipped whole. Small
+// blots at a sweep of positions against the groups' edges must shade exactly
+// as they do when a faint colour everywhere keeps every group working (far
+// below a float's resolution next to the dots, and skipped per sample
+// elsewhere), for both dye grids, both sampling forms and two group shapes.
+TEST_F(RenderTest, ColourlessWorkGroupsAreSkippedExactly) {
+    const Frame f{200, 120, 4, 0};
+    struct Case {
+        int32_t dyeN, bicubic, ssaa;
+    };
+    struct Groups {
+        std::size_t x, y;
+    };
+    for (const Case c : {Case{N, 1, 4}, Case{2 * N, 0, 1}}) {
+        const int32_t readN = c.dyeN;
+        std::vector<cl_float4> dots(std::size_t(readN) * readN, f4(0, 0, 0, 0));
+        std::vector<cl_float4> faint(dots.size(), f4(1e-30f, 1e-30f, 1e-30f, 0));
+        for (int k = 0; k < 26; ++k) {
+            const int x0 = (70 + 9 * k) * readN / N, y0 = (66 + 7 * k) * readN / N;
+            for (int y = y0; y < y0 + 3; ++y)
+                for (int x = x0; x < x0 + 3; ++x)
+                    dots[std::size_t(y) * readN + x] = faint[std::size_t(y) * readN + x] = f4(1.0f, 0.8f, 0.6f, 2.0f);
+        }
+        Look l;
+        l.quality = 2;
+        l.dyeN = c.dyeN;
+        l.renderBicubic = c.bicubic;
+        l.ssaaCount = c.ssaa;
+        l.brightness = 0.5f;
+        auto shadeWith = [&](const std::vector<cl_float4>& grid, Groups g) {
+            Scene s;
+            (c.dyeN > N ? s.dyeHi : s.dye) = grid;
+            std::vector<uint8_t> bytes = frameBytes(f, 0.0f);
+            cl_mem out = buffer(bytes);
+            runGroups(kernel("zarnet_render"), 224, 120, g.x, g.y, buffer(s.dye), out, f.width, f.height,
+                      f.rowBytes(), f.bpp, l.opacity, l.quality, l.brightness, l.bloomIntensity, buffer(s.dyeHi),
+                      l.dyeN, buffer(s.collider), l.hasCollider, l.blendMode, buffer(s.bloom), buffer(s.age),
+                      l.cellLife, l.oneWayMode, l.ssaaCount, l.renderBicubic, l.saturation, l.exposure);
+            return read<uint8_t>(out, bytes.size());
+        };
+        const std::vector<uint8_t> want = shadeWith(faint, Groups{8, 8});
+        EXPECT_GT(std::count_if(want.begin(), want.end(), [](uint8_t b) { return b > 0; }), 100);
+        for (const Groups g : {Groups{8, 8}, Groups{32, 2}}) {
+            EXPECT_EQ(shadeWith(dots, g), want) << "grid " << c.dyeN << ", groups " << g.x << " x " << g.y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zarnet::test

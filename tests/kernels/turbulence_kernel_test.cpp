@@ -13,6 +13,54 @@ namespace zarnet::test {
 namespace {
 
 
+// The kernel as it hashed every lattice corner of every tap itself (48 sines
+// per cell): the values the shared lattice tables must reproduce exactly.
+const char* const DIRECT_HASH_TURBULENCE = R"(
+#define GRID_SCALE (N_GRID / 128.0f)
+#define PHYS_COMP (256.0f / N_GRID)
+int IDX(int x, int y) { return clamp(y, 0, N_GRID - 1) * N_GRID + clamp(x, 0, N_GRID - 1); }
+float fractPart(float a) { return a - floor(a); }
+float fv_hash(float2 p) {
+    float h = p.x * 127.1f + p.y * 311.7f;
+    return fractPart(sin(h) * 43758.5453123f);
+}
+float fv_smoothNoise(float2 p) {
+    float2 pf = floor(p);
+    float2 f = p - pf;
+    f = f * f * (3.0f - 2.0f * f);
+    float a = fv_hash(pf);
+    float b = fv_hash(pf + (float2)(1.0f, 0.0f));
+    float c = fv_hash(pf + (float2)(0.0f, 1.0f));
+    float d = fv_hash(pf + (float2)(1.0f, 1.0f));
+    return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
+float fv_fbm(float2 p) {
+    return 0.5f * fv_smoothNoise(p) + 0.25f * fv_smoothNoise(2.0f * p) +
+           0.125f * fv_smoothNoise(4.0f * p);
+}
+__kernel void zarnet_turbulence(__global float2* vel, float turb_strength, float turb_size,
+                                float turb_speed, float time) {
+    int x = get_global_id(0);
+    int y = get_global_id(1);
+    if (x >= N_GRID || y >= N_GRID) return;
+    if (turb_strength < 0.001f) return;
+    float ts = fmax(turb_size, 0.1f);
+    float baseFreq = 0.2f / ts;
+    float spd = 0.3f + turb_speed * turb_speed * 4.0f;
+    float tt = fmod(time * spd, 1000.0f);
+    float2 drift = (float2)(tt * 1.7f, tt * 1.3f);
+    float fx = (float)x, fy = (float)y;
+    float nR = fv_fbm((float2)(fx + 1.0f, fy) * baseFreq + drift);
+    float nL = fv_fbm((float2)(fx - 1.0f, fy) * baseFreq + drift);
+    float nU = fv_fbm((float2)(fx, fy - 1.0f) * baseFreq + drift);
+    float nD = fv_fbm((float2)(fx, fy + 1.0f) * baseFreq + drift);
+    float2 curlForce = (float2)((nD - nU) * 0.5f, -(nR - nL) * 0.5f);
+    int idx = IDX(x, y);
+    float2 v = vel[idx] + curlForce * (turb_strength * 25.0f * GRID_SCALE * PHYS_COMP);
+    vel[idx] = clamp(v, -3000.0f, 3000.0f);
+}
+)";
+
 struct Turbulence {
     float strength = 1.0f;
     float size = 0.5f;
@@ -88,6 +136,34 @@ TEST_F(TurbulenceTest, PushIsDivergenceFreeAndBounded) {
     const std::vector<float> d = read<float>(div, N * N);
     for (int y = 1; y < N - 1; ++y)
         for (int x = 1; x < N - 1; ++x) ASSERT_NEAR(d[cellIndex(x, y)], 0.0f, 1e-4f * largest) << x << "," << y;
+}
+
+// Each lattice point is hashed once per work-group; every cell must still see
+// the very values it would hash itself: at sizes where all three octaves come
+// from the tables, where the finest ones outgrow them and hash in place, far
+// into the drift, and for work-group shapes other than 8 x 8.
+TEST_F(TurbulenceTest, SharedLatticeHashesGiveTheDirectHashValues) {
+    const Turbulence cases[] = {
+        {0.3f, 0.5f, 1.0f, 7.3f},   {1.0f, 2.0f, 3.0f, 4000.0f},
+        {0.3f, 0.2f, 2.0f, 55.5f}, {0.3f, 0.05f, 0.3f, 2.0f},
+    };
+    struct Groups {
+        std::size_t x, y;
+    };
+    std::vector<cl_float2> start(N * N);
+    for (std::size_t i = 0; i < start.size(); ++i) start[i] = f2(float(i % 13) - 6.0f, float(i % 7) * 2.0f);
+    for (const Turbulence& t : cases) {
+        cl_mem want = buffer(start);
+        run(referenceKernel(DIRECT_HASH_TURBULENCE, "zarnet_turbulence"), N, N, want, t.strength, t.size,
+            t.speed, t.time);
+        const std::vector<cl_float2> expected = read<cl_float2>(want, N * N);
+        for (const Groups g : {Groups{8, 8}, Groups{32, 2}}) {
+            cl_mem got = buffer(start);
+            runGroups(kernel("zarnet_turbulence"), N, N, g.x, g.y, got, t.strength, t.size, t.speed, t.time);
+            EXPECT_TRUE(sameField(read<cl_float2>(got, N * N), expected))
+                << "size " << t.size << ", time " << t.time << ", groups " << g.x << " x " << g.y;
+        }
+    }
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST_F(FrameFailure, AnyFailingCallGivesTheHostAnError) {
         {"argument binding", ClCall::setArg, CL_INVALID_ARG_SIZE, PF_Err_INTERNAL_STRUCT_DAMAGED},
         {"kernel launch", ClCall::launch, CL_INVALID_KERNEL_ARGS, PF_Err_INTERNAL_STRUCT_DAMAGED},
         {"launch out of resources", ClCall::launch, CL_OUT_OF_RESOURCES, PF_Err_OUT_OF_MEMORY},
-        {"zeroing write", ClCall::write, CL_INVALID_COMMAND_QUEUE, PF_Err_INTERNAL_STRUCT_DAMAGED},
+        {"zeroing fill", ClCall::fill, CL_INVALID_COMMAND_QUEUE, PF_Err_INTERNAL_STRUCT_DAMAGED},
         {"read-back", ClCall::read, CL_INVALID_COMMAND_QUEUE, PF_Err_INTERNAL_STRUCT_DAMAGED},
         {"wait", ClCall::finish, CL_OUT_OF_HOST_MEMORY, PF_Err_OUT_OF_MEMORY},
         {"output buffer", ClCall::createBuffer, CL_MEM_OBJECT_ALLOCATION_FAILURE, PF_Err_OUT_OF_MEMORY},

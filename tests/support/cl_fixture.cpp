@@ -161,6 +161,29 @@ cl_kernel ClFixture::kernel(const std::string& name) {
     return k;
 }
 
+cl_kernel ClFixture::referenceKernel(const std::string& programText, const std::string& name) {
+    static std::map<std::string, cl_program> built;  // by text, for the life of the process
+    cl_program& program = built[programText];
+    if (!program) {
+        const char* text = programText.c_str();
+        const std::size_t length = programText.size();
+        const ClProgramSource source{&text, &length, 1};
+        std::string why;
+        program = buildProgram(*device_, source, why);
+        EXPECT_NE(program, nullptr) << "reference program: " << why;
+        if (!program) return nullptr;
+    }
+    const std::string key = "reference " + std::to_string(std::uintptr_t(program)) + " " + name;
+    auto found = device_->kernels.find(key);
+    if (found != device_->kernels.end()) return found->second;
+    cl_int err = CL_SUCCESS;
+    cl_kernel k = clApi().clCreateKernel(program, name.c_str(), &err);
+    EXPECT_EQ(err, CL_SUCCESS) << "no kernel named " << name << " in the reference program";
+    if (err != CL_SUCCESS) return nullptr;
+    device_->kernels[key] = k;
+    return k;
+}
+
 void ClFixture::finish() { clApi().clFinish(device_->queue); }
 
 cl_mem ClFixture::makeBuffer(const void* host, std::size_t bytes) {

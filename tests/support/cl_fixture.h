@@ -67,6 +67,23 @@ protected:
     // The program's kernel of that name; fails the test when it is missing.
     cl_kernel kernel(const std::string& name);
 
+    // A kernel of another program text, built once per text with the
+    // product's options: a reference to compare the program's kernel with.
+    cl_kernel referenceKernel(const std::string& programText, const std::string& name);
+
+    // As run, with a work-group shape other than 8 x 8 (gx, gy multiples of it).
+    template <class... Args>
+    void runGroups(cl_kernel k, std::size_t gx, std::size_t gy, std::size_t lx, std::size_t ly,
+                   const Args&... args) {
+        setArgs(k, args...);
+        const std::size_t global[2] = {gx, gy};
+        const std::size_t local[2] = {lx, ly};
+        const cl_int err = clApi().clEnqueueNDRangeKernel(device_->queue, k, 2, nullptr, global, local, 0,
+                                                          nullptr, nullptr);
+        EXPECT_EQ(err, CL_SUCCESS) << "clEnqueueNDRangeKernel";
+        finish();
+    }
+
     template <class T>
     cl_mem buffer(const std::vector<T>& host) {
         return makeBuffer(host.data(), host.size() * sizeof(T));

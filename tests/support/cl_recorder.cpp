@@ -62,6 +62,14 @@ cl_int CL_API_CALL enqueueWriteBuffer(cl_command_queue, cl_mem buffer, cl_bool b
     return CL_SUCCESS;
 }
 
+cl_int CL_API_CALL enqueueFillBuffer(cl_command_queue, cl_mem buffer, const void* pattern, std::size_t patternSize,
+                                     std::size_t offset, std::size_t size, cl_uint, const cl_event*, cl_event*) {
+    if (const cl_int err = active->outcome(ClCall::fill)) return err;
+    active->fills.push_back({buffer, offset, size, {static_cast<const unsigned char*>(pattern),
+                                                    static_cast<const unsigned char*>(pattern) + patternSize}});
+    return active->fillError;
+}
+
 cl_int CL_API_CALL finish(cl_command_queue) {
     if (const cl_int err = active->outcome(ClCall::finish)) return err;
     ++active->finishes;
@@ -99,6 +107,7 @@ ClRecorder::ClRecorder() {
     cl.clCreateBuffer = createBuffer;
     cl.clEnqueueReadBuffer = enqueueReadBuffer;
     cl.clEnqueueWriteBuffer = enqueueWriteBuffer;
+    cl.clEnqueueFillBuffer = enqueueFillBuffer;
     cl.clFinish = finish;
     cl.clReleaseMemObject = releaseMemObject;
 }

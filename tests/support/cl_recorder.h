@@ -1,7 +1,7 @@
 #pragma once
 // Stands in for the OpenCL runtime and records what the host asks of it:
 // argument bindings, dispatches (with the arguments bound at that moment),
-// buffer creation, reads, writes, waits and releases. Nothing runs, so any
+// buffer creation, reads, writes, fills, waits and releases. Nothing runs, so any
 // non-null value serves as a handle (see fakeHandle).
 
 #include <CL/cl.h>
@@ -60,6 +60,13 @@ struct RecordedTransfer {
     const void* host = nullptr;
 };
 
+struct RecordedFill {
+    cl_mem buffer = nullptr;
+    std::size_t offset = 0;
+    std::size_t bytes = 0;
+    std::vector<unsigned char> pattern;
+};
+
 struct RecordedBuffer {
     cl_mem handle = nullptr;
     cl_mem_flags flags = 0;
@@ -68,7 +75,7 @@ struct RecordedBuffer {
 };
 
 // The calls a frame makes that a test can make fail.
-enum class ClCall { setArg, launch, write, read, finish, createBuffer, count };
+enum class ClCall { setArg, launch, write, fill, read, finish, createBuffer, count };
 
 // A ready context whose every handle is a distinct fake, for driving the
 // step and the render dispatch against a ClRecorder.
@@ -85,10 +92,13 @@ public:
     std::vector<RecordedBuffer> createdBuffers;
     std::vector<RecordedTransfer> reads;
     std::vector<RecordedTransfer> writes;
+    std::vector<RecordedFill> fills;
     std::vector<cl_mem> releasedBuffers;
     int finishes = 0;
     // Error code clCreateBuffer reports; CL_SUCCESS hands out fake handles.
     cl_int createBufferError = CL_SUCCESS;
+    // Status clEnqueueFillBuffer reports (the fill is recorded either way).
+    cl_int fillError = CL_SUCCESS;
 
     // Makes call number n (from 0) of that kind fail with error and do
     // nothing else; calls of every kind are counted in calls.
