@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "gpu/cl_api.h"
+#include "gpu/continue_simulation.h"
 #include "gpu/step.h"
 
 namespace zarnet {
@@ -26,19 +26,19 @@ void followPath(const float* path, int32_t pathLen, int32_t frame, float& x, flo
 bool simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings, const float* path1,
               const float* path2, int32_t pathLen) {
     if (!ctx.ready || !ctx.buffersReady) return false;
-    ctx.clearBuffers();
+    const EmitterPaths paths{path1, path2, pathLen};
+    const int32_t first = prepareRun(ctx, simStateKey(settings, dt, ctx.gridN, ctx.history.maps), settings, paths, count);
     SimSettings s = settings;
     // A wide counter: count may be the largest int32.
-    for (int64_t frame = 0; frame <= count; ++frame) {
+    for (int64_t frame = first; frame <= count; ++frame) {
         const int32_t i = int32_t(frame);
+        const EmitterStep emitters = emittersAt(settings, paths, i);
+        placeEmitters(s, emitters);
         // From the frame index, not a running sum, so every frame lands on its own time.
-        const float time = float(i) * dt;
-        followPath(path1, pathLen, i, s.srcX, s.srcY, s.forceDirX, s.forceDirY);
-        if (s.enablePoint2) followPath(path2, pathLen, i, s.srcX2, s.srcY2, s.forceDir2X, s.forceDir2Y);
-        step(ctx, dt, time, s);
+        step(ctx, dt, float(i) * dt, s);
+        noteStep(ctx, i, emitters);
     }
-    clApi().clFinish(ctx.queue);
-    return true;
+    return finishRun(ctx, count);
 }
 
 }  // namespace zarnet

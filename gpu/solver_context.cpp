@@ -6,6 +6,7 @@
 
 #include "gpu/cl_api.h"
 #include "gpu/cl_setup.h"
+#include "gpu/sim_state_key.h"
 #include "gpu/solver_tables.h"
 #include "kernels/program_sections.h"
 
@@ -119,11 +120,15 @@ void zeroAtInitialize(const SolverContext& built) {
     }
 }
 
-bool upload(const SolverContext& ctx, cl_mem buffer, const float* grid, std::size_t elementBytes) {
+bool upload(const SolverContext& ctx, cl_mem buffer, MapIdentity& held, const float* grid,
+            std::size_t elementBytes) {
     if (!ctx.ready || !buffer || !grid) return false;
     const std::size_t bytes = std::size_t(ctx.gridN) * std::size_t(ctx.gridN) * elementBytes;
-    // Callers go on either way; a failed write leaves the previous map.
-    clApi().clEnqueueWriteBuffer(ctx.queue, buffer, CL_TRUE, 0, bytes, grid, 0, nullptr, nullptr);
+    const uint64_t hash = hashBytes(grid, bytes);
+    if (held.known && held.hash == hash) return true;
+    // Callers go on either way; after a failed write the map's content is unknown.
+    const cl_int err = clApi().clEnqueueWriteBuffer(ctx.queue, buffer, CL_TRUE, 0, bytes, grid, 0, nullptr, nullptr);
+    held = MapIdentity{err == CL_SUCCESS, hash};
     return true;
 }
 
@@ -166,6 +171,7 @@ bool SolverContext::initializeWith(const ClProgramSource& program, const char* l
 
 void SolverContext::clearBuffers() {
     if (!ready || !buffersReady) return;
+    history.liveStep = -1;
     const std::size_t n = std::size_t(gridN) * std::size_t(gridN);
     ZeroBlock zeros = zeroBlock(n * FLOAT4);
     if (!zeros) return;
@@ -201,9 +207,13 @@ void SolverContext::release() {
     *this = SolverContext{};
 }
 
-bool SolverContext::uploadEdgeMap(const float* grid) { return upload(*this, edgeMap, grid, FLOAT4); }
-bool SolverContext::uploadColorMap(const float* grid) { return upload(*this, colorMap, grid, FLOAT4); }
-bool SolverContext::uploadColliderMap(const float* grid) { return upload(*this, collider, grid, FLOAT); }
+bool SolverContext::uploadEdgeMap(const float* grid) { return upload(*this, edgeMap, history.maps.edge, grid, FLOAT4); }
+bool SolverContext::uploadColorMap(const float* grid) {
+    return upload(*this, colorMap, history.maps.colour, grid, FLOAT4);
+}
+bool SolverContext::uploadColliderMap(const float* grid) {
+    return upload(*this, collider, history.maps.collider, grid, FLOAT);
+}
 
 SolverContext& solverContext() {
     static SolverContext context;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gpu/sim_history.h"
+
 namespace zarnet {
 
 // Simulation grid edge; the program is always built with N_GRID at this value.
@@ -75,16 +77,21 @@ struct SolverContext {
     bool buffersReady = false;
     int32_t gridN = 0;
     int32_t dyeN = 0;
+    // What the evolving buffers and the maps hold, and host copies of earlier
+    // states; release drops it with everything else.
+    SimHistory history;
 
     // Builds everything from the product program and the OpenCL library.
     bool initialize();
     // The same from another program text or runtime library.
     bool initializeWith(const ClProgramSource& program, const char* library);
+    // Zeroes the evolving state; the history then holds no live state.
     void clearBuffers();
     void release();
 
     // Blocking uploads of host grids (gridN x gridN cells) into the maps;
-    // false, with nothing written, when not ready or without a grid.
+    // false, with nothing written, when not ready or without a grid. A grid
+    // equal to the one the map holds (by hash) is not written again.
     bool uploadEdgeMap(const float* grid);
     bool uploadColorMap(const float* grid);
     bool uploadColliderMap(const float* grid);
