@@ -62,7 +62,12 @@ void noteStep(SolverContext& ctx, int32_t i, const EmitterStep& emitters) {
 }
 
 bool finishRun(SolverContext& ctx, int32_t count) {
-    if (clApi().clFinish(ctx.queue) != CL_SUCCESS) return false;
+    if (clApi().clFinish(ctx.queue) != CL_SUCCESS) {
+        // Copies taken during a failed run may hold its faults: keep nothing.
+        dropAllCheckpoints(ctx.history.checkpoints);
+        ctx.history.hasKey = false;
+        return false;
+    }
     ctx.history.liveStep = count;
     return true;
 }

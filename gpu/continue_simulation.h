@@ -23,7 +23,8 @@ int32_t prepareRun(SolverContext& ctx, const SimStateKey& key, const SimSettings
 // steps keeps a host copy of the state after it.
 void noteStep(SolverContext& ctx, int32_t i, const EmitterStep& emitters);
 
-// Waits for the queue; on success the history holds the state after `count`.
+// Waits for the queue; on success the history holds the state after `count`,
+// on failure nothing at all.
 bool finishRun(SolverContext& ctx, int32_t count);
 
 }  // namespace zarnet

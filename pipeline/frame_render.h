@@ -33,9 +33,10 @@ struct FrameLayers {
 };
 
 // Completes the plan's settings in place (shading choices, grid-normalised
-// emitter points), builds and uploads the layer maps, simulates from frame 0
-// and shades into the output, which must already be cleared. Does nothing
-// when the solver context is not ready.
+// emitter points), builds and uploads the layer maps, brings the simulation
+// to the plan's frame (on from the kept state when it matches, else from
+// frame 0) and shades into the output, which must already be cleared. Does
+// nothing when the solver context is not ready.
 void renderPlanToOutput(SolverContext& ctx, RenderPlan& plan, PF_EffectWorld& output, const FrameLayers& layers,
                         float resolutionFactor);
 

@@ -179,6 +179,17 @@ TEST_F(Continuation, NegativeFrameClearsAndKeepsNoState) {
     EXPECT_EQ(request(0, settings, path).writes, CLEAR_WRITES);
 }
 
+TEST_F(Continuation, AFailedRunKeepsNothing) {
+    request(9, settings, path);
+    recorder.finishError = CL_OUT_OF_RESOURCES;
+    EXPECT_FALSE(request(12, settings, path).ok);
+    recorder.finishError = CL_SUCCESS;
+    const Run after = request(12, settings, path);
+    EXPECT_EQ(after.steps, 13u) << "neither the state nor the copies of the failed run are used";
+    EXPECT_EQ(after.writes, CLEAR_WRITES);
+    EXPECT_TRUE(after.ok);
+}
+
 TEST_F(Continuation, CopiesStayWithinTheBudgetOverALongShuffledRun) {
     std::vector<int32_t> frames(240);
     for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = int32_t(i);

@@ -58,7 +58,7 @@ cl_int CL_API_CALL enqueueWriteBuffer(cl_command_queue, cl_mem buffer, cl_bool b
 
 cl_int CL_API_CALL finish(cl_command_queue) {
     ++active->finishes;
-    return CL_SUCCESS;
+    return active->finishError;
 }
 
 cl_int CL_API_CALL releaseMemObject(cl_mem buffer) {

@@ -86,6 +86,8 @@ public:
     int finishes = 0;
     // Error code clCreateBuffer reports; CL_SUCCESS hands out fake handles.
     cl_int createBufferError = CL_SUCCESS;
+    // Error code clFinish reports.
+    cl_int finishError = CL_SUCCESS;
 
     // Dispatches of one kernel, in queue order.
     std::vector<RecordedDispatch> of(cl_kernel kernel) const;
