@@ -27,7 +27,8 @@ bool simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& se
               const float* path2, int32_t pathLen) {
     if (!ctx.ready || !ctx.buffersReady) return false;
     const EmitterPaths paths{path1, path2, pathLen};
-    const int32_t first = prepareRun(ctx, simStateKey(settings, dt, ctx.gridN, ctx.history.maps), settings, paths, count);
+    const SimStateKey key = simStateKey(settings, dt, ctx.gridN, ctx.history.maps);
+    const int32_t first = prepareRun(ctx, key, settings, paths, count);
     SimSettings s = settings;
     // A wide counter: count may be the largest int32.
     for (int64_t frame = first; frame <= count; ++frame) {

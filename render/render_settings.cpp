@@ -53,7 +53,8 @@ FrameList parseFrameList(std::string_view text, std::string_view where) {
         const std::string_view p = part;
         const auto dash = p.find('-', 1);  // a leading '-' is a sign, reported as a negative frame
         const int64_t first = frameNumber(p.substr(0, dash), where, text, EXPECTED);
-        const int64_t last = dash == std::string_view::npos ? first : frameNumber(p.substr(dash + 1), where, text, EXPECTED);
+        const int64_t last =
+            dash == std::string_view::npos ? first : frameNumber(p.substr(dash + 1), where, text, EXPECTED);
         if (first > last)
             throw RenderError(std::string(where) + ": \"" + std::string(part) +
                               "\" starts after it ends; expected A-B with A <= B");
