@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "gpu/cl_api.h"
 #include "gpu/cl_status.h"
+#include "gpu/continue_simulation.h"
 #include "gpu/step.h"
 
 namespace zarnet {
@@ -27,20 +27,21 @@ void followPath(const float* path, int32_t pathLen, int32_t frame, float& x, flo
 cl_int simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings, const float* path1,
                 const float* path2, int32_t pathLen) {
     if (!ctx.ready) return CL_INVALID_CONTEXT;
+    const EmitterPaths paths{path1, path2, pathLen};
+    const SimStateKey key = simStateKey(settings, dt, ctx.gridN, ctx.history.maps);
     ClStatus status;
-    if (!status.check(ctx.clearBuffers())) return status.first();
+    const int32_t first = prepareRun(ctx, key, settings, paths, count, status);
     SimSettings s = settings;
     // A wide counter: count may be the largest int32.
-    for (int64_t frame = 0; frame <= count; ++frame) {
+    for (int64_t frame = first; status.ok() && frame <= count; ++frame) {
         const int32_t i = int32_t(frame);
+        const EmitterStep emitters = emittersAt(settings, paths, i);
+        placeEmitters(s, emitters);
         // From the frame index, not a running sum, so every frame lands on its own time.
-        const float time = float(i) * dt;
-        followPath(path1, pathLen, i, s.srcX, s.srcY, s.forceDirX, s.forceDirY);
-        if (s.enablePoint2) followPath(path2, pathLen, i, s.srcX2, s.srcY2, s.forceDir2X, s.forceDir2Y);
-        if (!status.check(step(ctx, dt, time, s))) break;
+        if (!status.check(step(ctx, dt, float(i) * dt, s))) break;
+        noteStep(ctx, i, emitters);
     }
-    status.check(clApi().clFinish(ctx.queue));
-    return status.first();
+    return finishRun(ctx, count, status);
 }
 
 }  // namespace zarnet

@@ -1,6 +1,7 @@
 #pragma once
-// Simulate-from-zero: clear, step every frame 0..count along the emitter
-// paths, wait once.
+// The simulation driver: the state after frame `count`, stepped along the
+// emitter paths from zero or from a kept state that a run from zero would
+// have passed through; waits once.
 
 #include <CL/cl.h>
 
@@ -23,8 +24,8 @@ inline constexpr float PATH_MOVE_EPSILON = 0.0005f;
 void followPath(const float* path, int32_t pathLen, int32_t frame, float& x, float& y, float& vx, float& vy);
 
 // CL_SUCCESS, or the first failing OpenCL status (the buffers then hold no
-// usable frame); CL_INVALID_CONTEXT, with nothing done, when the context is
-// not ready.
+// usable frame and nothing is kept); CL_INVALID_CONTEXT, with nothing done,
+// when the context is not ready.
 cl_int simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings,
                 const float* path1, const float* path2, int32_t pathLen);
 

@@ -9,6 +9,7 @@
 #include "gpu/cl_api.h"
 #include "gpu/cl_setup.h"
 #include "gpu/cl_status.h"
+#include "gpu/sim_state_key.h"
 #include "gpu/solver_tables.h"
 #include "kernels/program_sections.h"
 
@@ -115,11 +116,17 @@ bool zeroAtInitialize(const SolverContext& built) {
     return status.ok();
 }
 
-cl_int upload(const SolverContext& ctx, cl_mem buffer, const float* grid, std::size_t elementBytes) {
+cl_int upload(const SolverContext& ctx, cl_mem buffer, MapIdentity& held, const float* grid,
+              std::size_t elementBytes) {
     if (!ctx.ready) return CL_INVALID_CONTEXT;
     if (!grid) return CL_INVALID_HOST_PTR;
     const std::size_t bytes = std::size_t(ctx.gridN) * std::size_t(ctx.gridN) * elementBytes;
-    return clApi().clEnqueueWriteBuffer(ctx.queue, buffer, CL_TRUE, 0, bytes, grid, 0, nullptr, nullptr);
+    const uint64_t hash = hashBytes(grid, bytes);
+    if (held.known && held.hash == hash) return CL_SUCCESS;
+    const cl_int err = clApi().clEnqueueWriteBuffer(ctx.queue, buffer, CL_TRUE, 0, bytes, grid, 0, nullptr, nullptr);
+    // After a failed write the map's content is unknown.
+    held = MapIdentity{err == CL_SUCCESS, hash};
+    return err;
 }
 
 }  // namespace
@@ -160,6 +167,7 @@ bool SolverContext::initializeWith(const ClProgramSource& program, const char* l
 }
 
 cl_int SolverContext::clearBuffers() {
+    history.liveStep = -1;
     const std::size_t n = std::size_t(gridN) * std::size_t(gridN);
     // Device-side fills: no host block to allocate, touch and send.
     ClStatus status;
@@ -183,9 +191,15 @@ void SolverContext::release() {
     *this = SolverContext{};
 }
 
-cl_int SolverContext::uploadEdgeMap(const float* grid) { return upload(*this, edgeMap, grid, FLOAT4); }
-cl_int SolverContext::uploadColorMap(const float* grid) { return upload(*this, colorMap, grid, FLOAT4); }
-cl_int SolverContext::uploadColliderMap(const float* grid) { return upload(*this, collider, grid, FLOAT); }
+cl_int SolverContext::uploadEdgeMap(const float* grid) {
+    return upload(*this, edgeMap, history.maps.edge, grid, FLOAT4);
+}
+cl_int SolverContext::uploadColorMap(const float* grid) {
+    return upload(*this, colorMap, history.maps.colour, grid, FLOAT4);
+}
+cl_int SolverContext::uploadColliderMap(const float* grid) {
+    return upload(*this, collider, history.maps.collider, grid, FLOAT);
+}
 
 SolverContext& solverContext() {
     static SolverContext context;

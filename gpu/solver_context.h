@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "gpu/sim_history.h"
+
 namespace zarnet {
 
 // Simulation grid edge; the program is always built with N_GRID at this value.
@@ -77,20 +79,25 @@ struct SolverContext {
     int32_t dyeN = 0;
     // The compiler's messages when the program failed to build; else empty.
     std::string buildLog;
+    // What the evolving buffers and the maps hold, and host copies of earlier
+    // states; release drops it with everything else.
+    SimHistory history;
 
     // Builds everything from the product program and the OpenCL library.
     bool initialize();
     // The same from another program text or runtime library.
     // All or nothing: on failure every object made is released again.
     bool initializeWith(const ClProgramSource& program, const char* library);
-    // Zeroes the evolving buffers of a ready context with device-side fills;
-    // CL_SUCCESS or the first failing status.
+    // Zeroes the evolving buffers of a ready context with device-side fills
+    // (the history then holds no live state); CL_SUCCESS or the first failing
+    // status.
     cl_int clearBuffers();
     // Waits for the queue, then releases every object in table order.
     void release();
 
     // Blocking uploads of host grids (gridN x gridN cells) into the maps;
-    // CL_SUCCESS or the write's status (CL_INVALID_CONTEXT when not ready).
+    // CL_SUCCESS or the write's status (CL_INVALID_CONTEXT when not ready). A
+    // grid equal to the one the map holds (by hash) is not written again.
     cl_int uploadEdgeMap(const float* grid);
     cl_int uploadColorMap(const float* grid);
     cl_int uploadColliderMap(const float* grid);

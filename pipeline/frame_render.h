@@ -41,8 +41,9 @@ PF_Err hostError(cl_int status);
 
 // Completes a copy of the settings (the plan's, with this frame's layer
 // placements) with the shading choices, the reduced quality and the
-// grid-normalised emitter points, builds and uploads the layer maps,
-// simulates from frame 0 and shades into the output, which must already be
+// grid-normalised emitter points, builds and uploads the layer maps, brings
+// the simulation to the plan's frame (on from the kept state when it matches,
+// else from frame 0) and shades into the output, which must already be
 // cleared. A failure on the way clears the output again and returns the
 // host's error for it. With no ready solver context it does nothing and
 // returns PF_Err_NONE: the frame stays transparent.

@@ -19,7 +19,7 @@ Scene builtinScene() {
     scene.width = 1920;
     scene.height = 1080;
     scene.fps = 30;
-    scene.frames = FrameRange{0, 59};
+    scene.frames = frameRange(0, 59);
 
     // A moving source draws a trail: a still one at the defaults only grows a
     // small puff in two seconds.

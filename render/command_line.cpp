@@ -29,8 +29,10 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     std::string outDir = cl.outDir.string();
     app.add_option("SCENE.json", scene, "Scene file (default: the built-in scene)");
     auto* frameOpt = app.add_option("--frame", frame, "One frame to render")->type_name("K");
-    auto* framesOpt = app.add_option("--frames", frames, "Frames to render (default: the scene's, else 0-59)")
-                          ->type_name("A-B");
+    auto* framesOpt = app.add_option("--frames", frames,
+                                     "Frames and ranges to render, in this order, e.g. 0-9,30,12-14 "
+                                     "(default: the scene's, else 0-59)")
+                          ->type_name("LIST");
     frameOpt->excludes(framesOpt);
     app.add_option("--width", width, "Composition width in pixels (default: the scene's, else 1920)")->type_name("W");
     app.add_option("--height", height, "Composition height in pixels (default: the scene's, else 1080)")->type_name("H");
@@ -62,7 +64,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
 
     if (app.count("SCENE.json") > 0) cl.scenePath = scene;
     convert(app, frame, "--frame", parseSingleFrame, cl.frames);
-    convert(app, frames, "--frames", parseFrameRange, cl.frames);
+    convert(app, frames, "--frames", parseFrameList, cl.frames);
     convert(app, width, "--width", parseCompEdge, cl.width);
     convert(app, height, "--height", parseCompEdge, cl.height);
     convert(app, fps, "--fps", parseFps, cl.fps);

@@ -14,7 +14,7 @@ namespace zarnet {
 
 struct CommandLine {
     std::optional<std::filesystem::path> scenePath;
-    std::optional<FrameRange> frames;
+    std::optional<FrameList> frames;
     std::optional<int32_t> width;
     std::optional<int32_t> height;
     std::optional<int32_t> fps;

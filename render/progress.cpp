@@ -2,30 +2,45 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace zarnet {
 namespace {
 
-double stepsOf(int64_t frame) { return static_cast<double>(frame + 1); }
+// Steps from a kept state to a frame before the furthest one simulated: the
+// solver keeps copies every few steps, this many apart on average.
+constexpr double SCRUB_STEPS = 2;
 
 double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// Steps of frames first..last: the sum of k + 1.
-double stepsOfRange(int64_t first, int64_t last) {
-    if (last < first) return 0;
-    return static_cast<double>(last - first + 1) * (stepsOf(first) + stepsOf(last)) / 2.0;
-}
-
 }  // namespace
 
-Progress startProgress(FrameRange frames, bool quiet, std::FILE* stream) {
+std::vector<double> plannedSteps(const FrameList& frames) {
+    std::vector<double> steps;
+    steps.reserve(frames.size());
+    int64_t previous = -1, furthest = -1;
+    for (const int64_t k : frames) {
+        if (k > furthest) {
+            steps.push_back(static_cast<double>(k - furthest));
+            furthest = k;
+        } else {
+            steps.push_back(k >= previous ? std::min<double>(double(k - previous), SCRUB_STEPS) : SCRUB_STEPS);
+        }
+        previous = k;
+    }
+    return steps;
+}
+
+Progress startProgress(const FrameList& frames, bool quiet, std::FILE* stream) {
     Progress p;
     p.stream = quiet ? nullptr : stream;
     p.terminal = p.stream && ::isatty(::fileno(p.stream)) != 0;
-    p.frames = frames;
+    p.steps = plannedSteps(frames);
+    p.stepsLeft = std::accumulate(p.steps.begin(), p.steps.end(), 0.0);
     p.start = p.lastFrameEnd = std::chrono::steady_clock::now();
     return p;
 }
@@ -66,15 +81,16 @@ std::string formatDuration(double seconds) {
 }
 
 void reportFrameDone(Progress& p, int64_t frame) {
-    ++p.framesDone;
     const auto now = std::chrono::steady_clock::now();
-    addFrameTime(p.fit, stepsOf(frame), secondsBetween(p.lastFrameEnd, now));
+    const double steps = std::size_t(p.framesDone) < p.steps.size() ? p.steps[std::size_t(p.framesDone)] : 0;
+    ++p.framesDone;
+    p.stepsLeft -= steps;
+    addFrameTime(p.fit, steps, secondsBetween(p.lastFrameEnd, now));
     p.lastFrameEnd = now;
     if (!p.stream) return;
-    const int64_t total = p.frames.last - p.frames.first + 1;
+    const auto total = static_cast<int64_t>(p.steps.size());
     const double elapsed = secondsBetween(p.start, now);
-    const double rest = estimatedRestSeconds(p.fit, static_cast<double>(p.frames.last - frame),
-                                             stepsOfRange(frame + 1, p.frames.last));
+    const double rest = estimatedRestSeconds(p.fit, static_cast<double>(total - p.framesDone), p.stepsLeft);
     const std::string line = "frame " + std::to_string(frame) + " done (" + std::to_string(p.framesDone) + " of " +
                              std::to_string(total) + "), elapsed " + formatDuration(elapsed) + ", about " +
                              formatDuration(rest) + " left";

@@ -7,22 +7,29 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "render/render_settings.h"
 
 namespace zarnet {
 
-// Frame k simulates k + 1 steps and then shades and writes the frame, so a
-// frame takes about fixed + perStep * (k + 1) seconds; the fit over the
-// frames so far predicts the rest.
+// A frame takes about fixed + perStep * steps seconds, where steps is what the
+// solver runs to reach it from the frame before (plannedSteps); the fit over
+// the frames so far predicts the rest.
 struct FrameTimeFit {
     double n = 0, sumSteps = 0, sumSeconds = 0, sumSteps2 = 0, sumStepsSeconds = 0;
 };
 
+// Steps per frame of the list: the solver goes on from the frame before, so
+// frames in order cost one step each (the first k + 1); a frame at or before
+// one already simulated starts from a kept state near it, a few steps.
+std::vector<double> plannedSteps(const FrameList& frames);
+
 struct Progress {
     std::FILE* stream = nullptr;  // null: silent
     bool terminal = false;
-    FrameRange frames{};
+    std::vector<double> steps;    // plannedSteps of the list
+    double stepsLeft = 0;         // of the frames not yet done
     int64_t framesDone = 0;
     FrameTimeFit fit;
     std::chrono::steady_clock::time_point start{};
@@ -30,7 +37,7 @@ struct Progress {
     bool lineOpen = false;        // a terminal line waits for its newline
 };
 
-Progress startProgress(FrameRange frames, bool quiet, std::FILE* stream);
+Progress startProgress(const FrameList& frames, bool quiet, std::FILE* stream);
 void reportFrameDone(Progress& progress, int64_t frame);
 // Ends an open terminal line and prints the total time.
 void finishProgress(Progress& progress);

@@ -21,7 +21,8 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
     Progress progress = startProgress(s.frames, job.quiet, stderr);
     ContactSheet sheet;
 
-    for (int64_t k = s.frames.first; k <= s.frames.last; ++k) {
+    // In the order given: the solver goes on from the frame before.
+    for (const int64_t k : s.frames) {
         const FrameImage frame = renderFrame(session, k, s.depth, s.downsample);
         writeFileAtomically(job.outDir / frameFileName(k, job.format), encodeFrame(frame, job.format));
         if (job.contactSheet) addToContactSheet(sheet, frame);

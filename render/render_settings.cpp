@@ -40,22 +40,34 @@ std::optional<Ratio> parseFraction(std::string_view text) {
 
 }  // namespace
 
-FrameRange parseFrameRange(std::string_view text, std::string_view where) {
-    constexpr std::string_view EXPECTED = "A-B with 0 <= A <= B, e.g. 0-59, or one frame K";
-    const auto t = trimmed(text);
-    const auto dash = t.find('-', 1);  // a leading '-' is a sign, reported as a negative frame
-    if (dash == std::string_view::npos) return parseSingleFrame(t, where);
-    const FrameRange range{frameNumber(t.substr(0, dash), where, text, EXPECTED),
-                           frameNumber(t.substr(dash + 1), where, text, EXPECTED)};
-    if (range.first > range.last)
-        throw RenderError(std::string(where) + ": \"" + std::string(text) +
-                          "\" starts after it ends; expected A-B with A <= B");
-    return range;
+FrameList frameRange(int64_t first, int64_t last) {
+    FrameList frames;
+    for (int64_t k = first; k <= last; ++k) frames.push_back(k);
+    return frames;
 }
 
-FrameRange parseSingleFrame(std::string_view text, std::string_view where) {
-    const int64_t k = frameNumber(text, where, text, "a frame number, 0 or more");
-    return {k, k};
+FrameList parseFrameList(std::string_view text, std::string_view where) {
+    constexpr std::string_view EXPECTED = "frames K and ranges A-B (A <= B) separated by commas, e.g. 0-9,30,12-14";
+    FrameList frames;
+    for (const std::string& part : splitTrimmed(text, ',')) {
+        const std::string_view p = part;
+        const auto dash = p.find('-', 1);  // a leading '-' is a sign, reported as a negative frame
+        const int64_t first = frameNumber(p.substr(0, dash), where, text, EXPECTED);
+        const int64_t last =
+            dash == std::string_view::npos ? first : frameNumber(p.substr(dash + 1), where, text, EXPECTED);
+        if (first > last)
+            throw RenderError(std::string(where) + ": \"" + std::string(part) +
+                              "\" starts after it ends; expected A-B with A <= B");
+        if (int64_t(frames.size()) + (last - first + 1) > MAX_LISTED_FRAMES)
+            throw RenderError(std::string(where) + ": \"" + std::string(text) + "\" lists more than " +
+                              std::to_string(MAX_LISTED_FRAMES) + " frames");
+        for (int64_t k = first; k <= last; ++k) frames.push_back(k);
+    }
+    return frames;
+}
+
+FrameList parseSingleFrame(std::string_view text, std::string_view where) {
+    return {frameNumber(text, where, text, "a frame number, 0 or more")};
 }
 
 int32_t parseCompEdge(std::string_view text, std::string_view where) {

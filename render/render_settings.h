@@ -5,21 +5,24 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarnet {
 
 // Largest composition edge the host accepts.
 inline constexpr int32_t MAX_COMP_EDGE = 30000;
-// Largest frame number; frame k costs k + 1 simulation steps, so this is
-// far beyond any render that finishes, and keeps host times in range.
+// Largest frame number: far beyond any render that finishes (frames in order
+// cost a step each), and it keeps host times in range.
 inline constexpr int64_t MAX_FRAME = 999999;
+// Most frames one list may name, counting every frame of its ranges.
+inline constexpr int64_t MAX_LISTED_FRAMES = MAX_FRAME + 1;
 inline constexpr int64_t MAX_FPS = 999;
 inline constexpr int64_t MAX_DOWNSAMPLE_DEN = 64;
 
-struct FrameRange {
-    int64_t first = 0;
-    int64_t last = 59;
-};
+// Frames in the order they are rendered; a frame may come more than once.
+using FrameList = std::vector<int64_t>;
+// first, first + 1, ..., last.
+FrameList frameRange(int64_t first, int64_t last);
 
 // The resolution factor num / den (1/2).
 struct Ratio {
@@ -34,7 +37,7 @@ struct RenderSettings {
     int32_t width = 1920;
     int32_t height = 1080;
     int32_t fps = 30;
-    FrameRange frames{};
+    FrameList frames = frameRange(0, 59);
     int32_t depth = 8;
     Ratio downsample{1, 1};
     HostKind host = HostKind::afterEffects;
@@ -43,8 +46,10 @@ struct RenderSettings {
 // Each parser takes the text of one setting and where it came from
 // ("--frames", "scene.json: frames") for its error message; each throws
 // RenderError naming the accepted form or range.
-FrameRange parseFrameRange(std::string_view text, std::string_view where);
-FrameRange parseSingleFrame(std::string_view text, std::string_view where);
+// Frames and ranges A-B (A <= B) separated by commas, in the order given:
+// "39,20,38", "0-9,30,12-14", "7".
+FrameList parseFrameList(std::string_view text, std::string_view where);
+FrameList parseSingleFrame(std::string_view text, std::string_view where);
 int32_t parseCompEdge(std::string_view text, std::string_view where);
 int32_t parseFps(std::string_view text, std::string_view where);
 int32_t parseDepth(std::string_view text, std::string_view where);

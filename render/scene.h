@@ -43,7 +43,7 @@ struct Scene {
     std::optional<int32_t> width;
     std::optional<int32_t> height;
     std::optional<int32_t> fps;
-    std::optional<FrameRange> frames;
+    std::optional<FrameList> frames;
     std::optional<int32_t> depth;
     std::optional<Ratio> downsample;
     std::optional<HostKind> host;

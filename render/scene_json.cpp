@@ -157,7 +157,7 @@ Scene parseScene(std::string_view text, std::string_view name, const std::filesy
     setting("width", parseCompEdge, scene.width);
     setting("height", parseCompEdge, scene.height);
     setting("fps", parseFps, scene.fps);
-    setting("frames", parseFrameRange, scene.frames);
+    setting("frames", parseFrameList, scene.frames);
     setting("depth", parseDepth, scene.depth);
     setting("downsample", parseDownsample, scene.downsample);
     setting("host", parseHost, scene.host);

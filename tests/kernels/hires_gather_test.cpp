@@ -168,7 +168,7 @@ TEST_F(HiresTest, DepositReachesItsWholeWindowAcrossWorkGroups) {
             emit[cellIndex(d.lx, d.ly)] = {{1.0f, 1.0f, 1.0f, 1e4f}};
             cl_mem emitBuf = buffer(emit);
             cl_mem hi = buffer<cl_float4>(std::size_t(dyeN) * dyeN);
-            runGroups(kernel("zarnet_inject_hires"), dyeN, dyeN, g.x, g.y, emitBuf, hi, dyeN);
+            runGroups(kernel("zarnet_inject_hires"), dyeN, dyeN, g.x, g.y, InjectHiresArgs{emitBuf, hi, dyeN});
             const std::vector<cl_float4> out = read<cl_float4>(hi, std::size_t(dyeN) * dyeN);
             std::size_t wrong = 0;
             for (int hy = 0; hy < dyeN; ++hy) {

@@ -472,10 +472,11 @@ TEST_F(RenderTest, ColourlessWorkGroupsAreSkippedExactly) {
             (c.dyeN > N ? s.dyeHi : s.dye) = grid;
             std::vector<uint8_t> bytes = frameBytes(f, 0.0f);
             cl_mem out = buffer(bytes);
-            runGroups(kernel("zarnet_render"), 224, 120, g.x, g.y, buffer(s.dye), out, f.width, f.height,
-                      f.rowBytes(), f.bpp, l.opacity, l.quality, l.brightness, l.bloomIntensity, buffer(s.dyeHi),
-                      l.dyeN, buffer(s.collider), l.hasCollider, l.blendMode, buffer(s.bloom), buffer(s.age),
-                      l.cellLife, l.oneWayMode, l.ssaaCount, l.renderBicubic, l.saturation, l.exposure);
+            runGroups(kernel("zarnet_render"), 224, 120, g.x, g.y,
+                      RenderArgs{buffer(s.dye), out, f.width, f.height, f.rowBytes(), f.bpp, l.opacity, l.quality,
+                                 l.brightness, l.bloomIntensity, buffer(s.dyeHi), l.dyeN, buffer(s.collider),
+                                 l.hasCollider, l.blendMode, buffer(s.bloom), buffer(s.age), l.cellLife,
+                                 l.oneWayMode, l.ssaaCount, l.renderBicubic, l.saturation, l.exposure});
             return read<uint8_t>(out, bytes.size());
         };
         const std::vector<uint8_t> want = shadeWith(faint, Groups{8, 8});

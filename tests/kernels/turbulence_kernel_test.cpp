@@ -154,12 +154,13 @@ TEST_F(TurbulenceTest, SharedLatticeHashesGiveTheDirectHashValues) {
     for (std::size_t i = 0; i < start.size(); ++i) start[i] = f2(float(i % 13) - 6.0f, float(i % 7) * 2.0f);
     for (const Turbulence& t : cases) {
         cl_mem want = buffer(start);
-        run(referenceKernel(DIRECT_HASH_TURBULENCE, "zarnet_turbulence"), N, N, want, t.strength, t.size,
-            t.speed, t.time);
+        run(referenceKernel(DIRECT_HASH_TURBULENCE, "zarnet_turbulence"), N, N,
+            TurbulenceArgs{want, t.strength, t.size, t.speed, t.time});
         const std::vector<cl_float2> expected = read<cl_float2>(want, N * N);
         for (const Groups g : {Groups{8, 8}, Groups{32, 2}}) {
             cl_mem got = buffer(start);
-            runGroups(kernel("zarnet_turbulence"), N, N, g.x, g.y, got, t.strength, t.size, t.speed, t.time);
+            runGroups(kernel("zarnet_turbulence"), N, N, g.x, g.y,
+                      TurbulenceArgs{got, t.strength, t.size, t.speed, t.time});
             EXPECT_TRUE(sameField(read<cl_float2>(got, N * N), expected))
                 << "size " << t.size << ", time " << t.time << ", groups " << g.x << " x " << g.y;
         }

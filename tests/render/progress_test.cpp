@@ -1,5 +1,5 @@
 // The estimate of the time left: frames cost a fixed part plus a part per
-// simulation step, and frame k runs k + 1 steps.
+// simulation step, and each frame runs the steps from the frame before.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,14 @@ TEST(Progress, NoisyEarlyFramesFallBackToSteps) {
     addFrameTime(fit, 1, 0.8);  // the first frame warms caches up and looks dearer than the second
     addFrameTime(fit, 2, 0.6);
     EXPECT_NEAR(estimatedRestSeconds(fit, 1, 3), 1.4 / 5 * 4, 1e-9);
+}
+
+TEST(Progress, StepsGoOnFromTheFrameBefore) {
+    // In order one step each; back to an earlier frame a few from a kept copy;
+    // forward within what was simulated at most the distance.
+    const std::vector<double> steps = plannedSteps({5, 6, 7, 20, 3, 4, 19, 25});
+    EXPECT_EQ(steps, (std::vector<double>{6, 1, 1, 13, 2, 1, 2, 5}));
+    EXPECT_EQ(plannedSteps({39, 20, 38}), (std::vector<double>{40, 2, 2}));
 }
 
 TEST(Progress, DurationsReadAsTime) {

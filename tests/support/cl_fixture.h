@@ -72,10 +72,9 @@ protected:
     cl_kernel referenceKernel(const std::string& programText, const std::string& name);
 
     // As run, with a work-group shape other than 8 x 8 (gx, gy multiples of it).
-    template <class... Args>
-    void runGroups(cl_kernel k, std::size_t gx, std::size_t gy, std::size_t lx, std::size_t ly,
-                   const Args&... args) {
-        setArgs(k, args...);
+    template <class Args>
+    void runGroups(cl_kernel k, std::size_t gx, std::size_t gy, std::size_t lx, std::size_t ly, const Args& args) {
+        ASSERT_EQ(setKernelArgs(k, args), CL_SUCCESS);
         const std::size_t global[2] = {gx, gy};
         const std::size_t local[2] = {lx, ly};
         const cl_int err = clApi().clEnqueueNDRangeKernel(device_->queue, k, 2, nullptr, global, local, 0,

@@ -73,7 +73,7 @@ cl_int CL_API_CALL enqueueFillBuffer(cl_command_queue, cl_mem buffer, const void
 cl_int CL_API_CALL finish(cl_command_queue) {
     if (const cl_int err = active->outcome(ClCall::finish)) return err;
     ++active->finishes;
-    return CL_SUCCESS;
+    return active->finishError;
 }
 
 cl_int CL_API_CALL releaseMemObject(cl_mem buffer) {

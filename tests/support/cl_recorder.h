@@ -97,6 +97,8 @@ public:
     int finishes = 0;
     // Error code clCreateBuffer reports; CL_SUCCESS hands out fake handles.
     cl_int createBufferError = CL_SUCCESS;
+    // Error code clFinish reports.
+    cl_int finishError = CL_SUCCESS;
     // Status clEnqueueFillBuffer reports (the fill is recorded either way).
     cl_int fillError = CL_SUCCESS;
 

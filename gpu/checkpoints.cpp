@@ -1,0 +1,131 @@
+#include "gpu/checkpoints.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+#include "gpu/cl_api.h"
+
+namespace zarnet {
+
+namespace {
+
+constexpr std::size_t MIB = std::size_t{1} << 20;
+
+// One evolving buffer within a copy: which context field, how many bytes.
+struct StatePart {
+    cl_mem SolverContext::*buffer;
+    std::size_t bytes;
+};
+
+std::array<StatePart, 5> stateParts(int32_t gridN, int32_t dyeN) {
+    const std::size_t cells = std::size_t(gridN) * std::size_t(gridN);
+    const std::size_t fine = std::size_t(dyeN) * std::size_t(dyeN);
+    return {{{&SolverContext::vel, cells * sizeof(cl_float2)},
+             {&SolverContext::dye, cells * sizeof(cl_float4)},
+             {&SolverContext::dyeHi, fine * sizeof(cl_float4)},
+             {&SolverContext::age, cells * sizeof(cl_float)},
+             {&SolverContext::pres, cells * sizeof(cl_float)}}};
+}
+
+// How much removing item k costs later scrubbing: the gap its neighbours
+// would leave, set against how far it lies behind the newest step. A copy
+// far back is worth less than one near where requests are arriving.
+double removalCost(const std::vector<Checkpoint>& items, std::size_t k, int32_t newest) {
+    const int32_t before = k > 0 ? items[k - 1].step : -1;
+    const int32_t after = k + 1 < items.size() ? items[k + 1].step : newest + CHECKPOINT_INTERVAL;
+    return double(after - before) / double(newest - items[k].step + CHECKPOINT_INTERVAL);
+}
+
+void eraseAt(CheckpointStore& store, std::size_t k) {
+    store.bytes -= store.items[k].bytes;
+    store.items.erase(store.items.begin() + std::ptrdiff_t(k));
+}
+
+}  // namespace
+
+std::size_t checkpointBudget(int32_t quality) {
+    switch (quality) {
+        case 2: return 256 * MIB;
+        case 3:
+        case 4: return 512 * MIB;
+        default: return 128 * MIB;
+    }
+}
+
+std::size_t checkpointBytes(int32_t gridN, int32_t dyeN) {
+    std::size_t total = 0;
+    for (const StatePart& part : stateParts(gridN, dyeN)) total += part.bytes;
+    return total;
+}
+
+bool captureCheckpoint(const SolverContext& ctx, int32_t step, Checkpoint& out) {
+    const std::size_t bytes = checkpointBytes(ctx.gridN, ctx.dyeN);
+    std::unique_ptr<std::byte[]> data(new (std::nothrow) std::byte[bytes]);
+    if (!data) return false;
+    std::size_t offset = 0;
+    for (const StatePart& part : stateParts(ctx.gridN, ctx.dyeN)) {
+        if (clApi().clEnqueueReadBuffer(ctx.queue, ctx.*part.buffer, CL_TRUE, 0, part.bytes, data.get() + offset,
+                                        0, nullptr, nullptr) != CL_SUCCESS)
+            return false;
+        offset += part.bytes;
+    }
+    out.step = step;
+    out.dyeN = ctx.dyeN;
+    out.bytes = bytes;
+    out.data = std::move(data);
+    return true;
+}
+
+bool restoreCheckpoint(SolverContext& ctx, const Checkpoint& checkpoint) {
+    if (!checkpoint.data || checkpoint.bytes != checkpointBytes(ctx.gridN, checkpoint.dyeN)) return false;
+    std::size_t offset = 0;
+    for (const StatePart& part : stateParts(ctx.gridN, checkpoint.dyeN)) {
+        if (clApi().clEnqueueWriteBuffer(ctx.queue, ctx.*part.buffer, CL_TRUE, 0, part.bytes,
+                                         checkpoint.data.get() + offset, 0, nullptr, nullptr) != CL_SUCCESS)
+            return false;
+        offset += part.bytes;
+    }
+    ctx.dyeN = checkpoint.dyeN;
+    return true;
+}
+
+bool hasCheckpointAt(const CheckpointStore& store, int32_t step) {
+    return std::any_of(store.items.begin(), store.items.end(), [&](const Checkpoint& c) { return c.step == step; });
+}
+
+void addCheckpoint(CheckpointStore& store, Checkpoint&& checkpoint) {
+    if (checkpoint.bytes > store.budget || hasCheckpointAt(store, checkpoint.step)) return;
+    const int32_t added = checkpoint.step;
+    const auto at = std::lower_bound(store.items.begin(), store.items.end(), added,
+                                     [](const Checkpoint& c, int32_t step) { return c.step < step; });
+    store.bytes += checkpoint.bytes;
+    store.items.insert(at, std::move(checkpoint));
+    const int32_t newest = store.items.back().step;
+    while (store.bytes > store.budget) {
+        std::size_t cheapest = store.items.size();
+        for (std::size_t k = 0; k < store.items.size(); ++k) {
+            if (store.items[k].step == added) continue;
+            if (cheapest == store.items.size() ||
+                removalCost(store.items, k, newest) < removalCost(store.items, cheapest, newest))
+                cheapest = k;
+        }
+        eraseAt(store, cheapest);
+    }
+}
+
+const Checkpoint* latestCheckpoint(const CheckpointStore& store, int32_t step) {
+    const Checkpoint* best = nullptr;
+    for (const Checkpoint& c : store.items) {
+        if (c.step <= step) best = &c;
+    }
+    return best;
+}
+
+void dropCheckpointsFrom(CheckpointStore& store, int32_t from) {
+    while (!store.items.empty() && store.items.back().step >= from) eraseAt(store, store.items.size() - 1);
+}
+
+void dropAllCheckpoints(CheckpointStore& store) { dropCheckpointsFrom(store, -1); }
+
+}  // namespace zarnet

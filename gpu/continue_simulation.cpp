@@ -1,0 +1,75 @@
+#include "gpu/continue_simulation.h"
+
+#include <algorithm>
+
+#include "gpu/checkpoints.h"
+#include "gpu/cl_api.h"
+
+namespace zarnet {
+
+namespace {
+
+void startHistory(SimHistory& h, const SimStateKey& key, int32_t quality) {
+    dropAllCheckpoints(h.checkpoints);
+    h.checkpoints.budget = checkpointBudget(quality);
+    h.path.clear();
+    h.key = key;
+    h.hasKey = true;
+}
+
+// The first step, up to `count`, whose emitters differ from the kept ones;
+// the kept record and the copies from there on are dropped.
+int32_t agreeingSteps(SimHistory& h, const SimSettings& settings, const EmitterPaths& paths, int32_t count) {
+    const int32_t last = std::min<int64_t>(count, int64_t(h.path.size()) - 1);
+    int32_t agree = 0;
+    while (agree <= last && sameEmitters(h.path[std::size_t(agree)], emittersAt(settings, paths, agree))) ++agree;
+    if (agree <= last) {
+        h.path.resize(std::size_t(agree));
+        dropCheckpointsFrom(h.checkpoints, agree);
+    }
+    return agree;
+}
+
+}  // namespace
+
+int32_t prepareRun(SolverContext& ctx, const SimStateKey& key, const SimSettings& settings,
+                   const EmitterPaths& paths, int32_t count, ClStatus& status) {
+    SimHistory& h = ctx.history;
+    int32_t live = h.liveStep;
+    h.liveStep = -1;  // the steps about to run change it
+    if (!h.hasKey || !sameStateKey(h.key, key)) {
+        startHistory(h, key, settings.quality);
+        live = -1;
+    }
+    // Only states after steps below `agree` (hence at most `count`) still hold.
+    const int32_t agree = agreeingSteps(h, settings, paths, count);
+    int32_t start = live < agree ? live : -1;
+    if (const Checkpoint* c = latestCheckpoint(h.checkpoints, agree - 1); c && c->step > start) {
+        // A failed write leaves a state of neither kind: start over.
+        start = restoreCheckpoint(ctx, *c) ? c->step : -1;
+    }
+    if (start < 0) status.check(ctx.clearBuffers());
+    return start + 1;
+}
+
+void noteStep(SolverContext& ctx, int32_t i, const EmitterStep& emitters) {
+    SimHistory& h = ctx.history;
+    if (std::size_t(i) == h.path.size()) h.path.push_back(emitters);
+    if ((i + 1) % CHECKPOINT_INTERVAL != 0 || hasCheckpointAt(h.checkpoints, i)) return;
+    if (checkpointBytes(ctx.gridN, ctx.dyeN) > h.checkpoints.budget) return;
+    Checkpoint copy;
+    if (captureCheckpoint(ctx, i, copy)) addCheckpoint(h.checkpoints, std::move(copy));
+}
+
+cl_int finishRun(SolverContext& ctx, int32_t count, ClStatus& status) {
+    if (!status.check(clApi().clFinish(ctx.queue)) || !status.ok()) {
+        // Copies taken during a failed run may hold its faults: keep nothing.
+        dropAllCheckpoints(ctx.history.checkpoints);
+        ctx.history.hasKey = false;
+        return status.first();
+    }
+    ctx.history.liveStep = count;
+    return CL_SUCCESS;
+}
+
+}  // namespace zarnet

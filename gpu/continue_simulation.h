@@ -1,0 +1,33 @@
+#pragma once
+// Going on from the state the solver already holds. A request for frame K
+// whose settings, dt, grid and maps equal those of the kept state, and whose
+// emitters agree with the kept ones on every step up to where it starts,
+// starts from the kept state or the latest host copy at or before K;
+// anything else clears and starts from step 0. Either way the steps that
+// follow give the same bytes as a run from zero.
+
+#include <cstdint>
+
+#include "gpu/cl_status.h"
+#include "gpu/sim_state_key.h"
+#include "gpu/solver_context.h"
+
+namespace zarnet {
+
+// Brings the device to the latest usable state at or before step `count`
+// (cleared when there is none) and returns the first step still to run
+// (count + 1 when none is). The history keeps no live state until finishRun;
+// a failed clear is kept in status.
+int32_t prepareRun(SolverContext& ctx, const SimStateKey& key, const SimSettings& settings,
+                   const EmitterPaths& paths, int32_t count, ClStatus& status);
+
+// Records step i, run with these emitters, and every CHECKPOINT_INTERVAL
+// steps keeps a host copy of the state after it.
+void noteStep(SolverContext& ctx, int32_t i, const EmitterStep& emitters);
+
+// Waits for the queue; when it and every call of the run succeeded the history
+// holds the state after `count`, else nothing at all. Returns the run's first
+// failing status or CL_SUCCESS.
+cl_int finishRun(SolverContext& ctx, int32_t count, ClStatus& status);
+
+}  // namespace zarnet
