@@ -56,8 +56,8 @@ void releaseHandles(SolverContext& built) {
 std::string buildLog(cl_program program, cl_device_id device) {
     const ClApi& cl = clApi();
     std::size_t size = 0;
-    if (cl.clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size) != CL_SUCCESS || size == 0)
-        return {};
+    const cl_int sized = cl.clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, 0, nullptr, &size);
+    if (sized != CL_SUCCESS || size == 0) return {};
     std::string log(size, '\0');
     if (cl.clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, size, log.data(), nullptr) != CL_SUCCESS)
         return {};

@@ -34,7 +34,8 @@ class Frame : public SolverFixture {
 protected:
     std::vector<uint8_t> render(const SimSettings& s, int32_t frame) {
         const std::vector<float> path(2 * (frame + 1), gridNormalise(0.5f, 1.0f));
-        EXPECT_EQ(simulate(solver(), frame, s.simSpeed * FRAME_DURATION, s, path.data(), nullptr, frame + 1), CL_SUCCESS);
+        const float dt = s.simSpeed * FRAME_DURATION;
+        EXPECT_EQ(simulate(solver(), frame, dt, s, path.data(), nullptr, frame + 1), CL_SUCCESS);
         std::vector<uint8_t> pixels(std::size_t(ROWBYTES) * HEIGHT, 0);
         EXPECT_EQ(renderToOutput(solver(), pixels.data(), WIDTH, HEIGHT, ROWBYTES, 4, s), CL_SUCCESS);
         return pixels;

@@ -94,8 +94,8 @@ TEST_P(AgeResetTest, ZeroesAgeOnlyAtSources) {
     std::vector<cl_float4> edge(N * N, cl_float4{{0, 0, 0, 0}});
     edge[cellIndex(300, 300)] = cl_float4{{c.edgeStrength, 1.0f, 0.0f, 0.0f}};
     cl_mem edgeMap = buffer(edge);
-    run(kernel("zarnet_reset_age_at_source"), N, N, ResetAgeArgs{age, c.srcX, c.srcY, c.emitRadius, c.enablePoint2, c.srcX2,
-        c.srcY2, edgeMap, c.hasEdgeMap});
+    run(kernel("zarnet_reset_age_at_source"), N, N,
+        ResetAgeArgs{age, c.srcX, c.srcY, c.emitRadius, c.enablePoint2, c.srcX2, c.srcY2, edgeMap, c.hasEdgeMap});
     std::vector<float> out = read<float>(age, N * N);
     EXPECT_EQ(out[cellIndex(c.x, c.y)], c.reset ? 0.0f : 5.0f);
     int zeros = 0;

@@ -120,10 +120,11 @@ protected:
     std::vector<uint8_t> render(const Scene& s, const Look& l, const Frame& f, float start = 0.0f) {
         std::vector<uint8_t> bytes = frameBytes(f, start);
         cl_mem out = buffer(bytes);
-        run(kernel("zarnet_render"), f.width, f.height, RenderArgs{buffer(s.dye), out, f.width, f.height, f.rowBytes(), f.bpp,
-            l.opacity, l.quality, l.brightness, l.bloomIntensity, buffer(s.dyeHi), l.dyeN, buffer(s.collider),
-            l.hasCollider, l.blendMode, buffer(s.bloom), buffer(s.age), l.cellLife, l.oneWayMode, l.ssaaCount,
-            l.renderBicubic, l.saturation, l.exposure});
+        run(kernel("zarnet_render"), f.width, f.height,
+            RenderArgs{buffer(s.dye), out, f.width, f.height, f.rowBytes(), f.bpp, l.opacity, l.quality, l.brightness,
+                       l.bloomIntensity, buffer(s.dyeHi), l.dyeN, buffer(s.collider), l.hasCollider, l.blendMode,
+                       buffer(s.bloom), buffer(s.age), l.cellLife, l.oneWayMode, l.ssaaCount, l.renderBicubic,
+                       l.saturation, l.exposure});
         return read<uint8_t>(out, bytes.size());
     }
     // Float pixel (alpha, premultiplied red, green, blue) of a uniform scene.

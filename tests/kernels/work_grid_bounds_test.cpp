@@ -48,12 +48,12 @@ protected:
         cl_mem out;
         if (name == "zarnet_advect") {
             out = pattern(room * 2);
-            bindTo(k, AdvectArgs{out, pattern(cells * 2), pattern(room * 4), pattern(cells * 4), 1.0f, 0.5f, pattern(cells), int32_t{1},
-                    0.5f, 0.5f, 0.5f, int32_t{0}});
+            bindTo(k, AdvectArgs{out, pattern(cells * 2), pattern(room * 4), pattern(cells * 4), 1.0f, 0.5f,
+                                 pattern(cells), int32_t{1}, 0.5f, 0.5f, 0.5f, int32_t{0}});
         } else if (name == "zarnet_advect_dye") {
             out = pattern(room * 4);
-            bindTo(k, AdvectDyeArgs{out, pattern(cells * 4), pattern(N * N * 2), 1.0f, 0.5f, int32_t{DYE_N}, pattern(N * N), int32_t{1},
-                    int32_t{1}});
+            bindTo(k, AdvectDyeArgs{out, pattern(cells * 4), pattern(N * N * 2), 1.0f, 0.5f, int32_t{DYE_N},
+                                    pattern(N * N), int32_t{1}, int32_t{1}});
         } else if (name == "zarnet_advect_age") {
             out = pattern(room);
             bindTo(k, AdvectAgeArgs{out, pattern(cells), pattern(cells * 2), 1.0f, 0.5f});
@@ -62,7 +62,8 @@ protected:
             bindTo(k, BlurAgeArgs{out, pattern(cells)});
         } else if (name == "zarnet_reset_age_at_source") {
             out = pattern(room);
-            bindTo(k, ResetAgeArgs{out, 0.99f, 0.99f, 1.0f, int32_t{1}, 0.01f, 0.99f, pattern(cells * 4, 0.02f), int32_t{1}});
+            bindTo(k, ResetAgeArgs{out, 0.99f, 0.99f, 1.0f, int32_t{1}, 0.01f, 0.99f, pattern(cells * 4, 0.02f),
+                                   int32_t{1}});
         } else if (name == "zarnet_divergence") {
             out = pattern(room);
             bindTo(k, DivergenceArgs{out, pattern(cells * 2), pattern(cells), int32_t{1}, 0.5f});
