@@ -3,7 +3,9 @@
 // source layer's pixels, the occupancy map from the collider's alpha. Built
 // on the host per frame, then uploaded into the solver context.
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "gpu/solver_context.h"
 #include "pipeline/sim_settings.h"
@@ -43,6 +45,13 @@ struct Placement {
     float invScaleX = 1, invScaleY = 1;
     float anchorX = 0, anchorY = 0;
 };
+// A host double as a float, saturated at the float's range (NaN stays NaN):
+// an out-of-range conversion would be undefined.
+inline float narrowToFloat(double value) {
+    constexpr double MAX = std::numeric_limits<float>::max();
+    return value != value ? float(value) : float(std::clamp(value, -MAX, MAX));
+}
+
 Placement sourcePlacement(const SimSettings& settings);
 Placement colliderPlacement(const SimSettings& settings);
 void storeSourcePlacement(SimSettings& settings, const Placement& placement);

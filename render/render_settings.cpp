@@ -4,12 +4,13 @@
 
 #include "render/render_error.h"
 #include "render/text_parse.h"
+#include "render/quote.h"
 
 namespace zarnet {
 namespace {
 
 [[noreturn]] void fail(std::string_view where, std::string_view text, std::string_view expected) {
-    throw RenderError(std::string(where) + ": \"" + std::string(text) + "\" is not valid; expected " +
+    throw RenderError(std::string(where) + ": " + quoteText(text) + " is not valid; expected " +
                       std::string(expected));
 }
 
@@ -48,8 +49,8 @@ FrameRange parseFrameRange(std::string_view text, std::string_view where) {
     const FrameRange range{frameNumber(t.substr(0, dash), where, text, EXPECTED),
                            frameNumber(t.substr(dash + 1), where, text, EXPECTED)};
     if (range.first > range.last)
-        throw RenderError(std::string(where) + ": \"" + std::string(text) +
-                          "\" starts after it ends; expected A-B with A <= B");
+        throw RenderError(std::string(where) + ": " + quoteText(text) +
+                          " starts after it ends; expected A-B with A <= B");
     return range;
 }
 
