@@ -80,8 +80,9 @@ int run(int argc, char** argv, bool& rendering) {
 
     rendering = true;
     renderFrames(*session, job);
-    for (const auto& finding : hostFindings(*session)) std::cerr << "zarnet-render: host warning: " << finding << "\n";
-    if (!job.quiet) std::cerr << "frames are in " << job.outDir.string() << "/\n";
+    for (const auto& finding : hostFindings(*session))
+        std::cerr << "zarnet-render: host warning: " << printableLine(finding) << "\n";
+    if (!job.quiet) std::cerr << "frames are in " << printableLine(job.outDir.string()) << "/\n";
     return 0;
 }
 
