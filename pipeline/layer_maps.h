@@ -4,6 +4,7 @@
 // on the host per frame, then uploaded into the solver context.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -49,7 +50,7 @@ struct Placement {
 // an out-of-range conversion would be undefined.
 inline float narrowToFloat(double value) {
     constexpr double MAX = std::numeric_limits<float>::max();
-    return value != value ? float(value) : float(std::clamp(value, -MAX, MAX));
+    return std::isnan(value) ? float(value) : float(std::clamp(value, -MAX, MAX));
 }
 
 Placement sourcePlacement(const SimSettings& settings);
