@@ -52,7 +52,7 @@ bool isTemporaryName(std::string_view name) {
 
 // A temporary file is held under an exclusive lock while it is written, so a
 // run that finds one unlocked knows its writer is gone. Returns the open,
-// locked file; path receives its name.
+// locked file; temp receives its name.
 int createLockedTemporary(const std::filesystem::path& target, std::string& temp) {
     std::string hidden = ".";
     hidden.append(target.filename().string()).append(TEMP_MARK).append(TEMP_SUFFIX, 'X');

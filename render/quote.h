@@ -13,7 +13,8 @@ namespace zarnet {
 inline constexpr std::size_t QUOTE_LIMIT = 80;
 
 // The text in double quotes: control characters, backslash, the quote and
-// bytes that are not UTF-8 escaped (\n, \t, \x1b, ...), clipped to QUOTE_LIMIT.
+// bytes that are not UTF-8 escaped (\n, \t, \x1b, ...), clipped to QUOTE_LIMIT
+// with its length in bytes after it.
 std::string quoteText(std::string_view text);
 
 // A whole message as one printable line of at most `limit` bytes: control
