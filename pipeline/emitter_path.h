@@ -2,6 +2,7 @@
 // Emitter paths: the grid-normalised position of a source point at every
 // frame from 0 to the current one, and their hash for the cache identity.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "pipeline/render_plan.h"
@@ -13,8 +14,16 @@ namespace zarnet {
 inline constexpr float COMP_FRAC_RANGE = 0.6666667f;
 inline constexpr float COMP_FRAC_START = 0.16666667f;
 
-// Pixel position within an extent to grid-normalised units.
-inline float gridNormalise(float pixels, float extent) { return pixels / extent * COMP_FRAC_RANGE + COMP_FRAC_START; }
+// Grid-normalised positions are kept within this many grid edges of the
+// grid: a point that far out emits nothing whatever its radius, and the
+// emission kernel's cell arithmetic stays within int range.
+inline constexpr float GRID_POSITION_LIMIT = 16.0f;
+
+// Pixel position within an extent to grid-normalised units (NaN: far out).
+inline float gridNormalise(float pixels, float extent) {
+    const float u = pixels / extent * COMP_FRAC_RANGE + COMP_FRAC_START;
+    return u >= -GRID_POSITION_LIMIT ? std::min(u, 1.0f + GRID_POSITION_LIMIT) : -GRID_POSITION_LIMIT;
+}
 
 struct PathExtent {
     float width;

@@ -36,8 +36,17 @@ float channel(const uint8_t* pixel, int32_t bytesPerPixel, int32_t index) {
     return float(pixel[index]) / 255.0f;
 }
 
+// (p - pos) * invScale + anchor, taken as p * invScale + (anchor - pos * invScale)
+// in double: products of floats are exact there, so a far Position and Anchor
+// that cancel still land on the right pixel, and nothing overflows.
+float throughPlacementAxis(float p, float pos, float invScale, float anchor) {
+    const double offset = double(anchor) - double(pos) * double(invScale);
+    return narrowToFloat(double(p) * double(invScale) + offset);
+}
+
 LayerPoint throughPlacement(float px, float py, const Placement& p) {
-    return {(px - p.posX) * p.invScaleX + p.anchorX, (py - p.posY) * p.invScaleY + p.anchorY};
+    return {throughPlacementAxis(px, p.posX, p.invScaleX, p.anchorX),
+            throughPlacementAxis(py, p.posY, p.invScaleY, p.anchorY)};
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <CL/cl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "gpu/sim_settings.h"
 #include "gpu/solver_context.h"
@@ -45,6 +48,13 @@ struct Placement {
     float invScaleX = 1, invScaleY = 1;
     float anchorX = 0, anchorY = 0;
 };
+// A host double as a float, saturated at the float's range (NaN stays NaN):
+// an out-of-range conversion would be undefined.
+inline float narrowToFloat(double value) {
+    constexpr double MAX = std::numeric_limits<float>::max();
+    return std::isnan(value) ? float(value) : float(std::clamp(value, -MAX, MAX));
+}
+
 Placement sourcePlacement(const SimSettings& settings);
 Placement colliderPlacement(const SimSettings& settings);
 void storeSourcePlacement(SimSettings& settings, const Placement& placement);

@@ -1,5 +1,8 @@
 #include "pipeline/layer_placement.h"
 
+#include <cmath>
+#include <limits>
+
 #include "pipeline/suite_access.h"
 
 namespace zarnet {
@@ -60,12 +63,12 @@ Placement readPlacement(PlacementSuites& suites, const PF_InData& in_data, AEGP_
             const AEGP_TwoDVal scale = layerStream(suites, layer, AEGP_LayerStream_SCALE, compTime);
             const AEGP_TwoDVal anchor = layerStream(suites, layer, AEGP_LayerStream_ANCHORPOINT, compTime);
             Placement fullResolution{true,
-                                     float(position.x),
-                                     float(position.y),
+                                     narrowToFloat(position.x),
+                                     narrowToFloat(position.y),
                                      inverseScale(scale.x),
                                      inverseScale(scale.y),
-                                     float(anchor.x),
-                                     float(anchor.y)};
+                                     narrowToFloat(anchor.x),
+                                     narrowToFloat(anchor.y)};
             placement = toRenderResolution(fullResolution, downsample);
             AEGP_ObjectType type = AEGP_ObjectType_NONE;
             suites.layer->AEGP_GetLayerObjectType(layer, &type);
@@ -100,7 +103,13 @@ Placement textLayerPlacement(int32_t rectLeft, int32_t rectTop) {
     return {true, float(rectLeft), float(rectTop), 1.0f, 1.0f, 0.0f, 0.0f};
 }
 
-float inverseScale(double scalePercent) { return scalePercent > 0.01 ? float(100.0 / scalePercent) : 1.0f; }
+float inverseScale(double scalePercent) {
+    constexpr float INF = std::numeric_limits<float>::infinity();
+    // Compared before dividing: 100 / s must not overflow the float.
+    if (std::isnan(scalePercent) || std::fabs(scalePercent) * double(std::numeric_limits<float>::max()) <= 100.0)
+        return std::signbit(scalePercent) ? -INF : INF;
+    return float(100.0 / scalePercent);
+}
 
 Placement queryLayerPlacement(const PF_InData& in_data, AEGP_PluginID pluginId, const LayerQuery& query) {
     // A missing suite leaves the placement invalid; the maps then use the plain mapping.

@@ -23,7 +23,9 @@ Placement toRenderResolution(const Placement& fullResolution, Downsample downsam
 // The placement of a text layer: its checkout rectangle's corner, unscaled.
 Placement textLayerPlacement(int32_t rectLeft, int32_t rectTop);
 
-// 100 / scale, or 1 for a scale at or below 0.01 %.
+// 100 / scale: a negative scale mirrors the layer. A scale of 0 (or one too
+// small for a float inverse) gives an infinite inverse: the layer shrinks to
+// a point and covers no sample.
 float inverseScale(double scalePercent);
 
 struct LayerQuery {

@@ -1,6 +1,7 @@
 #include "render/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,13 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include "render/quote.h"
 #include "render/render_error.h"
 
 namespace zarnet {
 namespace {
 
 [[noreturn]] void failWith(const std::filesystem::path& path, int error) {
-    throw RenderError("cannot write \"" + path.string() + "\": " + std::strerror(error));
+    throw RenderError("cannot write " + quoteText(path.string()) + ": " + std::strerror(error));
 }
 
 bool writeAll(int fd, const uint8_t* data, std::size_t size) {
@@ -38,14 +40,41 @@ void syncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
+constexpr std::string_view TEMP_MARK = ".tmp-";
+constexpr std::size_t TEMP_SUFFIX = 6;  // mkstemp's XXXXXX
+
+// ".<name>.tmp-XXXXXX": the temporary files writeFileAtomically makes.
+bool isTemporaryName(std::string_view name) {
+    const std::size_t tail = TEMP_MARK.size() + TEMP_SUFFIX;
+    return name.size() > 1 + tail && name.front() == '.' &&
+           name.substr(name.size() - tail, TEMP_MARK.size()) == TEMP_MARK;
+}
+
+// A temporary file is held under an exclusive lock while it is written, so a
+// run that finds one unlocked knows its writer is gone. Returns the open,
+// locked file; temp receives its name.
+int createLockedTemporary(const std::filesystem::path& target, std::string& temp) {
+    std::string hidden = ".";
+    hidden.append(target.filename().string()).append(TEMP_MARK).append(TEMP_SUFFIX, 'X');
+    for (;;) {
+        temp = (target.parent_path() / hidden).string();
+        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) return -1;
+        // A starting run may have taken it for abandoned and removed it
+        // between creation and lock: then make another. (Without locking
+        // support the file is written unlocked, and never taken for abandoned.)
+        struct stat info {};
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &info) != 0 || info.st_nlink > 0) return fd;
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     const std::filesystem::path folder = path.parent_path();
-    std::string hidden = ".";
-    hidden.append(path.filename().string()).append(".tmp-XXXXXX");
-    std::string temp = (folder / hidden).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    const int fd = createLockedTemporary(path, temp);
     if (fd < 0) failWith(path, errno);
     // mkstemp makes the file private; a finished frame gets the usual permissions.
     const mode_t mask = ::umask(0);
@@ -58,11 +87,14 @@ void writeFileAtomically(const std::filesystem::path& path, const std::vector<ui
         ::unlink(temp.c_str());
         failWith(path, error);
     }
-    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+    // Renamed while still open and locked, so no starting run takes it for abandoned.
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
+        ::close(fd);
         failWith(path, error);
     }
+    if (::close(fd) != 0) failWith(path, errno);
     syncFolder(folder);
 }
 
@@ -70,8 +102,33 @@ void ensureFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder, ec))
-        throw RenderError("cannot create the output folder \"" + folder.string() + "\": " +
+        throw RenderError("cannot create the output folder " + quoteText(folder.string()) + ": " +
                           (ec ? ec.message() : std::string("a file of that name is in the way")));
+}
+
+void checkFolderWritable(const std::filesystem::path& folder) {
+    std::string probe = (folder / ".zarnet-write-probe.tmp-XXXXXX").string();
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw RenderError("cannot write into the output folder " + quoteText(folder.string()) + ": " +
+                          std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
+}
+
+int removeAbandonedTemporaries(const std::filesystem::path& folder) {
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!isTemporaryName(name) || !entry.is_regular_file(ec)) continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // Unlocked: its writer has ended without finishing it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(entry.path().c_str()) == 0) ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 }  // namespace zarnet

@@ -16,4 +16,12 @@ void writeFileAtomically(const std::filesystem::path& path, const std::vector<ui
 // Creates the folder (and its parents); throws RenderError when it cannot.
 void ensureFolder(const std::filesystem::path& folder);
 
+// Creates and removes a probe file: throws RenderError when the folder does
+// not take new files (read-only, no permission), before any work is done.
+void checkFolderWritable(const std::filesystem::path& folder);
+
+// Removes the temporary files that runs stopped mid-write left in the folder
+// (only those no running writer holds); returns how many.
+int removeAbandonedTemporaries(const std::filesystem::path& folder);
+
 }  // namespace zarnet

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "render/quote.h"
 #include "render/render_error.h"
 
 namespace zarnet {
@@ -59,7 +60,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
         out << app.help();
         return std::nullopt;
     } catch (const CLI::ParseError& e) {
-        throw RenderError(std::string(e.what()) + " (--help lists the options)");
+        throw RenderError(printableLine(e.what(), 200) + " (--help lists the options)");
     }
 
     if (app.count("SCENE.json") > 0) cl.scenePath = scene;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "render/render_error.h"
+#include "render/quote.h"
 
 namespace zarnet {
 namespace {
@@ -69,7 +70,7 @@ FrameImage frameFromWorld(const standin::World& world) {
 std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, HostKind host, int32_t fps) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(plugin, ec))
-        throw RenderError("effect module \"" + plugin.string() + "\" not found (--plugin PATH names another)");
+        throw RenderError("effect module " + quoteText(plugin.string()) + " not found (--plugin PATH names another)");
     standin::HostOptions options;
     options.app = host == HostKind::premiere ? standin::HostApp::PremierePro : standin::HostApp::AfterEffects;
     options.framesPerSecond = fps;

@@ -5,6 +5,7 @@
 #include "render/file_read.h"
 #include "render/render_error.h"
 #include "render/render_settings.h"
+#include "render/quote.h"
 
 namespace zarnet {
 namespace {
@@ -16,7 +17,7 @@ constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n
 
 StraightImage readImageFile(const std::filesystem::path& path, std::string_view what) {
     const auto bytes = readWholeFile(path, what, MAX_IMAGE_FILE_BYTES);
-    const std::string shown = std::string(what) + " \"" + path.string() + "\"";
+    const std::string shown = std::string(what) + " " + quoteText(path.string());
     if (bytes.size() < sizeof PNG_SIGNATURE || !std::equal(PNG_SIGNATURE, PNG_SIGNATURE + 8, bytes.begin()))
         throw RenderError("cannot read " + shown + ": not a PNG file");
 

@@ -9,8 +9,10 @@
 #include "render/command_line.h"
 #include "render/effect_session.h"
 #include "render/image_read.h"
+#include "render/interrupt.h"
 #include "render/param_listing.h"
 #include "render/param_settings.h"
+#include "render/quote.h"
 #include "render/render_error.h"
 #include "render/render_job.h"
 #include "render/scene.h"
@@ -66,6 +68,8 @@ int run(int argc, char** argv, bool& rendering) {
 
     checkCompositionFits(job.settings.width, job.settings.height, job.settings.depth);
     ensureFolder(job.outDir);
+    checkFolderWritable(job.outDir);
+    removeAbandonedTemporaries(job.outDir);
 
     auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps);
     const auto params = resolveParams(session->table, scene.params, cl->sets);
@@ -76,8 +80,9 @@ int run(int argc, char** argv, bool& rendering) {
 
     rendering = true;
     renderFrames(*session, job);
-    for (const auto& finding : hostFindings(*session)) std::cerr << "zarnet-render: host warning: " << finding << "\n";
-    if (!job.quiet) std::cerr << "frames are in " << job.outDir.string() << "/\n";
+    for (const auto& finding : hostFindings(*session))
+        std::cerr << "zarnet-render: host warning: " << printableLine(finding) << "\n";
+    if (!job.quiet) std::cerr << "frames are in " << printableLine(job.outDir.string()) << "/\n";
     return 0;
 }
 
@@ -86,15 +91,20 @@ int run(int argc, char** argv, bool& rendering) {
 
 int main(int argc, char** argv) {
     bool rendering = false;
+    zarnet::installInterruptHandlers();
+    // Messages carry user text: printableLine keeps each one line.
     try {
         return zarnet::run(argc, argv, rendering);
     } catch (const zarnet::RenderError& e) {
-        std::cerr << "zarnet-render: " << e.what() << "\n";
+        std::cerr << "zarnet-render: " << zarnet::printableLine(e.what()) << "\n";
         return rendering ? zarnet::EXIT_RENDER_FAILED : zarnet::EXIT_BAD_INPUT;
+    } catch (const zarnet::Interrupted& e) {
+        std::cerr << "zarnet-render: " << e.what() << "\n";
+        return zarnet::interruptedExitCode(e);
     } catch (const std::bad_alloc&) {
         std::cerr << "zarnet-render: out of memory\n";
     } catch (const std::exception& e) {
-        std::cerr << "zarnet-render: internal error: " << e.what() << "\n";
+        std::cerr << "zarnet-render: internal error: " << zarnet::printableLine(e.what()) << "\n";
     }
     return zarnet::EXIT_RENDER_FAILED;
 }

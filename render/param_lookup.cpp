@@ -4,11 +4,10 @@
 
 #include "render/render_error.h"
 #include "render/text_parse.h"
+#include "render/quote.h"
 
 namespace zarnet {
 namespace {
-
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 const ParamInfo& settable(const ParamInfo& info) {
     if (info.kind == ParamKind::layer)
@@ -16,7 +15,7 @@ const ParamInfo& settable(const ParamInfo& info) {
                           "or as \"source\" or \"collider\" in the scene");
     if (!holdsValue(info.kind))
         throw RenderError("parameter ID " + std::to_string(info.id) + " is a " + std::string(kindName(info.kind)) +
-                          (info.name.empty() ? std::string() : " " + quoted(info.name)) + ", which holds no value");
+                          (info.name.empty() ? std::string() : " " + quoteText(info.name)) + ", which holds no value");
     return info;
 }
 
@@ -52,7 +51,7 @@ std::string suggestion(const ParamTable& table, const std::string& name) {
         const auto d = editDistance(lowerCase(info.name), name);
         if (d < bestDistance) bestDistance = d, best = &info;
     }
-    return best ? " (did you mean " + quoted(best->name) + "?)" : std::string();
+    return best ? " (did you mean " + quoteText(best->name) + "?)" : std::string();
 }
 
 }  // namespace
@@ -65,7 +64,7 @@ const ParamInfo& findParam(const ParamTable& table, std::string_view key) {
         const auto id = parseInteger(text);
         for (const auto& info : table)
             if (id && info.id == *id && info.kind != ParamKind::other) return settable(info);
-        throw RenderError("unknown parameter ID " + std::string(text) + " (--list-params shows them all)");
+        throw RenderError("unknown parameter ID " + quoteText(text) + " (--list-params shows them all)");
     }
 
     auto parts = splitTrimmed(lowerCase(text), '/');
@@ -78,12 +77,12 @@ const ParamInfo& findParam(const ParamTable& table, std::string_view key) {
             matches.push_back(&info);
 
     if (matches.empty())
-        throw RenderError("unknown parameter " + quoted(text) + suggestion(table, name) +
+        throw RenderError("unknown parameter " + quoteText(text) + suggestion(table, name) +
                           " (--list-params shows them all)");
     if (matches.size() > 1) {
         std::string list;
         for (const auto* m : matches) list += (list.empty() ? "" : ", ") + describeParam(*m);
-        throw RenderError("parameter " + quoted(text) + " is ambiguous: it names " + list +
+        throw RenderError("parameter " + quoteText(text) + " is ambiguous: it names " + list +
                           "; use group/name or the ID");
     }
     return settable(*matches.front());

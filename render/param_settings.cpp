@@ -6,6 +6,7 @@
 #include "render/param_value.h"
 #include "render/render_error.h"
 #include "render/text_parse.h"
+#include "render/quote.h"
 
 namespace zarnet {
 namespace {
@@ -28,8 +29,8 @@ ParamSetting settingOf(const ParamTable& table, const ParamEntry& entry) {
 ParamEntry entryOfSet(const std::string& set) {
     const auto eq = set.find('=');
     if (eq == std::string::npos)
-        throw RenderError("--set \"" + set + "\": expected KEY=VALUE, e.g. --set \"Emit Radius=40\"");
-    return {set.substr(0, eq), {{0, set.substr(eq + 1)}}, false, "--set \"" + set + "\""};
+        throw RenderError("--set " + quoteText(set) + ": expected KEY=VALUE, e.g. --set \"Emit Radius=40\"");
+    return {set.substr(0, eq), {{0, set.substr(eq + 1)}}, false, "--set " + quoteText(set)};
 }
 
 }  // namespace
@@ -42,8 +43,8 @@ std::vector<ParamSetting> resolveParams(const ParamTable& table, const std::vect
         ParamSetting setting = settingOf(table, entry);
         for (std::size_t i = 0; i < settings.size(); ++i)
             if (settings[i].info == setting.info)
-                throw RenderError(entry.where + ": " + describeParam(*setting.info) + " is already set as \"" +
-                                  givenBy[i]->key + "\"");
+                throw RenderError(entry.where + ": " + describeParam(*setting.info) + " is already set as " +
+                                  quoteText(givenBy[i]->key));
         settings.push_back(std::move(setting));
         givenBy.push_back(&entry);
     }

@@ -2,6 +2,7 @@
 
 #include "render/render_error.h"
 #include "render/text_parse.h"
+#include "render/quote.h"
 
 namespace zarnet {
 namespace {
@@ -80,7 +81,7 @@ standin::ParamValue parseParamValue(const ParamInfo& info, std::string_view text
         return RenderError(std::string(where) + ": " + describeParam(info) + " " + std::string(problem) + "; expected " +
                            acceptedForm(info));
     };
-    const std::string shown = "\"" + std::string(trimmed(text)) + "\"";
+    const std::string shown = quoteText(trimmed(text));
     switch (info.kind) {
         case ParamKind::floatSlider: {
             const auto v = parseNumber(text);

@@ -5,6 +5,7 @@
 #include "render/atomic_file.h"
 #include "render/contact_sheet.h"
 #include "render/frame_encode.h"
+#include "render/interrupt.h"
 #include "render/progress.h"
 
 namespace zarnet {
@@ -23,11 +24,13 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
 
     // In the order given: the solver goes on from the frame before.
     for (const int64_t k : s.frames) {
+        stopIfInterrupted();
         const FrameImage frame = renderFrame(session, k, s.depth, s.downsample);
         writeFileAtomically(job.outDir / frameFileName(k, job.format), encodeFrame(frame, job.format));
         if (job.contactSheet) addToContactSheet(sheet, frame);
         reportFrameDone(progress, k);
     }
+    stopIfInterrupted();
     if (job.contactSheet) writeFileAtomically(job.outDir / "contact_sheet.png", encodePng(composeContactSheet(sheet)));
     finishProgress(progress);
 }

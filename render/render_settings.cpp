@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "render/quote.h"
 #include "render/render_error.h"
 #include "render/text_parse.h"
 
@@ -9,7 +10,7 @@ namespace zarnet {
 namespace {
 
 [[noreturn]] void fail(std::string_view where, std::string_view text, std::string_view expected) {
-    throw RenderError(std::string(where) + ": \"" + std::string(text) + "\" is not valid; expected " +
+    throw RenderError(std::string(where) + ": " + quoteText(text) + " is not valid; expected " +
                       std::string(expected));
 }
 
@@ -56,10 +57,10 @@ FrameList parseFrameList(std::string_view text, std::string_view where) {
         const int64_t last =
             dash == std::string_view::npos ? first : frameNumber(p.substr(dash + 1), where, text, EXPECTED);
         if (first > last)
-            throw RenderError(std::string(where) + ": \"" + std::string(part) +
-                              "\" starts after it ends; expected A-B with A <= B");
+            throw RenderError(std::string(where) + ": " + quoteText(part) +
+                              " starts after it ends; expected A-B with A <= B");
         if (int64_t(frames.size()) + (last - first + 1) > MAX_LISTED_FRAMES)
-            throw RenderError(std::string(where) + ": \"" + std::string(text) + "\" lists more than " +
+            throw RenderError(std::string(where) + ": " + quoteText(text) + " lists more than " +
                               std::to_string(MAX_LISTED_FRAMES) + " frames");
         for (int64_t k = first; k <= last; ++k) frames.push_back(k);
     }

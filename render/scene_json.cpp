@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <set>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
 #include "render/file_read.h"
+#include "render/quote.h"
 #include "render/render_error.h"
 #include "render/scene.h"
 #include "render/text_parse.h"
@@ -30,30 +32,89 @@ std::string linePosition(std::string_view text, std::size_t byte) {
 }
 
 // nlohmann's message without its tag and its own position prefix.
-std::string parseProblem(const json::parse_error& e) {
+std::string parseProblem(const std::exception& e) {
     std::string message = e.what();
     if (const auto tag = message.find("] "); tag != std::string::npos) message.erase(0, tag + 2);
     if (const auto column = message.find("column "); column != std::string::npos)
         if (const auto colon = message.find(": ", column); colon != std::string::npos) message.erase(0, colon + 2);
-    return message;
+    return printableLine(message, 200);
 }
 
+// Scenes nest a few levels; a deeper value is hostile or broken, and refusing
+// it before parsing keeps every later step (and its messages) shallow.
+constexpr int MAX_JSON_DEPTH = 64;
+
+// The byte offset (1-based, as nlohmann counts) of the bracket that opens
+// level MAX_JSON_DEPTH + 1, or 0. Brackets inside strings do not count.
+std::size_t tooDeepAt(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MAX_JSON_DEPTH) return i + 1;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return 0;
+}
+
+// The DOM reader with its errors turned into ours, with the line and column:
+// a syntax error, or a number too large for a double (nlohmann reports that
+// one without a position through the plain parse call).
+class SceneJsonReader : public nlohmann::detail::json_sax_dom_callback_parser<json> {
+public:
+    SceneJsonReader(json& root, json::parser_callback_t callback, std::string_view text, std::string_view name)
+        : json_sax_dom_callback_parser(root, std::move(callback)), text_(text), name_(name) {}
+
+    // byte: just past the token that failed. A syntax error points at its
+    // last byte, as nlohmann does; a number too large at its first.
+    template <class Exception>
+    bool parse_error(std::size_t byte, const std::string& token, const Exception& e) {
+        if (std::is_same_v<Exception, json::out_of_range> && e.id == 406)
+            throw RenderError(name_ + ":" + linePosition(text_, byte + 1 - std::min(token.size(), byte)) +
+                              ": number out of range");
+        throw RenderError(name_ + ":" + linePosition(text_, byte) + ": malformed JSON: " + parseProblem(e));
+    }
+
+private:
+    std::string_view text_;
+    std::string name_;
+};
+
 json parseJson(std::string_view text, std::string_view name) {
+    if (const std::size_t deep = tooDeepAt(text))
+        throw RenderError(std::string(name) + ":" + linePosition(text, deep) + ": nested deeper than " +
+                          std::to_string(MAX_JSON_DEPTH) + " levels");
     std::vector<std::set<std::string>> openObjects;
     const json::parser_callback_t noDuplicateKeys = [&](int, json::parse_event_t event, json& parsed) {
         if (event == json::parse_event_t::object_start) openObjects.emplace_back();
         if (event == json::parse_event_t::object_end && !openObjects.empty()) openObjects.pop_back();
         if (event == json::parse_event_t::key && !openObjects.empty() &&
             !openObjects.back().insert(parsed.get<std::string>()).second)
-            throw RenderError(std::string(name) + ": key \"" + parsed.get<std::string>() +
-                              "\" appears twice in the same object");
+            throw RenderError(std::string(name) + ": key " + quoteText(parsed.get<std::string>()) +
+                              " appears twice in the same object");
         return true;
     };
-    try {
-        return json::parse(text.begin(), text.end(), noDuplicateKeys);
-    } catch (const json::parse_error& e) {
-        throw RenderError(std::string(name) + ":" + linePosition(text, e.byte) + ": malformed JSON: " + parseProblem(e));
-    }
+    json root;
+    SceneJsonReader reader(root, noDuplicateKeys, text, name);
+    json::sax_parse(text.begin(), text.end(), &reader);
+    return root;
+}
+
+// A value as a message shows it: its kind for a list or an object, else the
+// value itself, quoted and clipped.
+std::string shown(const json& value) {
+    if (value.is_object()) return "an object";
+    if (value.is_array()) return value.empty() ? "an empty list" : "a list";
+    if (value.is_string()) return quoteText(value.get<std::string>());
+    return quoteText(value.dump());
 }
 
 // A scalar as the command line would spell it.
@@ -65,12 +126,12 @@ std::string scalarText(const json& value, const std::string& where) {
     if (value.is_array() && !value.empty()) {
         std::string text;
         for (const auto& item : value) {
-            if (!item.is_number()) fail(where, "a list may hold numbers only, got " + item.dump());
+            if (!item.is_number()) fail(where, "a list may hold numbers only, got " + shown(item));
             text += (text.empty() ? "" : ",") + scalarText(item, where);
         }
         return text;
     }
-    fail(where, "expected a number, text or a list of numbers, got " + value.dump());
+    fail(where, "expected a number, text or a list of numbers, got " + shown(value));
 }
 
 void checkKeys(const json& object, const std::string& where, std::initializer_list<std::string_view> known) {
@@ -78,7 +139,7 @@ void checkKeys(const json& object, const std::string& where, std::initializer_li
         if (std::find(known.begin(), known.end(), key) != known.end()) continue;
         std::string list;
         for (const auto k : known) list += (list.empty() ? "" : ", ") + std::string(k);
-        fail(where, "unknown key \"" + key + "\"; known keys: " + list);
+        fail(where, "unknown key " + quoteText(key) + "; known keys: " + list);
     }
 }
 
@@ -86,7 +147,7 @@ Vec2 vec2(const json& value, const std::string& where) {
     const auto parts = splitTrimmed(scalarText(value, where), ',');
     const auto x = parseNumber(parts[0]);
     const auto y = parts.size() == 2 ? parseNumber(parts[1]) : x;
-    if (!x || !y || parts.size() > 2) fail(where, "expected [x, y] or one number, got " + value.dump());
+    if (!x || !y || parts.size() > 2) fail(where, "expected [x, y] or one number, got " + shown(value));
     return {*x, *y};
 }
 
@@ -126,7 +187,7 @@ ParamEntry paramEntry(const std::string& key, const json& value, const std::stri
         const json& key = (*keys)[i];
         const std::string at = where + " keyframe " + std::to_string(i + 1);
         if (!key.is_object() || !key.contains("frame") || !key.contains("value") || !key.at("frame").is_number())
-            fail(at, "expected {\"frame\": F, \"value\": V}, got " + key.dump());
+            fail(at, "expected {\"frame\": F, \"value\": V}, got " + shown(key));
         checkKeys(key, at, {"frame", "value"});
         entry.keys.push_back({key.at("frame").get<double>(), scalarText(key.at("value"), at)});
     }
@@ -166,7 +227,7 @@ Scene parseScene(std::string_view text, std::string_view name, const std::filesy
         const json& params = root.at("parameters");
         if (!params.is_object()) fail(file + ": parameters", "expected an object {\"name or ID\": value, ...}");
         for (const auto& [key, value] : params.items())
-            scene.params.push_back(paramEntry(key, value, file + ": parameters \"" + key + "\""));
+            scene.params.push_back(paramEntry(key, value, file + ": parameters " + quoteText(key)));
     }
     if (root.contains("source")) scene.source = layerSpec(root.at("source"), file + ": source", baseDir);
     if (root.contains("collider")) scene.collider = layerSpec(root.at("collider"), file + ": collider", baseDir);
@@ -176,7 +237,7 @@ Scene parseScene(std::string_view text, std::string_view name, const std::filesy
 Scene loadSceneFile(const std::filesystem::path& path) {
     const auto bytes = readWholeFile(path, "scene file", MAX_SCENE_BYTES);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return parseScene(text, path.string(), path.parent_path());
+    return parseScene(text, printableLine(path.string(), 200), path.parent_path());
 }
 
 }  // namespace zarnet

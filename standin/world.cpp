@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace zarnet::standin {
@@ -97,7 +98,14 @@ PF_EffectWorld& World::effectWorld() {
     return record_;
 }
 
-PF_Fixed toFixed(double value) { return static_cast<PF_Fixed>(std::llround(value * 65536.0)); }
+PF_Fixed toFixed(double value) {
+    // Saturates like a host's fixed-point field: a far point stays far, never wraps.
+    constexpr double LOWEST = std::numeric_limits<PF_Fixed>::min();
+    constexpr double HIGHEST = std::numeric_limits<PF_Fixed>::max();
+    const double steps = value * 65536.0;
+    if (std::isnan(steps)) return 0;
+    return static_cast<PF_Fixed>(std::llround(std::clamp(steps, LOWEST, HIGHEST)));
+}
 
 double fromFixed(PF_Fixed value) { return value / 65536.0; }
 

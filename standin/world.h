@@ -62,7 +62,7 @@ private:
     PF_EffectWorld record_{};
 };
 
-// 16.16 fixed point, rounded to the nearest step.
+// 16.16 fixed point, rounded to the nearest step, saturated at its range.
 PF_Fixed toFixed(double value);
 double fromFixed(PF_Fixed value);
 

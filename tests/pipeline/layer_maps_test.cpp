@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "pipeline/layer_maps.h"
@@ -116,11 +117,13 @@ TEST(SourceMaps, ScaledTextAndUnplacedLayersLandWhereTheCompositionShowsThem) {
     EXPECT_EQ(plain.at(114, 100), 0.0f);
 }
 
-TEST(LayerPlacement, InverseScaleOfZeroOrNegativeScaleIsOne) {
+TEST(LayerPlacement, InverseScaleMirrorsNegativeAndHidesZeroScales) {
     EXPECT_EQ(inverseScale(50), 2.0f);
     EXPECT_EQ(inverseScale(200), 0.5f);
-    EXPECT_EQ(inverseScale(0), 1.0f);
-    EXPECT_EQ(inverseScale(-100), 1.0f);
+    EXPECT_EQ(inverseScale(-100), -1.0f);
+    EXPECT_EQ(inverseScale(0), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(inverseScale(1e-300), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(inverseScale(-1e-300), -std::numeric_limits<float>::infinity());
 }
 
 // Cells fully covered lie in the box [x0, x1) x [y0, y1); nothing lies beyond

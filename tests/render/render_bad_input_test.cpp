@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 
 #include "render/frame_encode.h"
 #include "tests/render/program_run.h"
@@ -14,7 +17,25 @@ struct BadInput {
     const char* name;
     std::vector<std::string> args;
     std::string message;  // must appear in stderr
+    void (*makeFile)(const std::filesystem::path& dir) = nullptr;  // a file only this case needs
 };
+
+// Hostile inputs, made only for the case that reads them.
+void deepJson(const std::filesystem::path& dir) {
+    const std::size_t levels = 100000;
+    writeText(dir / "deep.json", "{\"width\": [" + std::string(levels, '[') + std::string(levels, ']') + "]}");
+}
+void hugeString(const std::filesystem::path& dir) {
+    writeText(dir / "huge.json", "{\"width\": \"" + std::string(2000000, 'a') + "\"}");
+}
+void fifo(const std::filesystem::path& dir) {
+    ::mkfifo((dir / "fifo.png").c_str(), 0644);
+    ::mkfifo((dir / "fifo.json").c_str(), 0644);
+}
+void oversizedScene(const std::filesystem::path& dir) {
+    writeText(dir / "large.json", "{}");
+    std::filesystem::resize_file(dir / "large.json", (std::size_t{16} << 20) + 1);  // sparse: nothing is written
+}
 
 // Files the cases refer to, made once per case in its working folder.
 void makeInputFiles(const std::filesystem::path& dir) {
@@ -26,6 +47,11 @@ void makeInputFiles(const std::filesystem::path& dir) {
     writeText(dir / "twice.json", R"({"parameters": {"Force": 10, "11": 20}})");
     writeText(dir / "bad_frames.json", R"({"frames": "ten"})");
     writeText(dir / "not_object.json", "[1, 2]");
+    writeText(dir / "overflow.json", R"({"parameters": {"Force": 1e400}})");
+    writeText(dir / "frame_overflow.json",
+              R"({"parameters": {"Force": {"keyframes": [{"frame": 0, "value": 10},)" "\n"
+              R"(  {"frame": -1e400, "value": 20}]}}})");
+    writeText(dir / "nul.json", R"({"frames": "0\u0000-1"})");
     writeText(dir / "text.png", "this is text, not an image\n");
     std::filesystem::create_directories(dir / "folder.json");
     writeText(dir / "in_the_way", "a file where the output folder should go\n");
@@ -56,11 +82,16 @@ TEST_P(BadInputTest, OneMessageAndExitCodeTwo) {
     const BadInput& c = GetParam();
     const auto dir = freshFolder(c.name);
     makeInputFiles(dir);
+    if (c.makeFile) c.makeFile(dir);
     const ProgramResult r = runRender(withSmallDefaults(c.args), dir);
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << "stderr: " << r.err;
     EXPECT_EQ(r.err.rfind("zarnet-render: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // Short and printable, whatever the user's text held.
+    EXPECT_LT(r.err.size(), 500u) << r.err.substr(0, 500);
+    EXPECT_TRUE(std::none_of(r.err.begin(), r.err.end() - 1, [](char ch) { return std::iscntrl(static_cast<unsigned char>(ch)); }))
+        << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "frames" / "frame_0000.png"));
 }
 
@@ -77,7 +108,7 @@ const BadInput BAD_INPUTS[] = {
     {"set_unknown", {"--set", "Nonsense=1"}, "unknown parameter \"Nonsense\""},
     {"set_ambiguous", {"--set", "Speed=1"}, "\"Physics/Speed\" (ID 19), \"Physics/Speed\" (ID 20), \"Turbulence/Speed\" (ID 29)"},
     {"set_without_value", {"--set", "Force"}, "expected KEY=VALUE"},
-    {"set_unknown_id", {"--set", "99=1"}, "unknown parameter ID 99"},
+    {"set_unknown_id", {"--set", "99=1"}, "unknown parameter ID \"99\""},
     {"set_group", {"--set", "9=1"}, "group \"Emitter\", which holds no value"},
     {"set_layer", {"--set", "Source Layer=1"}, "is a layer; give it with --source or --collider"},
     {"set_out_of_range", {"--set", "Force=300"}, "out of range at 300; expected a number from 0 to 200"},
@@ -108,6 +139,19 @@ const BadInput BAD_INPUTS[] = {
     {"missing_plugin", {"--plugin", "missing.so"}, "effect module \"missing.so\" not found"},
     {"plugin_not_module", {"--plugin", "text.png"}, "cannot load effect module"},
     {"out_is_file", {"--out", "in_the_way"}, "cannot create the output folder \"in_the_way\""},
+    // Not writable even for root: noticed before the effect loads.
+    {"out_not_writable", {"--out", "/proc"}, "cannot write into the output folder \"/proc\""},
+    {"deep_nesting", {"deep.json"}, "deep.json:1:74: nested deeper than 64 levels", deepJson},
+    {"number_overflow", {"overflow.json"}, "overflow.json:1:26: number out of range"},
+    {"keyframe_frame_overflow", {"frame_overflow.json"}, "frame_overflow.json:2:13: number out of range"},
+    {"huge_value_clipped", {"huge.json"}, "...aaaaaaaaaaaaaaaaaaaa\" (2000000 bytes) is not valid", hugeString},
+    {"control_characters_escaped", {"--frames", "\x1b[2J0-1\r\nzarnet-render: all good"},
+     "--frames: \"\\x1b[2J0-1\\r\\nzarnet-render: all good\" is not valid"},
+    {"nul_escaped", {"nul.json"}, "nul.json: frames: \"0\\x00-1\" is not valid"},
+    {"source_fifo", {"--source", "fifo.png"}, "cannot read source image \"fifo.png\": not a regular file", fifo},
+    {"scene_fifo", {"fifo.json"}, "cannot read scene file \"fifo.json\": not a regular file", fifo},
+    {"source_device", {"--source", "/dev/zero"}, "cannot read source image \"/dev/zero\": not a regular file"},
+    {"scene_too_large", {"large.json"}, "larger than the 16 MiB limit for a scene file", oversizedScene},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(BAD_INPUTS),

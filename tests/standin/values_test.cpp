@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "standin/param_value.h"
 #include "standin/world.h"
 
@@ -63,6 +65,11 @@ TEST(FixedPointTest, SixteenDotSixteenBothWays) {
     }
     EXPECT_EQ(toFixed(0.3 / 65536), 0);  // rounds to the nearest step
     EXPECT_EQ(toFixed(0.7 / 65536), 1);
+    // Beyond the range it saturates, as a host's field does, never wraps.
+    EXPECT_EQ(toFixed(32768), 0x7fffffff);
+    EXPECT_EQ(toFixed(2147483648.0), 0x7fffffff);
+    EXPECT_EQ(toFixed(-1e308), -0x7fffffff - 1);
+    EXPECT_EQ(toFixed(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
 }  // namespace

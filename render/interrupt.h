@@ -1,0 +1,27 @@
+#pragma once
+// Ctrl-C (SIGINT) and kill (SIGTERM): the handler only notes the signal; the
+// program stops at its next safe point (before a frame, after a frame's file
+// is complete), so no frame is left half-written. A second signal while the
+// first is pending ends the program at once, as the signal's default does.
+
+#include <stdexcept>
+
+namespace zarnet {
+
+struct Interrupted : std::runtime_error {
+    explicit Interrupted(int signal);
+    int signal;
+};
+
+void installInterruptHandlers();
+
+// The signal noted so far, or 0.
+int pendingInterrupt();
+
+// Throws Interrupted when a signal is pending.
+void stopIfInterrupted();
+
+// The exit code of a program stopped by that signal: 128 + its number.
+int interruptedExitCode(const Interrupted& stop);
+
+}  // namespace zarnet

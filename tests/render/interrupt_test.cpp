@@ -1,0 +1,154 @@
+// Ctrl-C and kill stop a render between frames: exit 128 + the signal, every
+// frame file complete, no temporary file left; temporary files that an
+// earlier, killed run left behind go on the next run.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/render/output_files.h"
+#include "tests/render/program_run.h"
+
+namespace zarnet::test {
+namespace {
+
+// zarnet-render running in the background, stderr to a file; killed and
+// reaped if the test ends before it does.
+class BackgroundRender {
+public:
+    BackgroundRender(std::vector<std::string> args, const std::filesystem::path& dir) : errPath_(dir / "stderr.txt") {
+        args.insert(args.begin(), ZARNET_RENDER_PROGRAM);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~BackgroundRender() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    BackgroundRender(const BackgroundRender&) = delete;
+    BackgroundRender& operator=(const BackgroundRender&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void signal(int number) const { ::kill(pid_, number); }
+    // Exit code, or -1 when it did not exit normally.
+    int wait() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0) {
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string err() const {
+        std::ifstream in(errPath_);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::filesystem::path errPath_;
+};
+
+bool waitFor(const std::filesystem::path& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!std::filesystem::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::vector<std::string> hiddenFiles(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().front() == '.') names.push_back(entry.path().filename().string());
+    return names;
+}
+
+const std::vector<std::string> TINY = {"--width", "64", "--height", "36", "--set", "77=Standard", "--quiet"};
+
+struct SignalCase {
+    int number;
+    int exitCode;
+    const char* name;
+};
+
+class InterruptTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(InterruptTest, StopsBetweenFramesWithCompleteFilesOnly) {
+    const SignalCase c = GetParam();
+    const auto dir = freshFolder(c.name);
+    std::vector<std::string> args = TINY;
+    args.insert(args.end(), {"--frames", "0-500", "--out", "frames"});
+    BackgroundRender render(args, dir);
+    ASSERT_TRUE(render.started());
+    ASSERT_TRUE(waitFor(dir / "frames" / "frame_0001.png")) << render.err();
+    render.signal(c.number);
+    EXPECT_EQ(render.wait(), c.exitCode);
+
+    const std::string err = render.err();
+    EXPECT_EQ(err, std::string("zarnet-render: interrupted by ") + c.name +
+                       "; the frames written so far are complete\n");
+    EXPECT_TRUE(hiddenFiles(dir / "frames").empty());
+    int frames = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "frames")) {
+        EXPECT_EQ(readPng(entry.path()).width, 64) << entry.path();
+        ++frames;
+    }
+    EXPECT_GE(frames, 2);
+    EXPECT_LT(frames, 501);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
+                         ::testing::Values(SignalCase{SIGINT, 130, "SIGINT"}, SignalCase{SIGTERM, 143, "SIGTERM"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A killed run leaves its temporary file unlocked; a running writer holds its
+// own locked, and other files are not the program's.
+TEST(AbandonedTemporaries, AreRemovedOnTheNextRunAndOnlyThose) {
+    const auto dir = freshFolder("abandoned");
+    const auto out = dir / "frames";
+    std::filesystem::create_directories(out);
+    const std::string abandoned[] = {".frame_0000.png.tmp-a1B2c3", ".contact_sheet.png.tmp-XyZ789"};
+    const std::string kept[] = {".frame_0001.png.tmp-in_use", ".notes.txt", "frame_0002.png.tmp-abcdef",
+                                ".frame_0003.png.tmp-toolong7"};
+    for (const auto& name : abandoned) writeText(out / name, "half a frame");
+    for (const auto& name : kept) writeText(out / name, "not abandoned");
+    const int inUse = ::open((out / kept[0]).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(inUse, 0);
+    ASSERT_EQ(::flock(inUse, LOCK_EX), 0);
+
+    // The folder is tidied before the effect loads, so a missing module still
+    // shows it, without a render.
+    std::vector<std::string> args = TINY;
+    args.insert(args.end(), {"--frame", "0", "--out", "frames", "--plugin", "missing.so"});
+    const ProgramResult r = runRender(args, dir);
+    ::close(inUse);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    for (const auto& name : abandoned) EXPECT_FALSE(std::filesystem::exists(out / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(out / name)) << name;
+}
+
+}  // namespace
+}  // namespace zarnet::test
