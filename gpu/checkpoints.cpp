@@ -61,11 +61,15 @@ std::size_t checkpointBytes(int32_t gridN, int32_t dyeN) {
 
 bool captureCheckpoint(const SolverContext& ctx, int32_t step, Checkpoint& out) {
     const std::size_t bytes = checkpointBytes(ctx.gridN, ctx.dyeN);
-    std::unique_ptr<std::byte[]> data(new (std::nothrow) std::byte[bytes]);
-    if (!data) return false;
+    std::vector<std::byte> data;
+    try {
+        data.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;  // no copy this time; the run goes on without it
+    }
     std::size_t offset = 0;
     for (const StatePart& part : stateParts(ctx.gridN, ctx.dyeN)) {
-        if (clApi().clEnqueueReadBuffer(ctx.queue, ctx.*part.buffer, CL_TRUE, 0, part.bytes, data.get() + offset,
+        if (clApi().clEnqueueReadBuffer(ctx.queue, ctx.*part.buffer, CL_TRUE, 0, part.bytes, data.data() + offset,
                                         0, nullptr, nullptr) != CL_SUCCESS)
             return false;
         offset += part.bytes;
@@ -78,11 +82,12 @@ bool captureCheckpoint(const SolverContext& ctx, int32_t step, Checkpoint& out) 
 }
 
 bool restoreCheckpoint(SolverContext& ctx, const Checkpoint& checkpoint) {
-    if (!checkpoint.data || checkpoint.bytes != checkpointBytes(ctx.gridN, checkpoint.dyeN)) return false;
+    if (checkpoint.data.size() != checkpoint.bytes || checkpoint.bytes != checkpointBytes(ctx.gridN, checkpoint.dyeN))
+        return false;
     std::size_t offset = 0;
     for (const StatePart& part : stateParts(ctx.gridN, checkpoint.dyeN)) {
         if (clApi().clEnqueueWriteBuffer(ctx.queue, ctx.*part.buffer, CL_TRUE, 0, part.bytes,
-                                         checkpoint.data.get() + offset, 0, nullptr, nullptr) != CL_SUCCESS)
+                                         checkpoint.data.data() + offset, 0, nullptr, nullptr) != CL_SUCCESS)
             return false;
         offset += part.bytes;
     }

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "gpu/sim_state_key.h"
@@ -20,7 +19,7 @@ struct Checkpoint {
     int32_t step = -1;  // the state after this step
     int32_t dyeN = 0;
     std::size_t bytes = 0;
-    std::shared_ptr<const std::byte[]> data;  // never written once taken, so copies may share it
+    std::vector<std::byte> data;
 };
 
 struct CheckpointStore {
