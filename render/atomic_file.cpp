@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "render/render_error.h"
 
@@ -38,19 +39,26 @@ void syncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
+// A hidden temporary file beside path, open for writing; its name goes to temp.
+int openHiddenTemp(const std::filesystem::path& path, std::string& temp) {
+    std::string hidden = ".";
+    hidden.append(path.filename().string()).append(".tmp-XXXXXX");
+    temp = (path.parent_path() / hidden).string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) failWith(path, errno);
+    // mkstemp makes the file private; a finished file gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    return fd;
+}
+
 }  // namespace
 
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     const std::filesystem::path folder = path.parent_path();
-    std::string hidden = ".";
-    hidden.append(path.filename().string()).append(".tmp-XXXXXX");
-    std::string temp = (folder / hidden).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) failWith(path, errno);
-    // mkstemp makes the file private; a finished frame gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    std::string temp;
+    const int fd = openHiddenTemp(path, temp);
 
     if (!writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
         const int error = errno;
@@ -64,6 +72,30 @@ void writeFileAtomically(const std::filesystem::path& path, const std::vector<ui
         failWith(path, error);
     }
     syncFolder(folder);
+}
+
+PendingFile::PendingFile(std::filesystem::path target) : target_(std::move(target)) {
+    std::string temp;
+    const int fd = openHiddenTemp(target_, temp);
+    ::close(fd);
+    temp_ = temp;
+}
+
+PendingFile::~PendingFile() {
+    if (!committed_) ::unlink(temp_.c_str());
+}
+
+void PendingFile::commit() {
+    const int fd = ::open(temp_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) failWith(target_, errno);
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        failWith(target_, error);
+    }
+    if (::close(fd) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) failWith(target_, errno);
+    committed_ = true;
+    syncFolder(target_.parent_path());
 }
 
 void ensureFolder(const std::filesystem::path& folder) {

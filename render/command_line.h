@@ -2,6 +2,8 @@
 // The program's options, as given; anything not given stays empty so the
 // scene (or the built-in default) decides.
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -24,7 +26,8 @@ struct CommandLine {
     std::vector<std::string> sets;  // KEY=VALUE, in the order given
     std::optional<std::filesystem::path> sourceImage;
     std::optional<std::filesystem::path> colliderImage;
-    OutputFormat format = OutputFormat::png;
+    std::vector<OutputFormat> formats{OutputFormat::png};
+    std::array<uint8_t, 3> background{0, 0, 0};
     std::filesystem::path outDir = "out";
     std::filesystem::path plugin;   // empty: the module built with the program
     bool contactSheet = false;

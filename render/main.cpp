@@ -10,6 +10,7 @@
 #include "render/effect_session.h"
 #include "render/image_read.h"
 #include "render/param_listing.h"
+#include "render/output_plan.h"
 #include "render/param_settings.h"
 #include "render/render_error.h"
 #include "render/render_job.h"
@@ -56,7 +57,7 @@ int run(int argc, char** argv, bool& rendering) {
     }
 
     const Scene scene = cl->scenePath ? loadSceneFile(*cl->scenePath) : builtinScene();
-    RenderJob job{mergeSettings(scene, *cl), cl->format, cl->outDir, cl->contactSheet, cl->quiet};
+    RenderJob job{mergeSettings(scene, *cl), cl->formats, cl->outDir, cl->contactSheet, cl->quiet, cl->background};
     const auto source = chosenLayer(scene.source, cl->sourceImage);
     const auto collider = chosenLayer(scene.collider, cl->colliderImage);
     // Images are read before the effect loads, so a wrong path fails fast.
@@ -65,7 +66,7 @@ int run(int argc, char** argv, bool& rendering) {
     if (collider) colliderImage = readImageFile(collider->image, "collider image");
 
     checkCompositionFits(job.settings.width, job.settings.height, job.settings.depth);
-    ensureFolder(job.outDir);
+    ensureFolder(planOutputs(job.outDir, job.formats).folder);
 
     auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps);
     const auto params = resolveParams(session->table, scene.params, cl->sets);
@@ -77,7 +78,6 @@ int run(int argc, char** argv, bool& rendering) {
     rendering = true;
     renderFrames(*session, job);
     for (const auto& finding : hostFindings(*session)) std::cerr << "zarnet-render: host warning: " << finding << "\n";
-    if (!job.quiet) std::cerr << "frames are in " << job.outDir.string() << "/\n";
     return 0;
 }
 

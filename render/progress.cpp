@@ -7,48 +7,33 @@
 namespace zarnet {
 namespace {
 
-double stepsOf(int64_t frame) { return static_cast<double>(frame + 1); }
-
-double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+double secondsBetween(ProgressClock::time_point from, ProgressClock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
-}
-
-// Steps of frames first..last: the sum of k + 1.
-double stepsOfRange(int64_t first, int64_t last) {
-    if (last < first) return 0;
-    return static_cast<double>(last - first + 1) * (stepsOf(first) + stepsOf(last)) / 2.0;
 }
 
 }  // namespace
 
-Progress startProgress(FrameRange frames, bool quiet, std::FILE* stream) {
+Progress startProgress(FrameRange frames, bool quiet, std::FILE* stream, ProgressClock::time_point now) {
     Progress p;
     p.stream = quiet ? nullptr : stream;
     p.terminal = p.stream && ::isatty(::fileno(p.stream)) != 0;
-    p.frames = frames;
-    p.start = p.lastFrameEnd = std::chrono::steady_clock::now();
+    p.total = frames.last - frames.first + 1;
+    p.start = p.lastFrameEnd = now;
     return p;
 }
 
-void addFrameTime(FrameTimeFit& fit, double steps, double seconds) {
-    fit.n += 1;
-    fit.sumSteps += steps;
-    fit.sumSeconds += seconds;
-    fit.sumSteps2 += steps * steps;
-    fit.sumStepsSeconds += steps * seconds;
+void addFrameTime(FrameTimes& times, double seconds) {
+    if (times.frames == 0)
+        times.firstSeconds = seconds;
+    else
+        times.laterSeconds += seconds;
+    ++times.frames;
 }
 
-double estimatedRestSeconds(const FrameTimeFit& fit, double frames, double steps) {
-    if (fit.n <= 0 || frames <= 0) return 0;
-    const double spread = fit.n * fit.sumSteps2 - fit.sumSteps * fit.sumSteps;
-    if (spread > 1e-9) {
-        const double perStep = (fit.n * fit.sumStepsSeconds - fit.sumSteps * fit.sumSeconds) / spread;
-        const double fixed = (fit.sumSeconds - perStep * fit.sumSteps) / fit.n;
-        if (perStep > 0 && fixed >= 0) return fixed * frames + perStep * steps;
-    }
-    // Too few or too noisy frames for the fit: one unit per step and one per frame.
-    const double unit = fit.sumSeconds / (fit.sumSteps + fit.n);
-    return unit * (frames + steps);
+std::optional<double> estimatedRestSeconds(const FrameTimes& times, int64_t framesLeft) {
+    if (framesLeft <= 0) return 0.0;
+    if (times.frames < 2) return std::nullopt;
+    return times.laterSeconds / static_cast<double>(times.frames - 1) * static_cast<double>(framesLeft);
 }
 
 std::string formatDuration(double seconds) {
@@ -65,19 +50,16 @@ std::string formatDuration(double seconds) {
     return text;
 }
 
-void reportFrameDone(Progress& p, int64_t frame) {
+void reportFrameDone(Progress& p, int64_t frame, ProgressClock::time_point now) {
     ++p.framesDone;
-    const auto now = std::chrono::steady_clock::now();
-    addFrameTime(p.fit, stepsOf(frame), secondsBetween(p.lastFrameEnd, now));
+    addFrameTime(p.times, secondsBetween(p.lastFrameEnd, now));
     p.lastFrameEnd = now;
     if (!p.stream) return;
-    const int64_t total = p.frames.last - p.frames.first + 1;
-    const double elapsed = secondsBetween(p.start, now);
-    const double rest = estimatedRestSeconds(p.fit, static_cast<double>(p.frames.last - frame),
-                                             stepsOfRange(frame + 1, p.frames.last));
-    const std::string line = "frame " + std::to_string(frame) + " done (" + std::to_string(p.framesDone) + " of " +
-                             std::to_string(total) + "), elapsed " + formatDuration(elapsed) + ", about " +
-                             formatDuration(rest) + " left";
+    const auto rest = estimatedRestSeconds(p.times, p.total - p.framesDone);
+    std::string line = "frame " + std::to_string(frame) + " done (" + std::to_string(p.framesDone) + " of " +
+                       std::to_string(p.total) + "), elapsed " + formatDuration(secondsBetween(p.start, now));
+    if (p.framesDone < p.total)
+        line += rest ? ", about " + formatDuration(*rest) + " left" : ", time left known after the next frame";
     if (p.terminal) {
         std::fprintf(p.stream, "\r\033[K%s", line.c_str());
         p.lineOpen = true;
@@ -87,12 +69,15 @@ void reportFrameDone(Progress& p, int64_t frame) {
     std::fflush(p.stream);
 }
 
-void finishProgress(Progress& p) {
+void finishProgress(Progress& p, ProgressClock::time_point now) {
     if (!p.stream) return;
     if (p.lineOpen) std::fputc('\n', p.stream);
     p.lineOpen = false;
-    std::fprintf(p.stream, "rendered %lld frame%s in %s\n", static_cast<long long>(p.framesDone),
-                 p.framesDone == 1 ? "" : "s", formatDuration(secondsBetween(p.start, std::chrono::steady_clock::now())).c_str());
+    const double total = secondsBetween(p.start, now);
+    std::string line = "rendered " + std::to_string(p.framesDone) + (p.framesDone == 1 ? " frame" : " frames") +
+                       " in " + formatDuration(total);
+    if (p.framesDone > 0) line += ", " + formatDuration(total / static_cast<double>(p.framesDone)) + " per frame";
+    std::fprintf(p.stream, "%s\n", line.c_str());
     std::fflush(p.stream);
 }
 

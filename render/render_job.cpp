@@ -1,10 +1,14 @@
 #include "render/render_job.h"
 
 #include <cstdio>
+#include <iostream>
+#include <memory>
 
 #include "render/atomic_file.h"
 #include "render/contact_sheet.h"
 #include "render/frame_encode.h"
+#include "render/movie_writer.h"
+#include "render/output_plan.h"
 #include "render/progress.h"
 
 namespace zarnet {
@@ -18,17 +22,27 @@ std::string frameFileName(int64_t frame, OutputFormat format) {
 
 void renderFrames(EffectSession& session, const RenderJob& job) {
     const RenderSettings& s = job.settings;
+    const OutputPlan plan = planOutputs(job.outDir, job.formats);
     Progress progress = startProgress(s.frames, job.quiet, stderr);
     ContactSheet sheet;
+    std::vector<std::unique_ptr<MovieWriter>> movies;
+    for (const auto& [format, path] : plan.movies)
+        movies.push_back(std::make_unique<MovieWriter>(MovieSpec{format, path, s.fps, job.background}));
 
     for (int64_t k = s.frames.first; k <= s.frames.last; ++k) {
         const FrameImage frame = renderFrame(session, k, s.depth, s.downsample);
-        writeFileAtomically(job.outDir / frameFileName(k, job.format), encodeFrame(frame, job.format));
+        for (const OutputFormat format : plan.frameFormats)
+            writeFileAtomically(plan.folder / frameFileName(k, format), encodeFrame(frame, format));
+        for (auto& movie : movies) movie->addFrame(frame);
         if (job.contactSheet) addToContactSheet(sheet, frame);
         reportFrameDone(progress, k);
     }
-    if (job.contactSheet) writeFileAtomically(job.outDir / "contact_sheet.png", encodePng(composeContactSheet(sheet)));
+    for (auto& movie : movies) movie->finish();
+    if (job.contactSheet) writeFileAtomically(plan.folder / "contact_sheet.png", encodePng(composeContactSheet(sheet)));
     finishProgress(progress);
+    if (job.quiet) return;
+    if (!plan.frameFormats.empty() || job.contactSheet) std::cerr << "frames are in " << plan.folder.string() << "/\n";
+    for (const auto& movie : movies) std::cerr << "movie: " << movie->spec().path.string() << "\n";
 }
 
 }  // namespace zarnet
