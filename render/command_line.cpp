@@ -59,6 +59,12 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     app.add_flag("--contact-sheet", cl.contactSheet, "Also write contact_sheet.png: the frames in a grid");
     app.add_flag("--quiet", cl.quiet, "No progress on stderr");
     app.add_flag("--list-params", cl.listParams, "List the effect's parameters with their IDs and ranges, then exit");
+    std::string device;
+    app.add_option("--device", device, "The OpenCL device, by number or name from --list-devices")
+        ->type_name("N|TEXT");
+    app.add_flag("--list-devices", cl.listDevices, "List the OpenCL devices the ICD loader offers, then exit");
+    app.add_flag("--allow-no-device", cl.allowNoDevice,
+                 "Without an OpenCL device, write the effect's transparent frames instead of stopping");
 
     try {
         app.parse(argc, argv);
@@ -85,6 +91,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     if (outDir.empty()) throw RenderError("--out: the output folder name is empty");
     cl.outDir = outDir;
     cl.plugin = plugin;
+    if (app.count("--device") > 0) cl.device = device;
     return cl;
 }
 

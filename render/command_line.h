@@ -33,6 +33,9 @@ struct CommandLine {
     bool contactSheet = false;
     bool quiet = false;
     bool listParams = false;
+    bool listDevices = false;
+    bool allowNoDevice = false;
+    std::optional<std::string> device;  // --device N|TEXT
 };
 
 // Empty when --help was asked for: the help went to `out`. Throws

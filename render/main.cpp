@@ -7,6 +7,8 @@
 #include "render/atomic_file.h"
 #include "render/builtin_scene.h"
 #include "render/command_line.h"
+#include "render/device_choice.h"
+#include "render/device_probe.h"
 #include "render/effect_session.h"
 #include "render/image_read.h"
 #include "render/param_listing.h"
@@ -50,6 +52,10 @@ int run(int argc, char** argv, bool& rendering) {
     const auto cl = parseCommandLine(argc, argv, std::cout);
     if (!cl) return 0;
 
+    if (cl->listDevices) {
+        printDeviceList(listDevices(), std::cout);
+        return 0;
+    }
     if (cl->listParams) {
         const auto session = openEffect(pluginPath(*cl), cl->host.value_or(HostKind::afterEffects), 30);
         printParamTable(session->table, std::cout);
@@ -68,6 +74,7 @@ int run(int argc, char** argv, bool& rendering) {
     checkCompositionFits(job.settings.width, job.settings.height, job.settings.depth);
     ensureFolder(planOutputs(job.outDir, job.formats).folder);
 
+    if (!prepareDevice(cl->device, cl->allowNoDevice, job.quiet, std::cerr)) return EXIT_RENDER_FAILED;
     auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps);
     const auto params = resolveParams(session->table, scene.params, cl->sets);
     setComposition(*session, job.settings.width, job.settings.height);
