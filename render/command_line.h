@@ -33,6 +33,7 @@ struct CommandLine {
     bool contactSheet = false;
     bool quiet = false;
     bool listParams = false;
+    bool markdown = false;  // --list-params as a Markdown table
     bool listDevices = false;
     bool allowNoDevice = false;
     std::optional<std::string> device;  // --device N|TEXT

@@ -58,7 +58,10 @@ int run(int argc, char** argv, bool& rendering) {
     }
     if (cl->listParams) {
         const auto session = openEffect(pluginPath(*cl), cl->host.value_or(HostKind::afterEffects), 30);
-        printParamTable(session->table, std::cout);
+        if (cl->markdown)
+            printParamMarkdown(session->table, std::cout);
+        else
+            printParamTable(session->table, std::cout);
         return 0;
     }
 
@@ -76,7 +79,8 @@ int run(int argc, char** argv, bool& rendering) {
 
     if (!prepareDevice(cl->device, cl->allowNoDevice, job.quiet, std::cerr)) return EXIT_RENDER_FAILED;
     auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps);
-    const auto params = resolveParams(session->table, scene.params, cl->sets);
+    const auto params = resolveParams(session->table, scene.params, cl->sets,
+                                      {double(job.settings.width), double(job.settings.height)});
     setComposition(*session, job.settings.width, job.settings.height);
     if (source) setSourceLayer(*session, *sourceImage, *source);
     if (collider) setColliderLayer(*session, *colliderImage, *collider);
