@@ -10,6 +10,7 @@
 #include "render/device_choice.h"
 #include "render/device_probe.h"
 #include "render/effect_session.h"
+#include "render/emitter_check.h"
 #include "render/image_read.h"
 #include "render/param_listing.h"
 #include "render/output_plan.h"
@@ -81,6 +82,9 @@ int run(int argc, char** argv, bool& rendering) {
     auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps);
     const auto params = resolveParams(session->table, scene.params, cl->sets,
                                       {double(job.settings.width), double(job.settings.height)});
+    if (const auto warning = emitterOutsideWarning(session->table, params, job.settings.frames, job.settings.width,
+                                                   job.settings.height, source.has_value()))
+        std::cerr << "zarnet-render: warning: " << *warning << "\n";
     setComposition(*session, job.settings.width, job.settings.height);
     if (source) setSourceLayer(*session, *sourceImage, *source);
     if (collider) setColliderLayer(*session, *colliderImage, *collider);
