@@ -1,16 +1,19 @@
 #pragma once
-// Before rendering: the device the effect will use, chosen with --device
-// and said on stderr, or the one clear line when there is none.
+// Before the effect loads: the device it will use, chosen with --device,
+// or the one clear line when there is none.
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 
 namespace zarnet {
 
-// False when there is no device and transparent frames were not asked for
-// (the reason went to err). Throws RenderError for a --device that names
-// no device. Must run before the effect module loads.
-bool prepareDevice(const std::optional<std::string>& choice, bool allowNoDevice, bool quiet, std::ostream& err);
+struct DeviceCheck {
+    bool usable = false;  // false: no device, and transparent frames were not asked for
+    std::string line;     // "device: ..." to say before rendering, or why there is no device
+};
+
+// Throws RenderError for a --device that names no device. Must run before
+// the effect module loads: a choice restricts the ICD loader it will use.
+DeviceCheck checkDevice(const std::optional<std::string>& choice, bool allowNoDevice);
 
 }  // namespace zarnet

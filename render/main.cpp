@@ -76,9 +76,14 @@ int run(int argc, char** argv, bool& rendering) {
     if (collider) colliderImage = readImageFile(collider->image, "collider image");
 
     checkCompositionFits(job.settings.width, job.settings.height, job.settings.depth);
-    ensureFolder(planOutputs(job.outDir, job.formats).folder);
+    const OutputPlan plan = planOutputs(job.outDir, job.formats);  // a wrong --out fails before the device is asked
+    const DeviceCheck device = checkDevice(cl->device, cl->allowNoDevice);
+    if (!device.usable) {
+        std::cerr << "zarnet-render: " << device.line << "\n";
+        return EXIT_RENDER_FAILED;
+    }
+    ensureFolder(plan.folder);
 
-    if (!prepareDevice(cl->device, cl->allowNoDevice, job.quiet, std::cerr)) return EXIT_RENDER_FAILED;
     auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps);
     const auto params = resolveParams(session->table, scene.params, cl->sets,
                                       {double(job.settings.width), double(job.settings.height)});
@@ -90,6 +95,7 @@ int run(int argc, char** argv, bool& rendering) {
     if (collider) setColliderLayer(*session, *colliderImage, *collider);
     applyParams(*session, params);
 
+    if (!job.quiet) std::cerr << device.line << "\n";
     rendering = true;
     renderFrames(*session, job);
     for (const auto& finding : hostFindings(*session)) std::cerr << "zarnet-render: host warning: " << finding << "\n";
