@@ -142,6 +142,7 @@ void configure(AVCodecContext& c, const MovieSpec& spec, const Recipe& recipe, i
     }
     if (spec.format == OutputFormat::mov) {
         c.profile = FF_PROFILE_PRORES_4444;
+        av_opt_set(c.priv_data, "profile", "4444", 0);
         av_opt_set_int(c.priv_data, "alpha_bits", 16, 0);
     } else if (spec.format == OutputFormat::mp4) {
         c.gop_size = spec.fps;  // a key frame a second keeps scrubbing quick

@@ -68,6 +68,10 @@ DecodedMovie decodeMovie(const std::filesystem::path& path) {
     DecodedMovie movie;
     movie.container = input->iformat->name;
     movie.codec = codec->name;
+    for (int i = 0; i < 4; ++i) {
+        const auto c = static_cast<char>((stream->codecpar->codec_tag >> (8 * i)) & 0xff);
+        if (c != 0) movie.codecTag += c;
+    }
     movie.width = stream->codecpar->width;
     movie.height = stream->codecpar->height;
     movie.rateNum = stream->avg_frame_rate.num;

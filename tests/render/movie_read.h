@@ -12,6 +12,7 @@ namespace zarnet::test {
 struct DecodedMovie {
     std::string container;           // the demuxer's name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
     std::string codec;               // "prores", "h264", "gif"
+    std::string codecTag;            // the container's four characters, e.g. "ap4h" for ProRes 4444
     std::string pixelFormat;         // as decoded, e.g. "yuva444p10le"
     int bitsPerChannel = 0;          // of the decoded pixel format's first component
     bool hasAlpha = false;           // the decoded pixel format carries alpha

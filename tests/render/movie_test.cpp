@@ -88,6 +88,7 @@ TEST(Movie, EachFormatRoundTripsAgainstThePngFrames) {
 
     const DecodedMovie mov = decodeMovie(dir / "out" / "zarnet.mov");
     expectShape(mov, "prores");
+    EXPECT_EQ(mov.codecTag, "ap4h");  // ProRes 4444
     EXPECT_EQ(mov.rateNum, FPS * mov.rateDen);
     EXPECT_TRUE(mov.hasAlpha) << mov.pixelFormat;
     EXPECT_GE(mov.bitsPerChannel, 10) << mov.pixelFormat;
