@@ -11,6 +11,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -63,6 +64,11 @@ Recipe recipeOf(OutputFormat format) {
         default: break;
     }
     return {"mov", "prores_ks", AV_PIX_FMT_YUVA444P10LE, AV_PIX_FMT_RGBA64};
+}
+
+// H.264 4:2:0 needs even edges: an odd one grows by a copy of its last row or column.
+int32_t encodedEdge(OutputFormat format, int32_t edge) {
+    return format == OutputFormat::mp4 ? edge + (edge & 1) : edge;
 }
 
 uint8_t byteOf(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -157,16 +163,10 @@ MovieWriter::MovieWriter(MovieSpec spec) : spec_(std::move(spec)) {}
 
 MovieWriter::~MovieWriter() = default;
 
-namespace {
-
-// H.264 4:2:0 needs even edges: an odd one grows by a copy of its last row or column.
-int32_t encodedEdge(OutputFormat format, int32_t edge) {
-    return format == OutputFormat::mp4 ? edge + (edge & 1) : edge;
-}
-
-}  // namespace
-
 void MovieWriter::open(int32_t width, int32_t height) {
+    // The libraries' own chatter (encoder statistics) would bury our one-line
+    // messages; every failure comes back as a status and is said by us.
+    av_log_set_level(AV_LOG_QUIET);
     auto e = std::make_unique<Encoder>();
     e->recipe = recipeOf(spec_.format);
     e->width = width;

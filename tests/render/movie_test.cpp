@@ -82,6 +82,7 @@ TEST(Movie, EachFormatRoundTripsAgainstThePngFrames) {
     const auto dir = freshFolder("movies");
     const ProgramResult r = runRender(smallRender({"--format", "png,mov,mp4,gif", "--background", "#204060"}), dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "--quiet: not even the encoders' statistics";
     std::vector<PngPixels> pngs;
     for (int k = 1; k <= 3; ++k) pngs.push_back(readPng(dir / "out" / ("frame_000" + std::to_string(k) + ".png")));
     ASSERT_GT(coveredShare(pngs[2]), 0.01) << "too little smoke to compare";
