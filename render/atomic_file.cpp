@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "render/quote.h"
 #include "render/render_error.h"
@@ -69,17 +70,23 @@ int createLockedTemporary(const std::filesystem::path& target, std::string& temp
     }
 }
 
+// A hidden, locked temporary file beside path, open for writing; its name goes to temp.
+int openHiddenTemp(const std::filesystem::path& path, std::string& temp) {
+    const int fd = createLockedTemporary(path, temp);
+    if (fd < 0) failWith(path, errno);
+    // mkstemp makes the file private; a finished file gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    return fd;
+}
+
 }  // namespace
 
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     const std::filesystem::path folder = path.parent_path();
     std::string temp;
-    const int fd = createLockedTemporary(path, temp);
-    if (fd < 0) failWith(path, errno);
-    // mkstemp makes the file private; a finished frame gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    const int fd = openHiddenTemp(path, temp);
 
     if (!writeAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
         const int error = errno;
@@ -96,6 +103,27 @@ void writeFileAtomically(const std::filesystem::path& path, const std::vector<ui
     }
     if (::close(fd) != 0) failWith(path, errno);
     syncFolder(folder);
+}
+
+PendingFile::PendingFile(std::filesystem::path target) : target_(std::move(target)) {
+    std::string temp;
+    fd_ = openHiddenTemp(target_, temp);
+    temp_ = temp;
+}
+
+PendingFile::~PendingFile() {
+    if (!committed_) ::unlink(temp_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void PendingFile::commit() {
+    // The writer has closed its own handle; fsync through ours reaches the same file.
+    if (::fsync(fd_) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) failWith(target_, errno);
+    committed_ = true;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) failWith(target_, errno);
+    syncFolder(target_.parent_path());
 }
 
 void ensureFolder(const std::filesystem::path& folder) {

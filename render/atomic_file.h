@@ -13,6 +13,29 @@ namespace zarnet {
 // Throws RenderError naming the file and the system's reason.
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
+// A file another writer fills by name (a movie muxer opens its own
+// handle): a hidden temporary file beside the target until commit()
+// flushes it and renames it over the target. Removed if never committed.
+class PendingFile {
+public:
+    // Throws RenderError naming the target when the temporary file cannot be made.
+    explicit PendingFile(std::filesystem::path target);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    const std::filesystem::path& tempPath() const { return temp_; }
+    const std::filesystem::path& target() const { return target_; }
+    // Throws RenderError naming the target.
+    void commit();
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    int fd_ = -1;  // held open, and so locked, until commit: no starting run takes it for abandoned
+    bool committed_ = false;
+};
+
 // Creates the folder (and its parents); throws RenderError when it cannot.
 void ensureFolder(const std::filesystem::path& folder);
 

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "render/output_plan.h"
 #include "render/quote.h"
 #include "render/render_error.h"
 
@@ -28,6 +29,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     CommandLine cl;
     std::string scene, frame, frames, width, height, fps, depth, downsample, host, format, source, collider, plugin;
     std::string outDir = cl.outDir.string();
+    std::string background;
     app.add_option("SCENE.json", scene, "Scene file (default: the built-in scene)");
     auto* frameOpt = app.add_option("--frame", frame, "One frame to render")->type_name("K");
     auto* framesOpt = app.add_option("--frames", frames,
@@ -47,12 +49,27 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     app.add_option("--source", source, "A source layer from an image file, centred, at 100 %")->type_name("IMG");
     app.add_option("--collider", collider, "A collider layer from an image file, centred, at 100 %")->type_name("IMG");
     app.add_option("--host", host, "Which host to stand in for: ae or premiere (default ae)")->type_name("ae|premiere");
-    app.add_option("--format", format, "Output format: png, exr or raw (default png)")->type_name("png|exr|raw");
-    app.add_option("--out", outDir, "Output folder (default ./out)")->type_name("DIR");
+    app.add_option("--format", format,
+                   "Output formats, comma-separated: frame files png, exr, raw; movies mov (ProRes 4444 with "
+                   "alpha), mp4 (H.264 over --background), gif (default png)")
+        ->type_name("png,mov,...");
+    app.add_option("--background", background, "Colour behind the smoke in mp4 and gif (default #000000)")
+        ->type_name("#rrggbb");
+    app.add_option("--out", outDir,
+                   "Output folder (default ./out), or a movie's file name ending in .mov, .mp4 or .gif")
+        ->type_name("DIR|FILE");
     app.add_option("--plugin", plugin, "The effect module (default: the one built with the program)")->type_name("PATH");
     app.add_flag("--contact-sheet", cl.contactSheet, "Also write contact_sheet.png: the frames in a grid");
-    app.add_flag("--quiet", cl.quiet, "No progress on stderr");
-    app.add_flag("--list-params", cl.listParams, "List the effect's parameters with their IDs and ranges, then exit");
+    app.add_flag("--quiet", cl.quiet, "No progress and no device line on stderr");
+    app.add_flag("--list-params", cl.listParams,
+                 "List the effect's controls with their IDs, ranges, defaults and meaning, then exit");
+    app.add_flag("--markdown", cl.markdown, "With --list-params: as a Markdown table");
+    std::string device;
+    app.add_option("--device", device, "The OpenCL device, by number or name from --list-devices")
+        ->type_name("N|TEXT");
+    app.add_flag("--list-devices", cl.listDevices, "List the OpenCL devices the ICD loader offers, then exit");
+    app.add_flag("--allow-no-device", cl.allowNoDevice,
+                 "Without an OpenCL device, write the effect's transparent frames instead of stopping");
 
     try {
         app.parse(argc, argv);
@@ -72,12 +89,14 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     convert(app, depth, "--depth", parseDepth, cl.depth);
     convert(app, downsample, "--downsample", parseDownsample, cl.downsample);
     convert(app, host, "--host", parseHost, cl.host);
-    if (app.count("--format") > 0) cl.format = parseFormat(format, "--format");
+    if (app.count("--format") > 0) cl.formats = parseFormatList(format, "--format");
+    if (app.count("--background") > 0) cl.background = parseBackground(background, "--background");
     if (app.count("--source") > 0) cl.sourceImage = source;
     if (app.count("--collider") > 0) cl.colliderImage = collider;
     if (outDir.empty()) throw RenderError("--out: the output folder name is empty");
     cl.outDir = outDir;
     cl.plugin = plugin;
+    if (app.count("--device") > 0) cl.device = device;
     return cl;
 }
 

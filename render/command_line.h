@@ -2,6 +2,8 @@
 // The program's options, as given; anything not given stays empty so the
 // scene (or the built-in default) decides.
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
@@ -24,12 +26,17 @@ struct CommandLine {
     std::vector<std::string> sets;  // KEY=VALUE, in the order given
     std::optional<std::filesystem::path> sourceImage;
     std::optional<std::filesystem::path> colliderImage;
-    OutputFormat format = OutputFormat::png;
+    std::vector<OutputFormat> formats{OutputFormat::png};
+    std::array<uint8_t, 3> background{0, 0, 0};
     std::filesystem::path outDir = "out";
     std::filesystem::path plugin;   // empty: the module built with the program
     bool contactSheet = false;
     bool quiet = false;
     bool listParams = false;
+    bool markdown = false;  // --list-params as a Markdown table
+    bool listDevices = false;
+    bool allowNoDevice = false;
+    std::optional<std::string> device;  // --device N|TEXT
 };
 
 // Empty when --help was asked for: the help went to `out`. Throws

@@ -7,10 +7,14 @@
 #include "render/atomic_file.h"
 #include "render/builtin_scene.h"
 #include "render/command_line.h"
+#include "render/device_choice.h"
+#include "render/device_probe.h"
 #include "render/effect_session.h"
+#include "render/emitter_check.h"
 #include "render/image_read.h"
 #include "render/interrupt.h"
 #include "render/param_listing.h"
+#include "render/output_plan.h"
 #include "render/param_settings.h"
 #include "render/quote.h"
 #include "render/render_error.h"
@@ -51,14 +55,21 @@ int run(int argc, char** argv, bool& rendering) {
     const auto cl = parseCommandLine(argc, argv, std::cout);
     if (!cl) return 0;
 
+    if (cl->listDevices) {
+        printDeviceList(listDevices(), std::cout);
+        return 0;
+    }
     if (cl->listParams) {
         const auto session = openEffect(pluginPath(*cl), cl->host.value_or(HostKind::afterEffects), 30);
-        printParamTable(session->table, std::cout);
+        if (cl->markdown)
+            printParamMarkdown(session->table, std::cout);
+        else
+            printParamTable(session->table, std::cout);
         return 0;
     }
 
     const Scene scene = cl->scenePath ? loadSceneFile(*cl->scenePath) : builtinScene();
-    RenderJob job{mergeSettings(scene, *cl), cl->format, cl->outDir, cl->contactSheet, cl->quiet};
+    RenderJob job{mergeSettings(scene, *cl), cl->formats, cl->outDir, cl->contactSheet, cl->quiet, cl->background};
     const auto source = chosenLayer(scene.source, cl->sourceImage);
     const auto collider = chosenLayer(scene.collider, cl->colliderImage);
     // Images are read before the effect loads, so a wrong path fails fast.
@@ -67,22 +78,32 @@ int run(int argc, char** argv, bool& rendering) {
     if (collider) colliderImage = readImageFile(collider->image, "collider image");
 
     checkCompositionFits(job.settings.width, job.settings.height, job.settings.depth);
-    ensureFolder(job.outDir);
-    checkFolderWritable(job.outDir);
-    removeAbandonedTemporaries(job.outDir);
+    const OutputPlan plan = planOutputs(job.outDir, job.formats);  // a wrong --out fails before the device is asked
+    const DeviceCheck device = checkDevice(cl->device, cl->allowNoDevice);
+    if (!device.usable) {
+        std::cerr << "zarnet-render: " << device.line << "\n";
+        return EXIT_RENDER_FAILED;
+    }
+    ensureFolder(plan.folder);
+    checkFolderWritable(plan.folder);
+    removeAbandonedTemporaries(plan.folder);
 
     auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps);
-    const auto params = resolveParams(session->table, scene.params, cl->sets);
+    const auto params = resolveParams(session->table, scene.params, cl->sets,
+                                      {double(job.settings.width), double(job.settings.height)});
+    if (const auto warning = emitterOutsideWarning(session->table, params, job.settings.frames, job.settings.width,
+                                                   job.settings.height, source.has_value()))
+        std::cerr << "zarnet-render: warning: " << *warning << "\n";
     setComposition(*session, job.settings.width, job.settings.height);
     if (source) setSourceLayer(*session, *sourceImage, *source);
     if (collider) setColliderLayer(*session, *colliderImage, *collider);
     applyParams(*session, params);
 
+    if (!job.quiet) std::cerr << device.line << "\n";
     rendering = true;
     renderFrames(*session, job);
     for (const auto& finding : hostFindings(*session))
         std::cerr << "zarnet-render: host warning: " << printableLine(finding) << "\n";
-    if (!job.quiet) std::cerr << "frames are in " << printableLine(job.outDir.string()) << "/\n";
     return 0;
 }
 

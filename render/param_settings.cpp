@@ -11,7 +11,7 @@
 namespace zarnet {
 namespace {
 
-ParamSetting settingOf(const ParamTable& table, const ParamEntry& entry) {
+ParamSetting settingOf(const ParamTable& table, const ParamEntry& entry, CompositionSize composition) {
     const ParamInfo* info = nullptr;
     try {
         info = &findParam(table, entry.key);
@@ -21,7 +21,7 @@ ParamSetting settingOf(const ParamTable& table, const ParamEntry& entry) {
     ParamSetting setting{info, entry.animated, {}};
     for (const auto& key : entry.keys) {
         const std::string where = entry.animated ? entry.where + " keyframe at frame " + formatNumber(key.frame) : entry.where;
-        setting.keys.emplace_back(key.frame, parseParamValue(*info, key.value, where));
+        setting.keys.emplace_back(key.frame, parseParamValue(*info, key.value, where, composition));
     }
     return setting;
 }
@@ -36,11 +36,11 @@ ParamEntry entryOfSet(const std::string& set) {
 }  // namespace
 
 std::vector<ParamSetting> resolveParams(const ParamTable& table, const std::vector<ParamEntry>& sceneParams,
-                                        const std::vector<std::string>& sets) {
+                                        const std::vector<std::string>& sets, CompositionSize composition) {
     std::vector<ParamSetting> settings;
     std::vector<const ParamEntry*> givenBy;
     for (const auto& entry : sceneParams) {
-        ParamSetting setting = settingOf(table, entry);
+        ParamSetting setting = settingOf(table, entry, composition);
         for (std::size_t i = 0; i < settings.size(); ++i)
             if (settings[i].info == setting.info)
                 throw RenderError(entry.where + ": " + describeParam(*setting.info) + " is already set as " +
@@ -49,7 +49,7 @@ std::vector<ParamSetting> resolveParams(const ParamTable& table, const std::vect
         givenBy.push_back(&entry);
     }
     for (const auto& set : sets) {
-        ParamSetting setting = settingOf(table, entryOfSet(set));
+        ParamSetting setting = settingOf(table, entryOfSet(set), composition);
         std::erase_if(settings, [&](const ParamSetting& s) { return s.info == setting.info; });
         settings.push_back(std::move(setting));
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/param_table.h"
+#include "render/param_value.h"
 #include "render/scene.h"
 #include "standin/param_value.h"
 
@@ -21,7 +22,8 @@ struct ParamSetting {
 
 // Throws RenderError for an unknown or ambiguous name, a value the control
 // cannot take, a control given twice in the scene, or a --set without '='.
+// Points in percent refer to `composition`.
 std::vector<ParamSetting> resolveParams(const ParamTable& table, const std::vector<ParamEntry>& sceneParams,
-                                        const std::vector<std::string>& sets);
+                                        const std::vector<std::string>& sets, CompositionSize composition = {});
 
 }  // namespace zarnet

@@ -29,11 +29,22 @@ std::optional<standin::ParamValue> parseColor(std::string_view text) {
     return standin::ParamValue::color(channels[0], channels[1], channels[2]);
 }
 
-std::optional<standin::ParamValue> parsePoint(std::string_view text) {
+// Pixels, or "N%" of the composition's edge along that axis.
+std::optional<double> pointCoordinate(std::string_view text, double edge) {
+    text = trimmed(text);
+    if (!text.empty() && text.back() == '%') {
+        const auto percent = parseNumber(text.substr(0, text.size() - 1));
+        if (!percent || edge <= 0) return std::nullopt;
+        return *percent / 100.0 * edge;
+    }
+    return parseNumber(text);
+}
+
+std::optional<standin::ParamValue> parsePoint(std::string_view text, CompositionSize composition) {
     const auto parts = splitTrimmed(text, ',');
     if (parts.size() != 2) return std::nullopt;
-    const auto x = parseNumber(parts[0]);
-    const auto y = parseNumber(parts[1]);
+    const auto x = pointCoordinate(parts[0], composition.width);
+    const auto y = pointCoordinate(parts[1], composition.height);
     if (!x || !y) return std::nullopt;
     return standin::ParamValue::point(*x, *y);
 }
@@ -63,7 +74,7 @@ std::string acceptedForm(const ParamInfo& info) {
     switch (info.kind) {
         case ParamKind::floatSlider:
             return "a number from " + formatNumber(info.validMin) + " to " + formatNumber(info.validMax);
-        case ParamKind::point: return "\"x,y\" in composition pixels";
+        case ParamKind::point: return "\"x,y\" in composition pixels, or in percent of it (\"50%,50%\")";
         case ParamKind::angle: return "an angle in degrees";
         case ParamKind::color: return "\"r,g,b\" with each from 0 to 255, or \"#rrggbb\"";
         case ParamKind::checkbox: return "0 or 1, on or off";
@@ -76,7 +87,8 @@ std::string acceptedForm(const ParamInfo& info) {
     }
 }
 
-standin::ParamValue parseParamValue(const ParamInfo& info, std::string_view text, std::string_view where) {
+standin::ParamValue parseParamValue(const ParamInfo& info, std::string_view text, std::string_view where,
+                                    CompositionSize composition) {
     const auto reject = [&](std::string_view problem) -> RenderError {
         return RenderError(std::string(where) + ": " + describeParam(info) + " " + std::string(problem) + "; expected " +
                            acceptedForm(info));
@@ -91,7 +103,7 @@ standin::ParamValue parseParamValue(const ParamInfo& info, std::string_view text
             return standin::ParamValue::number(*v);
         }
         case ParamKind::point:
-            if (const auto v = parsePoint(text)) return *v;
+            if (const auto v = parsePoint(text, composition)) return *v;
             break;
         case ParamKind::angle:
             if (const auto v = parseNumber(text)) return standin::ParamValue::number(*v);

@@ -36,16 +36,6 @@ bool writeRows(png_structp png, png_infop info, const FrameImage& frame, int bit
     return true;
 }
 
-// A premultiplied pixel's colour made straight: (r, g, b) / a, or 0 where
-// a is 0; each result clipped to 0..1.
-std::array<float, 4> unpremultiplied(const std::array<float, 4>& argb) {
-    const auto clip = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
-    const float a = clip(argb[0]);
-    if (a <= 0.0f) return {0, 0, 0, 0};
-    // Divided by the unclipped alpha, so over-range float pixels keep their hue until the clip.
-    return {a, clip(argb[1] / argb[0]), clip(argb[2] / argb[0]), clip(argb[3] / argb[0])};
-}
-
 // Straight RGBA rows; 16-bit samples big-endian as PNG stores them.
 std::vector<uint8_t> straightPixels(const FrameImage& frame, int bits) {
     const double scale = bits == 8 ? 255.0 : 65535.0;
@@ -53,7 +43,7 @@ std::vector<uint8_t> straightPixels(const FrameImage& frame, int bits) {
     std::size_t at = 0;
     for (int32_t y = 0; y < frame.height; ++y)
         for (int32_t x = 0; x < frame.width; ++x) {
-            const auto argb = unpremultiplied(pixelAt(frame, x, y));
+            const auto argb = straightPixelAt(frame, x, y);
             for (const float v : {argb[1], argb[2], argb[3], argb[0]}) {
                 const auto q = static_cast<uint32_t>(std::lround(v * scale));
                 if (bits == 16) pixels[at++] = static_cast<uint8_t>(q >> 8);

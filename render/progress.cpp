@@ -13,7 +13,7 @@ namespace {
 // solver keeps copies every few steps, this many apart on average.
 constexpr double SCRUB_STEPS = 2;
 
-double secondsBetween(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to) {
+double secondsBetween(ProgressClock::time_point from, ProgressClock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
@@ -35,13 +35,13 @@ std::vector<double> plannedSteps(const FrameList& frames) {
     return steps;
 }
 
-Progress startProgress(const FrameList& frames, bool quiet, std::FILE* stream) {
+Progress startProgress(const FrameList& frames, bool quiet, std::FILE* stream, ProgressClock::time_point now) {
     Progress p;
     p.stream = quiet ? nullptr : stream;
     p.terminal = p.stream && ::isatty(::fileno(p.stream)) != 0;
     p.steps = plannedSteps(frames);
     p.stepsLeft = std::accumulate(p.steps.begin(), p.steps.end(), 0.0);
-    p.start = p.lastFrameEnd = std::chrono::steady_clock::now();
+    p.start = p.lastFrameEnd = now;
     return p;
 }
 
@@ -53,8 +53,9 @@ void addFrameTime(FrameTimeFit& fit, double steps, double seconds) {
     fit.sumStepsSeconds += steps * seconds;
 }
 
-double estimatedRestSeconds(const FrameTimeFit& fit, double frames, double steps) {
-    if (fit.n <= 0 || frames <= 0) return 0;
+std::optional<double> estimatedRestSeconds(const FrameTimeFit& fit, double frames, double steps) {
+    if (fit.n <= 0) return std::nullopt;
+    if (frames <= 0) return 0.0;
     const double spread = fit.n * fit.sumSteps2 - fit.sumSteps * fit.sumSteps;
     if (spread > 1e-9) {
         const double perStep = (fit.n * fit.sumStepsSeconds - fit.sumSteps * fit.sumSeconds) / spread;
@@ -80,20 +81,21 @@ std::string formatDuration(double seconds) {
     return text;
 }
 
-void reportFrameDone(Progress& p, int64_t frame) {
-    const auto now = std::chrono::steady_clock::now();
+void reportFrameDone(Progress& p, int64_t frame, ProgressClock::time_point now) {
     const double steps = std::size_t(p.framesDone) < p.steps.size() ? p.steps[std::size_t(p.framesDone)] : 0;
+    // The first frame carries the set-up: it says nothing about the frames after it.
+    if (p.framesDone > 0) addFrameTime(p.fit, steps, secondsBetween(p.lastFrameEnd, now));
     ++p.framesDone;
     p.stepsLeft -= steps;
-    addFrameTime(p.fit, steps, secondsBetween(p.lastFrameEnd, now));
     p.lastFrameEnd = now;
     if (!p.stream) return;
     const auto total = static_cast<int64_t>(p.steps.size());
-    const double elapsed = secondsBetween(p.start, now);
-    const double rest = estimatedRestSeconds(p.fit, static_cast<double>(total - p.framesDone), p.stepsLeft);
-    const std::string line = "frame " + std::to_string(frame) + " done (" + std::to_string(p.framesDone) + " of " +
-                             std::to_string(total) + "), elapsed " + formatDuration(elapsed) + ", about " +
-                             formatDuration(rest) + " left";
+    std::string line = "frame " + std::to_string(frame) + " done (" + std::to_string(p.framesDone) + " of " +
+                       std::to_string(total) + "), elapsed " + formatDuration(secondsBetween(p.start, now));
+    if (p.framesDone < total) {
+        const auto rest = estimatedRestSeconds(p.fit, static_cast<double>(total - p.framesDone), p.stepsLeft);
+        line += rest ? ", about " + formatDuration(*rest) + " left" : ", time left known after the next frame";
+    }
     if (p.terminal) {
         std::fprintf(p.stream, "\r\033[K%s", line.c_str());
         p.lineOpen = true;
@@ -103,12 +105,15 @@ void reportFrameDone(Progress& p, int64_t frame) {
     std::fflush(p.stream);
 }
 
-void finishProgress(Progress& p) {
+void finishProgress(Progress& p, ProgressClock::time_point now) {
     if (!p.stream) return;
     if (p.lineOpen) std::fputc('\n', p.stream);
     p.lineOpen = false;
-    std::fprintf(p.stream, "rendered %lld frame%s in %s\n", static_cast<long long>(p.framesDone),
-                 p.framesDone == 1 ? "" : "s", formatDuration(secondsBetween(p.start, std::chrono::steady_clock::now())).c_str());
+    const double total = secondsBetween(p.start, now);
+    std::string line = "rendered " + std::to_string(p.framesDone) + (p.framesDone == 1 ? " frame" : " frames") +
+                       " in " + formatDuration(total);
+    if (p.framesDone > 0) line += ", " + formatDuration(total / static_cast<double>(p.framesDone)) + " per frame";
+    std::fprintf(p.stream, "%s\n", line.c_str());
     std::fflush(p.stream);
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // Progress of a render on stderr: after each frame, the frame, the time
-// elapsed and an estimate of the rest. A terminal gets one line updated in
-// place; a pipe or file gets one plain line per frame.
+// elapsed and an estimate of the rest; at the end the frames, the total time
+// and the time per frame. A terminal gets one line updated in place; a pipe
+// or file gets one plain line per frame.
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,12 @@
 
 namespace zarnet {
 
+using ProgressClock = std::chrono::steady_clock;
+
 // A frame takes about fixed + perStep * steps seconds, where steps is what the
-// solver runs to reach it from the frame before (plannedSteps); the fit over
-// the frames so far predicts the rest.
+// solver runs to reach it from the frame before (plannedSteps). The first
+// frame also carries the set-up (loading the effect, building the program),
+// so the fit is over the frames after it.
 struct FrameTimeFit {
     double n = 0, sumSteps = 0, sumSeconds = 0, sumSteps2 = 0, sumStepsSeconds = 0;
 };
@@ -31,22 +36,24 @@ struct Progress {
     std::vector<double> steps;    // plannedSteps of the list
     double stepsLeft = 0;         // of the frames not yet done
     int64_t framesDone = 0;
-    FrameTimeFit fit;
-    std::chrono::steady_clock::time_point start{};
-    std::chrono::steady_clock::time_point lastFrameEnd{};
+    FrameTimeFit fit;             // the frames after the first
+    ProgressClock::time_point start{};
+    ProgressClock::time_point lastFrameEnd{};
     bool lineOpen = false;        // a terminal line waits for its newline
 };
 
-Progress startProgress(const FrameList& frames, bool quiet, std::FILE* stream);
-void reportFrameDone(Progress& progress, int64_t frame);
-// Ends an open terminal line and prints the total time.
-void finishProgress(Progress& progress);
+Progress startProgress(const FrameList& frames, bool quiet, std::FILE* stream,
+                       ProgressClock::time_point now = ProgressClock::now());
+void reportFrameDone(Progress& progress, int64_t frame, ProgressClock::time_point now = ProgressClock::now());
+// Ends an open terminal line and prints the frames, the total time and the time per frame.
+void finishProgress(Progress& progress, ProgressClock::time_point now = ProgressClock::now());
 
 void addFrameTime(FrameTimeFit& fit, double steps, double seconds);
-// Seconds for `frames` more frames that simulate `steps` steps in all. Until
-// the frames so far give a fit with positive costs, time is taken as
-// proportional to steps plus one per frame.
-double estimatedRestSeconds(const FrameTimeFit& fit, double frames, double steps);
+// Seconds for `frames` more frames that simulate `steps` steps in all; none
+// until a frame after the first was timed. Until the frames so far give a fit
+// with positive costs, time is taken as proportional to steps plus one per
+// frame.
+std::optional<double> estimatedRestSeconds(const FrameTimeFit& fit, double frames, double steps);
 std::string formatDuration(double seconds);  // "4.2 s", "3 min 05 s", "1 h 02 min"
 
 }  // namespace zarnet

@@ -1,5 +1,6 @@
 #include "render/render_settings.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include "render/quote.h"
@@ -113,13 +114,32 @@ OutputFormat parseFormat(std::string_view text, std::string_view where) {
     if (t == "png") return OutputFormat::png;
     if (t == "exr") return OutputFormat::exr;
     if (t == "raw") return OutputFormat::raw;
-    fail(where, text, "png, exr or raw");
+    if (t == "mov") return OutputFormat::mov;
+    if (t == "mp4") return OutputFormat::mp4;
+    if (t == "gif") return OutputFormat::gif;
+    fail(where, text, "png, exr, raw, mov, mp4 or gif, or a comma list such as png,mov");
+}
+
+std::vector<OutputFormat> parseFormatList(std::string_view text, std::string_view where) {
+    std::vector<OutputFormat> formats;
+    for (const auto& part : splitTrimmed(text, ',')) {
+        const OutputFormat format = parseFormat(part, where);
+        if (std::find(formats.begin(), formats.end(), format) == formats.end()) formats.push_back(format);
+    }
+    return formats;
+}
+
+bool isMovieFormat(OutputFormat format) {
+    return format == OutputFormat::mov || format == OutputFormat::mp4 || format == OutputFormat::gif;
 }
 
 std::string_view formatExtension(OutputFormat format) {
     switch (format) {
         case OutputFormat::exr: return "exr";
         case OutputFormat::raw: return "raw";
+        case OutputFormat::mov: return "mov";
+        case OutputFormat::mp4: return "mp4";
+        case OutputFormat::gif: return "gif";
         case OutputFormat::png: break;
     }
     return "png";

@@ -31,7 +31,8 @@ struct Ratio {
 };
 
 enum class HostKind { afterEffects, premiere };
-enum class OutputFormat { png, exr, raw };
+// Frame files (png, exr, raw) or one movie for the whole render (mov, mp4, gif).
+enum class OutputFormat { png, exr, raw, mov, mp4, gif };
 
 struct RenderSettings {
     int32_t width = 1920;
@@ -57,6 +58,10 @@ Ratio parseDownsample(std::string_view text, std::string_view where);
 HostKind parseHost(std::string_view text, std::string_view where);
 OutputFormat parseFormat(std::string_view text, std::string_view where);
 
+// "png,mov": each format once, in the order given.
+std::vector<OutputFormat> parseFormatList(std::string_view text, std::string_view where);
+
 std::string_view formatExtension(OutputFormat format);
+bool isMovieFormat(OutputFormat format);
 
 }  // namespace zarnet

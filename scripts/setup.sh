@@ -8,6 +8,7 @@ PACKAGES="
   ocl-icd-libopencl1 opencl-c-headers pocl-opencl-icd
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libopenexr-dev nlohmann-json3-dev libcli11-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
 "
 
 SUDO=""

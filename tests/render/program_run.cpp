@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -23,12 +24,24 @@ std::string slurp(const std::filesystem::path& path) {
 
 }  // namespace
 
-ProgramResult runRender(const std::vector<std::string>& args, const std::filesystem::path& workDir) {
-    return runProgram(ZARNET_RENDER_PROGRAM, args, workDir);
+ProgramResult runRender(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                        const std::vector<std::string>& environment) {
+    return runProgram(ZARNET_RENDER_PROGRAM, args, workDir, environment);
 }
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& workDir) {
+                         const std::filesystem::path& workDir, const std::vector<std::string>& environment) {
+    std::vector<std::string> envText = environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const std::string& given) { return given.rfind(name, 0) == 0; }))
+            envText.push_back(entry);
+    }
+    std::vector<char*> env;
+    for (auto& e : envText) env.push_back(e.data());
+    env.push_back(nullptr);
     const auto outPath = workDir / ".program_stdout";
     const auto errPath = workDir / ".program_stderr";
     std::vector<std::string> argvText{program};
@@ -44,7 +57,7 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("cannot start " + argvText[0]);
     int status = 0;

@@ -14,11 +14,13 @@ struct ProgramResult {
     std::string err;
 };
 
-// Runs a program with args in workDir (stdin from /dev/null).
+// Runs a program with args in workDir (stdin from /dev/null); environment
+// holds NAME=VALUE entries that replace or add to this process's own.
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& workDir);
+                         const std::filesystem::path& workDir, const std::vector<std::string>& environment = {});
 // The same for zarnet-render.
-ProgramResult runRender(const std::vector<std::string>& args, const std::filesystem::path& workDir);
+ProgramResult runRender(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                        const std::vector<std::string>& environment = {});
 
 // A fresh empty folder under the test's temporary folder.
 std::filesystem::path freshFolder(const std::string& name);

@@ -1,34 +1,119 @@
-// The estimate of the time left: frames cost a fixed part plus a part per
-// simulation step, and each frame runs the steps from the frame before.
+// The estimate of the time left: the first frame carries the set-up; later
+// frames cost a fixed part plus a part per simulation step, each running the
+// steps from the frame before. Timed on a fake clock.
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "render/progress.h"
 
 namespace zarnet {
 namespace {
 
+using std::chrono::duration_cast;
+
+ProgressClock::time_point at(double seconds) {
+    return ProgressClock::time_point(duration_cast<ProgressClock::duration>(std::chrono::duration<double>(seconds)));
+}
+
+std::string streamText(std::FILE* f) {
+    std::rewind(f);
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    return text;
+}
+
+// Costs a render could show: set-up seconds, then per-frame costs that wander.
+struct CostCase {
+    const char* name;
+    double setUp;
+    std::vector<double> frames;  // seconds of each frame after the set-up
+};
+
+TEST(Progress, EstimateIsWithinTwiceTheTruthFromTheSecondFrameOn) {
+    const std::vector<CostCase> cases = {
+        {"long set-up, steady frames", 40.0, std::vector<double>(60, 0.5)},
+        {"no set-up, steady frames", 0.0, std::vector<double>(30, 2.0)},
+        {"frames that wander by a third", 10.0, {1.0, 1.3, 0.7, 1.2, 0.8, 1.3, 0.7, 1.0, 1.1, 0.9, 1.0, 1.2}},
+        {"a slow second frame", 5.0, {1.0, 1.8, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0}},
+    };
+    for (const auto& c : cases) {
+        const int64_t n = static_cast<int64_t>(c.frames.size());
+        Progress p = startProgress(frameRange(100, 100 + n - 1), true, nullptr, at(0));
+        double clock = c.setUp;
+        for (int64_t i = 0; i < n; ++i) {
+            clock += c.frames[static_cast<std::size_t>(i)];
+            reportFrameDone(p, 100 + i, at(clock));
+            double truth = 0;
+            for (int64_t j = i + 1; j < n; ++j) truth += c.frames[static_cast<std::size_t>(j)];
+            const auto estimate = estimatedRestSeconds(p.fit, double(n - 1 - i), p.stepsLeft);
+            if (i == 0) {
+                EXPECT_FALSE(estimate) << c.name << ": one frame cannot tell set-up from frame cost";
+                continue;
+            }
+            ASSERT_TRUE(estimate) << c.name;
+            if (truth == 0) {
+                EXPECT_EQ(*estimate, 0) << c.name;
+                continue;
+            }
+            EXPECT_LE(*estimate, 2 * truth) << c.name << " after frame " << i;
+            EXPECT_GE(*estimate, truth / 2) << c.name << " after frame " << i;
+        }
+    }
+}
+
+TEST(Progress, LinesSayTheFrameTheRestAndTheTotals) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    Progress p = startProgress(frameRange(0, 3), false, f, at(0));
+    reportFrameDone(p, 0, at(10.0));  // set-up and frame 0
+    reportFrameDone(p, 1, at(12.0));
+    reportFrameDone(p, 2, at(14.0));
+    reportFrameDone(p, 3, at(16.0));
+    finishProgress(p, at(16.0));
+    EXPECT_EQ(streamText(f),
+              "frame 0 done (1 of 4), elapsed 10.0 s, time left known after the next frame\n"
+              "frame 1 done (2 of 4), elapsed 12.0 s, about 4.0 s left\n"
+              "frame 2 done (3 of 4), elapsed 14.0 s, about 2.0 s left\n"
+              "frame 3 done (4 of 4), elapsed 16.0 s\n"
+              "rendered 4 frames in 16.0 s, 4.0 s per frame\n");
+    std::fclose(f);
+}
+
+TEST(Progress, QuietSaysNothing) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    Progress p = startProgress(frameRange(0, 1), true, f, at(0));
+    reportFrameDone(p, 0, at(1));
+    finishProgress(p, at(1));
+    EXPECT_EQ(streamText(f), "");
+    std::fclose(f);
+}
+
 TEST(Progress, RestFollowsFixedPlusPerStepCost) {
     // Frames 0-3 of a 0-9 render at 2 s per frame plus 0.5 s per step.
     FrameTimeFit fit;
     for (int k = 0; k < 4; ++k) addFrameTime(fit, k + 1, 2.0 + 0.5 * (k + 1));
     // Frames 4-9 left: 6 frames, 5 + 6 + ... + 10 = 45 steps.
-    EXPECT_NEAR(estimatedRestSeconds(fit, 6, 45), 6 * 2.0 + 45 * 0.5, 1e-9);
+    EXPECT_NEAR(estimatedRestSeconds(fit, 6, 45).value(), 6 * 2.0 + 45 * 0.5, 1e-9);
 }
 
 TEST(Progress, OneFrameSoFarStillGivesAnEstimate) {
     FrameTimeFit fit;
     addFrameTime(fit, 1, 3.0);  // one step and the frame's own work
-    EXPECT_NEAR(estimatedRestSeconds(fit, 1, 2), 1.5 * (1 + 2), 1e-9);
-    EXPECT_EQ(estimatedRestSeconds(fit, 0, 0), 0);
-    EXPECT_EQ(estimatedRestSeconds(FrameTimeFit{}, 5, 15), 0);
+    EXPECT_NEAR(estimatedRestSeconds(fit, 1, 2).value(), 1.5 * (1 + 2), 1e-9);
+    EXPECT_EQ(estimatedRestSeconds(fit, 0, 0), 0.0);
+    EXPECT_FALSE(estimatedRestSeconds(FrameTimeFit{}, 5, 15)) << "no frame after the first timed yet";
 }
 
 TEST(Progress, NoisyEarlyFramesFallBackToSteps) {
     FrameTimeFit fit;
     addFrameTime(fit, 1, 0.8);  // the first frame warms caches up and looks dearer than the second
     addFrameTime(fit, 2, 0.6);
-    EXPECT_NEAR(estimatedRestSeconds(fit, 1, 3), 1.4 / 5 * 4, 1e-9);
+    EXPECT_NEAR(estimatedRestSeconds(fit, 1, 3).value(), 1.4 / 5 * 4, 1e-9);
 }
 
 TEST(Progress, StepsGoOnFromTheFrameBefore) {

@@ -131,7 +131,7 @@ const BadInput BAD_INPUTS[] = {
     {"depth", {"--depth", "12"}, "8, 16 or 32"},
     {"fps", {"--fps", "0"}, "--fps: \"0\" is not valid"},
     {"host", {"--host", "nuke"}, "ae or premiere"},
-    {"format", {"--format", "tiff"}, "png, exr or raw"},
+    {"format", {"--format", "tiff"}, "png, exr, raw, mov, mp4 or gif"},
     {"unknown_option", {"--bogus"}, "--bogus"},
     {"missing_source", {"--source", "missing.png"}, "cannot read source image \"missing.png\": No such file"},
     {"collider_not_png", {"--collider", "text.png"}, "cannot read collider image \"text.png\": not a PNG file"},

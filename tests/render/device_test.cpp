@@ -1,0 +1,87 @@
+// The device: said before rendering, listed and chosen through the ICD
+// loader pointed at a folder holding one vendor file, and the stop (or the
+// transparent frames asked for) when the loader offers none.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/render/output_files.h"
+#include "tests/render/program_run.h"
+
+namespace zarnet::test {
+namespace {
+
+const std::filesystem::path POCL_ICD = "/etc/OpenCL/vendors/pocl.icd";
+
+const std::vector<std::string> TINY = {"--width", "16", "--height", "16", "--frame", "0", "--format", "raw",
+                                       "--set", "77=Standard"};
+
+std::vector<std::string> tiny(std::vector<std::string> more) {
+    std::vector<std::string> args = TINY;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(Device, WithoutADeviceTheProgramStopsWithOneLineUnlessAskedForTransparentFrames) {
+    const auto dir = freshFolder("no_device");
+    std::filesystem::create_directories(dir / "vendors");
+    const std::vector<std::string> env = {"OCL_ICD_VENDORS=" + (dir / "vendors").string()};
+
+    const ProgramResult stopped = runRender(tiny({"--out", "stopped"}), dir, env);
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_EQ(lines(stopped.err), 1u) << stopped.err;
+    EXPECT_NE(stopped.err.find("no OpenCL device"), std::string::npos) << stopped.err;
+    EXPECT_NE(stopped.err.find("pocl-opencl-icd"), std::string::npos) << stopped.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "stopped" / "frame_0000.raw"));
+
+    const ProgramResult allowed = runRender(tiny({"--out", "allowed", "--allow-no-device"}), dir, env);
+    ASSERT_EQ(allowed.exitCode, 0) << allowed.err;
+    const auto bytes = fileBytes(dir / "allowed" / "frame_0000.raw");
+    EXPECT_EQ(bytes.size(), 16u * 16u * 4u);
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; }));
+
+    const ProgramResult listed = runRender({"--list-devices"}, dir, env);
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_NE(listed.out.find("no OpenCL device"), std::string::npos) << listed.out;
+}
+
+TEST(Device, OneVendorFolderIsListedChosenAndSaid) {
+    if (!std::filesystem::exists(POCL_ICD)) GTEST_SKIP() << "no PoCL vendor file on this machine";
+    const auto dir = freshFolder("one_vendor");
+    std::filesystem::create_directories(dir / "vendors");
+    std::filesystem::copy_file(POCL_ICD, dir / "vendors" / "pocl.icd");
+    const std::vector<std::string> env = {"OCL_ICD_VENDORS=" + (dir / "vendors").string()};
+
+    const ProgramResult listed = runRender({"--list-devices"}, dir, env);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(listed.out.rfind("0  Portable Computing Language: ", 0), 0u) << listed.out;
+    EXPECT_NE(listed.out.find((dir / "vendors" / "pocl.icd").string()), std::string::npos) << listed.out;
+
+    const ProgramResult chosen = runRender(tiny({"--device", "POCL", "--out", "chosen"}), dir, env);
+    ASSERT_EQ(chosen.exitCode, 0) << chosen.err;
+    EXPECT_EQ(chosen.err.rfind("device: ", 0), 0u) << chosen.err;
+    EXPECT_NE(chosen.err.find("(platform Portable Computing Language)"), std::string::npos) << chosen.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "chosen" / "frame_0000.raw"));
+
+    for (const char* wrong : {"1", "-1", "no such device"}) {
+        const ProgramResult r = runRender(tiny({"--device", wrong, "--out", "wrong"}), dir, env);
+        EXPECT_EQ(r.exitCode, 2) << wrong;
+        EXPECT_NE(r.err.find("--device"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--list-devices"), std::string::npos) << r.err;
+    }
+}
+
+TEST(Device, QuietSaysNoDevice) {
+    const auto dir = freshFolder("quiet_device");
+    std::filesystem::create_directories(dir / "vendors");
+    const ProgramResult r = runRender(tiny({"--quiet", "--allow-no-device"}), dir,
+                                      {"OCL_ICD_VENDORS=" + (dir / "vendors").string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
+}  // namespace zarnet::test

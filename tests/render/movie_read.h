@@ -1,0 +1,30 @@
+#pragma once
+// Decodes a movie the program wrote with FFmpeg's own decoders, apart from
+// the program's writer.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zarnet::test {
+
+struct DecodedMovie {
+    std::string container;           // the demuxer's name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    std::string codec;               // "prores", "h264", "gif"
+    std::string codecTag;            // the container's four characters, e.g. "ap4h" for ProRes 4444
+    std::string pixelFormat;         // as decoded, e.g. "yuva444p10le"
+    int bitsPerChannel = 0;          // of the decoded pixel format's first component
+    bool hasAlpha = false;           // the decoded pixel format carries alpha
+    int32_t width = 0;
+    int32_t height = 0;
+    int rateNum = 0;                 // the stream's average frame rate
+    int rateDen = 1;
+    std::vector<double> seconds;     // each frame's presentation time
+    std::vector<std::vector<uint16_t>> rgba;  // each frame as 16-bit RGBA, straight as stored
+};
+
+// Throws std::runtime_error when the file cannot be decoded.
+DecodedMovie decodeMovie(const std::filesystem::path& path);
+
+}  // namespace zarnet::test
