@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "standin/host_state.h"
+#include "standin/module_file.h"
 
 namespace zarnet::standin {
 
@@ -178,6 +179,9 @@ Host::Host(const std::string& modulePath, HostOptions options) : state_(std::mak
     std::error_code ec;
     std::string path = std::filesystem::absolute(modulePath, ec).string();
     if (ec) path = modulePath;
+    // The loader faults (SIGBUS) on a file shorter than its segments: refuse it first.
+    if (const std::string problem = moduleFileProblem(path); !problem.empty())
+        throw ModuleError("cannot load effect module " + path + ": " + problem);
     state_->module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (state_->module == nullptr) {
         const char* why = dlerror();
