@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -265,7 +266,8 @@ EffectInstance Host::restoreInstance(std::optional<std::vector<std::uint8_t>> st
     auto state = newInstance(*state_);
     if (storedSequenceData) {
         state->sequenceData = state_->newHandle(storedSequenceData->size());
-        std::memcpy(*state->sequenceData, storedSequenceData->data(), storedSequenceData->size());
+        // (std::copy: an empty store gives a handle with no block, which memcpy may not take)
+        std::copy(storedSequenceData->begin(), storedSequenceData->end(), static_cast<std::uint8_t*>(*state->sequenceData));
     }
     state->setupErr = detail::instanceCommand(*state, PF_Cmd_SEQUENCE_RESETUP, 0, nullptr, nullptr, nullptr).err;
     return EffectInstance(state);

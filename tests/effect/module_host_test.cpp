@@ -176,6 +176,20 @@ TEST_F(DeclaredControls, InstanceIdsAreConsecutiveAndSurviveARestore) {
     EXPECT_TRUE(strictHostHappy(*host));
 }
 
+// Stored data of another size (another version, a damaged project) is
+// replaced by a fresh id, never read past its end.
+TEST_F(DeclaredControls, StoredDataOfAnotherSizeGetsAFreshId) {
+    int64_t next = instanceId(host->createInstance()) + 1;
+    for (std::size_t size : {0u, 3u, 12u}) {
+        auto restored = host->restoreInstance(std::vector<std::uint8_t>(size, 0xab));
+        EXPECT_EQ(restored.setupResult(), PF_Err_NONE) << size;
+        ASSERT_EQ(restored.sequenceDataBytes().size(), 8u) << size;
+        EXPECT_EQ(instanceId(restored), next++) << size;
+        EXPECT_EQ(restored.preRenderOnly().preRenderErr, PF_Err_NONE) << size;
+    }
+    EXPECT_TRUE(strictHostHappy(*host));
+}
+
 TEST(InstanceSetup, NoHandleIsOutOfMemory) {
     auto host = loadedHost();
     host->faults().newHandleFails = true;
