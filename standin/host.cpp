@@ -50,7 +50,7 @@ std::shared_ptr<InstanceState> newInstance(HostState& host) {
     state->host = &host;
     state->ref = _PF_ProgressInfo{&host, state.get()};
     state->comp = _AEGP_CompH{state.get()};
-    state->layers[state->inputLayerId] = Layer::solid(320, 180);
+    state->layers[state->inputLayerId] = Layer::solid(host.options.inputWidth, host.options.inputHeight);
     host.instances.push_back(state);
     return state;
 }

@@ -221,6 +221,9 @@ TEST(ParamVisibility, SecondSourceFollowsTheCheckboxAndTheSimulationSpeedStaysHi
         {"no AEGP id", noRegistration, false, std::nullopt, std::nullopt},
         {"no utility suite", noUtility, false, std::nullopt, std::nullopt},
     };
+    // Keeps the module loaded and registered throughout, so what a set-up
+    // leaves behind meets the next one (found by fuzzing: a stale AEGP id).
+    const auto registered = loadedHost();
     for (const VisibilityCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto host = loadedHost(c.options);

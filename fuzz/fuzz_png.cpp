@@ -1,0 +1,50 @@
+// Layer images: any bytes in a .png file either read as an image within the
+// size limit or are refused with a RenderError naming the file.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "render/image_read.h"
+#include "render/render_error.h"
+
+using namespace zarnet;
+
+namespace {
+
+// The reader takes a path: one scratch file per process, removed at exit.
+const std::filesystem::path& scratchFile() {
+    static const std::filesystem::path path = [] {
+        auto p = std::filesystem::temp_directory_path() / ("zarnet_fuzz_png_" + std::to_string(::getpid()) + ".png");
+        std::atexit([] { std::filesystem::remove(scratchFile()); });
+        return p;
+    }();
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(scratchFile().c_str(), "wb");
+    if (file == nullptr) fuzz::fail("cannot write " + scratchFile().string());
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    if (std::fclose(file) != 0 || !written) fuzz::fail("cannot write " + scratchFile().string());
+    try {
+        const StraightImage image = readImageFile(scratchFile(), "source image");
+        const auto pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+        if (image.width <= 0 || image.height <= 0 || image.rgba.size() != 4 * pixels ||
+            static_cast<std::int64_t>(pixels) > MAX_LAYER_PIXELS)
+            fuzz::fail("an image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                       " with " + std::to_string(image.rgba.size()) + " bytes");
+    } catch (const RenderError&) {
+    } catch (const std::exception& e) {
+        fuzz::fail(std::string("not a RenderError: ") + e.what());
+    }
+    return 0;
+}
