@@ -27,9 +27,10 @@ PF_Err sequenceResetup(const PF_InData& in_data, PF_OutData& out_data, ModuleSta
     if (!utils || !utils->host_get_handle_size ||
         utils->host_get_handle_size(in_data.sequence_data) == SEQUENCE_DATA_BYTES)
         return PF_Err_NONE;
-    if (const PF_Err err = sequenceSetup(in_data, out_data, state); err != PF_Err_NONE) return err;
+    // Dropped first, so that no later command reads it should the new one fail.
     if (utils->host_dispose_handle) utils->host_dispose_handle(in_data.sequence_data);
-    return PF_Err_NONE;
+    out_data.sequence_data = nullptr;
+    return sequenceSetup(in_data, out_data, state);
 }
 
 PF_Err sequenceSetdown(const PF_InData& in_data, PF_OutData& out_data) {

@@ -187,6 +187,12 @@ TEST_F(DeclaredControls, StoredDataOfAnotherSizeGetsAFreshId) {
         EXPECT_EQ(instanceId(restored), next++) << size;
         EXPECT_EQ(restored.preRenderOnly().preRenderErr, PF_Err_NONE) << size;
     }
+    // When no new handle can be had, the short one is dropped all the same.
+    host->faults().newHandleFails = true;
+    auto failed = host->restoreInstance(std::vector<std::uint8_t>(3, 0xab));
+    host->faults() = {};
+    EXPECT_EQ(failed.setupResult(), PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(failed.sequenceData(), nullptr);
     EXPECT_TRUE(strictHostHappy(*host));
 }
 
