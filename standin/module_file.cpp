@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -52,25 +53,26 @@ struct Fd {
     }
 };
 
-}  // namespace
-
-std::string moduleImageProblem(std::span<const std::byte> image) {
-    const std::uint64_t size = image.size();
-    if (size < EI_NIDENT || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0) return "not an ELF file";
-    const auto ident = reinterpret_cast<const unsigned char*>(image.data());
+// `head` is the start of a file of `size` bytes, long enough to hold its
+// ELF header and program header table when the file does.
+std::string headersProblem(std::span<const std::byte> head, std::uint64_t size) {
+    if (head.size() < EI_NIDENT || std::memcmp(head.data(), ELFMAG, SELFMAG) != 0) return "not an ELF file";
+    const auto ident = reinterpret_cast<const unsigned char*>(head.data());
     if (ident[EI_CLASS] != NATIVE_CLASS)
         return std::string("an ELF file of another class (") + (ident[EI_CLASS] == ELFCLASS64 ? "64" : "32") +
                "-bit), this program is " + (NATIVE_CLASS == ELFCLASS64 ? "64" : "32") + "-bit";
     if (ident[EI_DATA] != NATIVE_DATA) return "an ELF file of another byte order";
-    if (size < sizeof(Ehdr)) return "truncated: the file ends inside its ELF header";
-    const auto header = readAt<Ehdr>(image, 0);
+    if (head.size() < sizeof(Ehdr)) return "truncated: the file ends inside its ELF header";
+    const auto header = readAt<Ehdr>(head, 0);
     if (header.e_type != ET_DYN) return "not a shared library (ELF type " + std::to_string(header.e_type) + ")";
     if (header.e_phnum == 0) return "a shared library without program headers";
     if (header.e_phentsize != sizeof(Phdr)) return "program header entries of an unexpected size";
     if (!tableInside(header.e_phoff, header.e_phnum, sizeof(Phdr), size))
         return "truncated: the program header table lies beyond the end of the file";
+    if (!tableInside(header.e_phoff, header.e_phnum, sizeof(Phdr), head.size()))
+        return "the program header table could not be read";
     for (std::uint64_t i = 0; i < header.e_phnum; ++i) {
-        const auto segment = readAt<Phdr>(image, header.e_phoff + i * sizeof(Phdr));
+        const auto segment = readAt<Phdr>(head, header.e_phoff + i * sizeof(Phdr));
         if (segment.p_type == PT_NULL) continue;
         if (!rangeInside(segment.p_offset, segment.p_filesz, size))
             return "truncated or damaged: segment " + std::to_string(i) + " (" + std::to_string(segment.p_filesz) +
@@ -87,6 +89,25 @@ std::string moduleImageProblem(std::span<const std::byte> image) {
     return {};
 }
 
+// Reads up to `length` bytes from the start; fewer when the file is shorter.
+std::string readHead(int fd, std::uint64_t length, std::vector<std::byte>& head) {
+    head.resize(length);
+    std::uint64_t done = 0;
+    while (done < length) {
+        const ssize_t got = ::pread(fd, head.data() + done, length - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return "cannot read: " + errnoText(errno);
+        if (got == 0) break;  // shrank while we read: judge what is there
+        done += static_cast<std::uint64_t>(got);
+    }
+    head.resize(done);
+    return {};
+}
+
+}  // namespace
+
+std::string moduleImageProblem(std::span<const std::byte> image) { return headersProblem(image, image.size()); }
+
 std::string moduleFileProblem(const std::string& path) {
     Fd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0) return "cannot open: " + errnoText(errno);
@@ -96,17 +117,18 @@ std::string moduleFileProblem(const std::string& path) {
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (size > MAX_MODULE_BYTES)
         return "larger than " + std::to_string(MAX_MODULE_BYTES >> 20) + " MiB, too large for an effect module";
-    std::vector<std::byte> image(size);
-    std::uint64_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(file.fd, image.data() + done, size - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return "cannot read: " + errnoText(errno);
-        if (got == 0) break;  // shrank while we read: judge what is there
-        done += static_cast<std::uint64_t>(got);
+    // Only the headers are read: the segments' places are checked against the file's size.
+    std::vector<std::byte> head;
+    if (std::string problem = readHead(file.fd, std::min<std::uint64_t>(size, sizeof(Ehdr)), head); !problem.empty())
+        return problem;
+    if (head.size() == sizeof(Ehdr)) {
+        const auto header = readAt<Ehdr>(head, 0);
+        const std::uint64_t tableEnd = header.e_phoff + std::uint64_t{header.e_phnum} * sizeof(Phdr);
+        if (header.e_phoff <= size && tableEnd <= size && tableEnd > head.size()) {
+            if (std::string problem = readHead(file.fd, tableEnd, head); !problem.empty()) return problem;
+        }
     }
-    image.resize(done);
-    return moduleImageProblem(image);
+    return headersProblem(head, size);
 }
 
 }  // namespace zarnet::standin
