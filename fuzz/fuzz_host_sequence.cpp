@@ -87,7 +87,8 @@ Layer anyLayer(FuzzedDataProvider& in) {
 
 RenderOptions anyRender(FuzzedDataProvider& in) {
     RenderOptions options;
-    options.frame = in.ConsumeIntegralInRange(-3, 400);
+    // Pre-render samples the emitter path from time zero: short times keep sequences fast.
+    options.frame = in.ConsumeIntegralInRange(-3, 40);
     if (in.ConsumeBool()) options.frame += in.ConsumeProbability<double>();
     options.depth = in.PickValueInArray({Depth::Bits8, Depth::Bits16, Depth::Bits32});
     const auto den = in.ConsumeIntegralInRange<A_u_long>(1, 8);
@@ -185,7 +186,7 @@ private:
         case 7: case 8: fx->setValue(anyParam().id(), anyValueOf()); break;
         case 9: {
             const DeclaredParam& param = anyParam();
-            fx->setKeyframe(param.id(), in_.ConsumeIntegralInRange(-5, 300), anyValue(in_, param, layers));
+            fx->setKeyframe(param.id(), in_.ConsumeIntegralInRange(-5, 60), anyValue(in_, param, layers));
             break;
         }
         case 10: fx->setInputLayer(anyLayer(in_)); break;

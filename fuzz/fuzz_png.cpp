@@ -30,7 +30,22 @@ const std::filesystem::path& scratchFile() {
 
 }  // namespace
 
+// Width x height from the header of a PNG, when there is one.
+std::int64_t declaredPixels(const std::uint8_t* data, std::size_t size) {
+    if (size < 24) return 0;
+    const auto be32 = [&](std::size_t at) {
+        return std::int64_t{data[at]} << 24 | std::int64_t{data[at + 1]} << 16 | std::int64_t{data[at + 2]} << 8 |
+               std::int64_t{data[at + 3]};
+    };
+    return be32(16) * be32(20);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Images within the limit but over a million pixels only take long to
+    // decode (libpng is not what is tested here); those over it are refused
+    // before decoding and stay in.
+    const std::int64_t pixels = declaredPixels(data, size);
+    if (pixels > (std::int64_t{1} << 20) && pixels <= MAX_LAYER_PIXELS) return 0;
     std::FILE* file = std::fopen(scratchFile().c_str(), "wb");
     if (file == nullptr) fuzz::fail("cannot write " + scratchFile().string());
     const bool written = std::fwrite(data, 1, size, file) == size;

@@ -1,22 +1,25 @@
 #!/bin/sh
 # Builds the project with clang's AddressSanitizer and UndefinedBehaviorSanitizer
-# (float-cast-overflow included) in build-asan/ and runs the host-side suites:
-# the stand-in, the effect module through it, and the render program. The
-# kernel and device suites are left out: their work happens inside PoCL, which
-# is not instrumented. Any sanitizer report fails the run.
+# (float-cast-overflow included) and runs the host-side suites: the stand-in,
+# the effect module through it, and the render program. The kernel and device
+# suites are left out: their work happens inside PoCL, which is not
+# instrumented. Any sanitizer report fails the run.
+#
+# The build tree, build-fuzz/, is the one scripts/fuzz.sh uses, configured the
+# same way, so the two scripts share one instrumented build of the module.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 ./scripts/install_clang.sh
 
-DIR=build-asan
+DIR=build-fuzz
 LAUNCHER=""
 if command -v ccache >/dev/null 2>&1; then
   LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 fi
 # shellcheck disable=SC2086
 cmake -S . -B "$DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $LAUNCHER \
-  -DZARNET_SANITIZE=address,undefined,float-cast-overflow
+  -DZARNET_FUZZ=ON -DZARNET_SANITIZE=address,undefined,float-cast-overflow
 cmake --build "$DIR" -j2 --target standin_tests effect_unit_tests effect_module_tests render_tests
 
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
