@@ -245,6 +245,21 @@ TEST(ParamVisibility, SecondSourceFollowsTheCheckboxAndTheSimulationSpeedStaysHi
     }
 }
 
+// A suite the host lacks is reported, and no host object is left behind
+// (found by fuzzing: the effect handle was never disposed).
+TEST(ParamVisibility, AMissingSuiteLeavesNothingBehind) {
+    for (const char* suite : {"AEGP Effect Suite", "AEGP Stream Suite", "AEGP Dynamic Stream Suite"}) {
+        SCOPED_TRACE(suite);
+        HostOptions options;
+        options.missingSuites = {{suite, -1}};
+        auto host = loadedHost(options);
+        auto fx = host->createInstance();
+        EXPECT_EQ(fx.updateParamsUi().err, PF_Err_BAD_CALLBACK_PARAM);
+        EXPECT_EQ(fx.hidden(20), std::nullopt);
+        EXPECT_TRUE(strictHostHappy(*host));
+    }
+}
+
 TEST(ParamVisibility, TogglingTheCheckboxShowsAndHidesAgain) {
     auto host = loadedHost();
     auto fx = host->createInstance();
