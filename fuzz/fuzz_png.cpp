@@ -37,7 +37,8 @@ std::int64_t declaredPixels(const std::uint8_t* data, std::size_t size) {
         return std::int64_t{data[at]} << 24 | std::int64_t{data[at + 1]} << 16 | std::int64_t{data[at + 2]} << 8 |
                std::int64_t{data[at + 3]};
     };
-    return be32(16) * be32(20);
+    const std::int64_t width = be32(16), height = be32(20);
+    return height != 0 && width > INT64_MAX / height ? INT64_MAX : width * height;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -25,6 +25,8 @@ cmake --build "$DIR" -j2 --target standin_tests effect_unit_tests effect_module_
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export UBSAN_OPTIONS
 # The stand-in and the module's pure parts load no OpenCL: leaks count too.
+LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan_suppressions.txt"
+export LSAN_OPTIONS
 ASAN_OPTIONS="abort_on_error=1:detect_stack_use_after_return=1" "$DIR/tests/standin/standin_tests"
 ASAN_OPTIONS="abort_on_error=1:detect_stack_use_after_return=1" "$DIR/tests/effect/effect_unit_tests"
 # The module loads PoCL at run time, which keeps allocations until exit that
