@@ -21,6 +21,8 @@ PF_Err globalSetup(const PF_InData& in_data, PF_OutData& out_data, ModuleState& 
         solver.ready = false;
     }
 
+    // An id from an earlier set-up is not this host's: register afresh or use none.
+    state.aegpPluginId = 0;
     if (in_data.appl_id == PF_APPL_ID_PREMIERE) return PF_Err_NONE;
     try {
         HostSuite<AEGP_UtilitySuite6> utility(in_data.pica_basicP, kAEGPUtilitySuite,

@@ -56,6 +56,11 @@ PF_Err updateParamVisibility(const PF_InData& in_data, PF_ParamDef* params[], AE
     const bool enabled = params && params[POS_ENABLE_POINT2] && params[POS_ENABLE_POINT2]->u.bd.value != 0;
 
     VisibilitySuites suites(in_data.pica_basicP);
+    // Every suite first: a missing one must fail before there is an effect
+    // handle to dispose (with the effect suite itself missing, it could not be).
+    suites.effect.get();
+    suites.stream.get();
+    suites.dynamicStream.get();
     AEGP_EffectRefH effect = nullptr;
     if (suites.pfInterface->AEGP_GetNewEffectForEffect(aegpPluginId, in_data.effect_ref, &effect) !=
             A_Err_NONE ||

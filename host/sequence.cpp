@@ -20,7 +20,16 @@ PF_Err sequenceSetup(const PF_InData& in_data, PF_OutData& out_data, ModuleState
 }
 
 PF_Err sequenceResetup(const PF_InData& in_data, PF_OutData& out_data, ModuleState& state) {
-    if (in_data.sequence_data) return PF_Err_NONE;
+    if (!in_data.sequence_data) return sequenceSetup(in_data, out_data, state);
+    // Stored data of another size (another version, a damaged project) holds
+    // no id of ours, and reading 8 bytes from it would overrun: start afresh.
+    const PF_UtilCallbacks* utils = in_data.utils;
+    if (!utils || !utils->host_get_handle_size ||
+        utils->host_get_handle_size(in_data.sequence_data) == SEQUENCE_DATA_BYTES)
+        return PF_Err_NONE;
+    // Dropped first, so that no later command reads it should the new one fail.
+    if (utils->host_dispose_handle) utils->host_dispose_handle(in_data.sequence_data);
+    out_data.sequence_data = nullptr;
     return sequenceSetup(in_data, out_data, state);
 }
 

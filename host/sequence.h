@@ -10,7 +10,8 @@ namespace zarnet {
 inline constexpr A_u_longlong SEQUENCE_DATA_BYTES = sizeof(int64_t);
 
 PF_Err sequenceSetup(const PF_InData& in_data, PF_OutData& out_data, ModuleState& state);
-// A restored instance keeps its stored id; only a missing handle gets a new one.
+// A restored instance keeps its stored id; a missing handle, or one of
+// another size, gets a new one.
 PF_Err sequenceResetup(const PF_InData& in_data, PF_OutData& out_data, ModuleState& state);
 PF_Err sequenceSetdown(const PF_InData& in_data, PF_OutData& out_data);
 

@@ -354,6 +354,7 @@ typedef struct _PF_UtilCallbacks {
     void* (*host_lock_handle)(PF_Handle pf_handle);
     void (*host_unlock_handle)(PF_Handle pf_handle);
     void (*host_dispose_handle)(PF_Handle pf_handle);
+    A_u_longlong (*host_get_handle_size)(PF_Handle pf_handle);
 } PF_UtilCallbacks;
 
 typedef struct PF_InData {

@@ -183,12 +183,19 @@ void disposeHandleCallback(PF_Handle handle) {
     if (findHandle(*host, handle, "host_dispose_handle") != nullptr) host->disposeHandle(handle);
 }
 
+A_u_longlong handleSize(PF_Handle handle) {
+    HostState* host = activeHost();
+    if (host == nullptr) return 0;
+    const HandleRecord* record = findHandle(*host, handle, "host_get_handle_size");
+    return record != nullptr ? record->bytes.size() : 0;
+}
+
 }  // namespace
 
 PF_InteractCallbacks interactCallbacks() { return PF_InteractCallbacks{checkoutParam, checkinParam, addParam}; }
 
 PF_UtilCallbacks* utilCallbacks() {
-    static PF_UtilCallbacks table{newHandleCallback, lockHandle, unlockHandle, disposeHandleCallback};
+    static PF_UtilCallbacks table{newHandleCallback, lockHandle, unlockHandle, disposeHandleCallback, handleSize};
     return &table;
 }
 

@@ -5,12 +5,14 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "standin/host_state.h"
+#include "standin/module_file.h"
 
 namespace zarnet::standin {
 
@@ -48,7 +50,7 @@ std::shared_ptr<InstanceState> newInstance(HostState& host) {
     state->host = &host;
     state->ref = _PF_ProgressInfo{&host, state.get()};
     state->comp = _AEGP_CompH{state.get()};
-    state->layers[state->inputLayerId] = Layer::solid(320, 180);
+    state->layers[state->inputLayerId] = Layer::solid(host.options.inputWidth, host.options.inputHeight);
     host.instances.push_back(state);
     return state;
 }
@@ -178,6 +180,9 @@ Host::Host(const std::string& modulePath, HostOptions options) : state_(std::mak
     std::error_code ec;
     std::string path = std::filesystem::absolute(modulePath, ec).string();
     if (ec) path = modulePath;
+    // The loader faults (SIGBUS) on a file shorter than its segments: refuse it first.
+    if (const std::string problem = moduleFileProblem(path); !problem.empty())
+        throw ModuleError("cannot load effect module " + path + ": " + problem);
     state_->module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (state_->module == nullptr) {
         const char* why = dlerror();
@@ -261,7 +266,8 @@ EffectInstance Host::restoreInstance(std::optional<std::vector<std::uint8_t>> st
     auto state = newInstance(*state_);
     if (storedSequenceData) {
         state->sequenceData = state_->newHandle(storedSequenceData->size());
-        std::memcpy(*state->sequenceData, storedSequenceData->data(), storedSequenceData->size());
+        // (std::copy: an empty store gives a handle with no block, which memcpy may not take)
+        std::copy(storedSequenceData->begin(), storedSequenceData->end(), static_cast<std::uint8_t*>(*state->sequenceData));
     }
     state->setupErr = detail::instanceCommand(*state, PF_Cmd_SEQUENCE_RESETUP, 0, nullptr, nullptr, nullptr).err;
     return EffectInstance(state);

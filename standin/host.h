@@ -59,6 +59,7 @@ struct HostOptions {
     bool registerWithAegpFails = false;  // AEGP_RegisterWithAEGP answers an error and gives no id
     bool nullBasicSuite = false;         // in_data->pica_basicP is null
     AEGP_PluginID aegpPluginId = 73;     // the id AEGP_RegisterWithAEGP hands out
+    int inputWidth = 320, inputHeight = 180;  // the transparent layer a new instance is applied to
 };
 
 // Failures the host injects on request, to test the effect's error paths.
@@ -151,8 +152,9 @@ public:
 
     PF_Err setupResult() const;  // of the SEQUENCE_SETUP or SEQUENCE_RESETUP that created it
 
-    // Layers: the input (the layer the effect is applied to, 320 x 180
-    // transparent until set) and others addressed by id from layer parameters.
+    // Layers: the input (the layer the effect is applied to, transparent and
+    // HostOptions::inputWidth x inputHeight until set) and others addressed
+    // by id from layer parameters.
     void setInputLayer(Layer layer);
     int addLayer(Layer layer);  // returns the new layer's id (never 0)
     Layer& layer(int id);

@@ -211,6 +211,26 @@ TEST_F(DeclaredControls, InstanceIdsAreConsecutiveAndSurviveARestore) {
     EXPECT_TRUE(strictHostHappy(*host));
 }
 
+// Stored data of another size (another version, a damaged project) is
+// replaced by a fresh id, never read past its end.
+TEST_F(DeclaredControls, StoredDataOfAnotherSizeGetsAFreshId) {
+    int64_t next = instanceId(host->createInstance()) + 1;
+    for (std::size_t size : {0u, 3u, 12u}) {
+        auto restored = host->restoreInstance(std::vector<std::uint8_t>(size, 0xab));
+        EXPECT_EQ(restored.setupResult(), PF_Err_NONE) << size;
+        ASSERT_EQ(restored.sequenceDataBytes().size(), 8u) << size;
+        EXPECT_EQ(instanceId(restored), next++) << size;
+        EXPECT_EQ(restored.preRenderOnly().preRenderErr, PF_Err_NONE) << size;
+    }
+    // When no new handle can be had, the short one is dropped all the same.
+    host->faults().newHandleFails = true;
+    auto failed = host->restoreInstance(std::vector<std::uint8_t>(3, 0xab));
+    host->faults() = {};
+    EXPECT_EQ(failed.setupResult(), PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(failed.sequenceData(), nullptr);
+    EXPECT_TRUE(strictHostHappy(*host));
+}
+
 TEST(InstanceSetup, NoHandleIsOutOfMemory) {
     auto host = loadedHost();
     host->faults().newHandleFails = true;
@@ -242,6 +262,9 @@ TEST(ParamVisibility, SecondSourceFollowsTheCheckboxAndTheSimulationSpeedStaysHi
         {"no AEGP id", noRegistration, false, std::nullopt, std::nullopt},
         {"no utility suite", noUtility, false, std::nullopt, std::nullopt},
     };
+    // Keeps the module loaded and registered throughout, so what a set-up
+    // leaves behind meets the next one (found by fuzzing: a stale AEGP id).
+    const auto registered = loadedHost();
     for (const VisibilityCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto host = loadedHost(c.options);
@@ -253,6 +276,21 @@ TEST(ParamVisibility, SecondSourceFollowsTheCheckboxAndTheSimulationSpeedStaysHi
         EXPECT_EQ(fx.hidden(19), std::nullopt);
         EXPECT_EQ(fx.hidden(29), std::nullopt);
         for (const auto& call : fx.dynamicFlagCalls()) EXPECT_FALSE(call.undoable);
+        EXPECT_TRUE(strictHostHappy(*host));
+    }
+}
+
+// A suite the host lacks is reported, and no host object is left behind
+// (found by fuzzing: the effect handle was never disposed).
+TEST(ParamVisibility, AMissingSuiteLeavesNothingBehind) {
+    for (const char* suite : {"AEGP Effect Suite", "AEGP Stream Suite", "AEGP Dynamic Stream Suite"}) {
+        SCOPED_TRACE(suite);
+        HostOptions options;
+        options.missingSuites = {{suite, -1}};
+        auto host = loadedHost(options);
+        auto fx = host->createInstance();
+        EXPECT_EQ(fx.updateParamsUi().err, PF_Err_BAD_CALLBACK_PARAM);
+        EXPECT_EQ(fx.hidden(20), std::nullopt);
         EXPECT_TRUE(strictHostHappy(*host));
     }
 }

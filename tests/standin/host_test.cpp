@@ -228,6 +228,8 @@ TEST_F(FakeHostTest, HiddenFlagsAndSequenceData) {
     EXPECT_EQ(restored.sequenceDataBytes(), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
     EffectInstance blank = host.restoreInstance(std::nullopt);
     EXPECT_EQ(blank.sequenceData(), nullptr);
+    EffectInstance emptyStore = host.restoreInstance(std::vector<std::uint8_t>{});  // a handle of no bytes
+    EXPECT_NE(emptyStore.sequenceData(), nullptr);
 
     host.globalSetdown();
     EXPECT_EQ(host.liveHandleCount(), 0u);

@@ -1,0 +1,25 @@
+#pragma once
+// What the fuzz targets share: the effect module with no OpenCL device, and
+// its controls as the render program reads them.
+
+#include <string>
+
+#include "render/param_table.h"
+
+namespace zarnet::fuzz {
+
+// Call from LLVMFuzzerInitialize. The OpenCL loader then finds no platform,
+// so the module takes its no-device path; and the module stays loaded for
+// the whole run: libFuzzer keeps counting coverage in its pages, which must
+// outlive every stand-in host that loads and unloads it.
+void prepareEffectModule();
+
+std::string effectModulePath();
+
+// The effect's controls, read from the module once.
+const ParamTable& effectParams();
+
+// A crash that libFuzzer records with this input.
+[[noreturn]] void fail(const std::string& what);
+
+}  // namespace zarnet::fuzz

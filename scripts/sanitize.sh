@@ -1,0 +1,38 @@
+#!/bin/sh
+# Builds the project with clang's AddressSanitizer and UndefinedBehaviorSanitizer
+# (float-cast-overflow included) and runs the host-side suites: the stand-in,
+# the effect module through it, and the render program. The kernel and device
+# suites are left out: their work happens inside PoCL, which is not
+# instrumented. Any sanitizer report fails the run.
+#
+# The build tree, build-fuzz/, is the one scripts/fuzz.sh uses, configured the
+# same way, so the two scripts share one instrumented build of the module.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+./scripts/install_clang.sh
+
+DIR=build-fuzz
+LAUNCHER=""
+if command -v ccache >/dev/null 2>&1; then
+  LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+fi
+# shellcheck disable=SC2086
+cmake -S . -B "$DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $LAUNCHER \
+  -DZARNET_FUZZ=ON -DZARNET_SANITIZE=address,undefined,float-cast-overflow
+cmake --build "$DIR" -j2 --target standin_tests effect_unit_tests effect_module_tests render_tests
+
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export UBSAN_OPTIONS
+# The stand-in and the module's pure parts load no OpenCL: leaks count too.
+LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan_suppressions.txt"
+export LSAN_OPTIONS
+ASAN_OPTIONS="abort_on_error=1:detect_stack_use_after_return=1" "$DIR/tests/standin/standin_tests"
+ASAN_OPTIONS="abort_on_error=1:detect_stack_use_after_return=1" "$DIR/tests/effect/effect_unit_tests"
+# The module loads PoCL at run time, which keeps allocations until exit that
+# LeakSanitizer would report as its leaks: leaks are not checked there. Every
+# other report still aborts the test.
+ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=1"
+export ASAN_OPTIONS
+ctest --test-dir "$DIR/tests/effect" -j2 --output-on-failure -R '^effect\.' -E 'ExportsOnlyEffectMain'
+ctest --test-dir "$DIR/tests/render" -j2 --output-on-failure
