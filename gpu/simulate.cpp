@@ -23,13 +23,17 @@ void followPath(const float* path, int32_t pathLen, int32_t frame, float& x, flo
     }
 }
 
-bool simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings, const float* path1,
-              const float* path2, int32_t pathLen) {
-    if (!ctx.ready || !ctx.buffersReady) return false;
+SimulateResult simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings,
+                        const float* path1, const float* path2, int32_t pathLen, const AbortCheck& abort) {
+    if (!ctx.ready || !ctx.buffersReady) return SimulateResult::failed;
     ctx.clearBuffers();
     SimSettings s = settings;
     // A wide counter: count may be the largest int32.
     for (int64_t frame = 0; frame <= count; ++frame) {
+        if (abort) {
+            clApi().clFinish(ctx.queue);
+            if (abort()) return SimulateResult::aborted;
+        }
         const int32_t i = int32_t(frame);
         // From the frame index, not a running sum, so every frame lands on its own time.
         const float time = float(i) * dt;
@@ -38,7 +42,7 @@ bool simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& se
         step(ctx, dt, time, s);
     }
     clApi().clFinish(ctx.queue);
-    return true;
+    return SimulateResult::done;
 }
 
 }  // namespace zarnet

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gpu/simulate.h"
+#include "gpu/solver_lock.h"
 #include "pipeline/emitter_path.h"
 #include "pipeline/layer_maps.h"
 #include "pipeline/render_dispatch.h"
@@ -28,9 +28,14 @@ void clearWorld(PF_EffectWorld& world) {
         std::memset(world.data, 0, std::size_t(world.rowbytes) * std::size_t(world.height));
 }
 
-void renderPlanToOutput(SolverContext& ctx, RenderPlan& plan, PF_EffectWorld& output, const FrameLayers& layers,
-                        float resolutionFactor) {
-    if (!ctx.ready || !hasPixels(output)) return;
+AbortCheck hostAbortCheck(const PF_InData& in_data) {
+    if (!in_data.inter.abort) return {};
+    return [&in_data] { return PF_ABORT(&in_data) != PF_Err_NONE; };
+}
+
+PF_Err renderPlanToOutput(SolverContext& ctx, RenderPlan& plan, PF_EffectWorld& output, const FrameLayers& layers,
+                          float resolutionFactor, const AbortCheck& abort) {
+    if (!ctx.ready || !hasPixels(output)) return PF_Err_NONE;
     const int32_t width = output.width;
     const int32_t height = output.height;
     const int32_t bytesPerPixel = worldBytesPerPixel(output.rowbytes, width);
@@ -44,17 +49,22 @@ void renderPlanToOutput(SolverContext& ctx, RenderPlan& plan, PF_EffectWorld& ou
     settings.srcX2 = gridNormalise(settings.srcX2, float(width));
     settings.srcY2 = gridNormalise(settings.srcY2, float(height));
 
-    if (layers.source && layers.source->data) buildSourceMaps(ctx, *layers.source, settings, width, height);
-    if (settings.hasCollider && layers.collider) {
-        if (const PF_EffectWorld* collider = layers.collider(); collider && collider->data)
-            buildColliderMap(ctx, *collider, settings, width, height);
-    }
+    // Checked out before taking the solver: the host may render that layer
+    // first, and its render may need the solver too.
+    const PF_EffectWorld* collider = settings.hasCollider && layers.collider ? layers.collider() : nullptr;
 
     SimSettings copy = settings;
     copy.quality = reducedQuality(settings.quality, choice);
     const float dt = copy.simSpeed * plan.frameDuration;
-    simulate(ctx, plan.frameIndex, dt, copy, plan.path1, plan.path2, plan.pathLen);
+
+    const std::lock_guard<std::mutex> solver(solverMutex());
+    if (layers.source && layers.source->data) buildSourceMaps(ctx, *layers.source, settings, width, height);
+    if (collider && collider->data) buildColliderMap(ctx, *collider, settings, width, height);
+    if (simulate(ctx, plan.frameIndex, dt, copy, plan.path1, plan.path2, plan.pathLen, abort) ==
+        SimulateResult::aborted)
+        return PF_Interrupt_CANCEL;
     renderToOutput(ctx, output.data, width, height, output.rowbytes, bytesPerPixel, copy);
+    return PF_Err_NONE;
 }
 
 }  // namespace zarnet

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "gpu/simulate.h"
 #include "gpu/solver_context.h"
 #include "pipeline/render_plan.h"
 #include "sdk/AE_Effect.h"
@@ -32,11 +33,17 @@ struct FrameLayers {
     std::function<const PF_EffectWorld*()> collider;
 };
 
+// The host's abort callback as an abort check; empty when the host has none.
+// Holds on to in_data, which must outlive it.
+AbortCheck hostAbortCheck(const PF_InData& in_data);
+
 // Completes the plan's settings in place (shading choices, grid-normalised
 // emitter points), builds and uploads the layer maps, simulates from frame 0
 // and shades into the output, which must already be cleared. Does nothing
-// when the solver context is not ready.
-void renderPlanToOutput(SolverContext& ctx, RenderPlan& plan, PF_EffectWorld& output, const FrameLayers& layers,
-                        float resolutionFactor);
+// when the solver context is not ready. Other render threads wait while it
+// holds the solver. PF_Interrupt_CANCEL, with the output left cleared, when
+// the abort check asks to stop between two steps.
+PF_Err renderPlanToOutput(SolverContext& ctx, RenderPlan& plan, PF_EffectWorld& output, const FrameLayers& layers,
+                          float resolutionFactor, const AbortCheck& abort);
 
 }  // namespace zarnet

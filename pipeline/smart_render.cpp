@@ -75,8 +75,8 @@ PF_Err smartRender(const PF_InData& in_data, PF_OutData&, PF_SmartRenderExtra& e
     FrameLayers layers;
     layers.source = source;
     layers.collider = [&] { return checkoutPixels(in_data, cb, COLLIDER_CHECKOUT_ID); };
-    renderPlanToOutput(solverContext(), plan, *output, layers, downsampleOf(in_data).x);
-    return PF_Err_NONE;
+    return renderPlanToOutput(solverContext(), plan, *output, layers, downsampleOf(in_data).x,
+                              hostAbortCheck(in_data));
 }
 
 }  // namespace zarnet

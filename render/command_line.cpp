@@ -25,7 +25,8 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     app.option_defaults()->always_capture_default(false);
 
     CommandLine cl;
-    std::string scene, frame, frames, width, height, fps, depth, downsample, host, format, source, collider, plugin;
+    std::string scene, frame, frames, width, height, fps, depth, downsample, host, format, source, collider, plugin,
+        threads;
     std::string outDir = cl.outDir.string();
     app.add_option("SCENE.json", scene, "Scene file (default: the built-in scene)");
     auto* frameOpt = app.add_option("--frame", frame, "One frame to render")->type_name("K");
@@ -47,6 +48,8 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     app.add_option("--format", format, "Output format: png, exr or raw (default png)")->type_name("png|exr|raw");
     app.add_option("--out", outDir, "Output folder (default ./out)")->type_name("DIR");
     app.add_option("--plugin", plugin, "The effect module (default: the one built with the program)")->type_name("PATH");
+    app.add_option("--threads", threads, "Frames rendered at once, each on its own thread, as a host does (default 1)")
+        ->type_name("N");
     app.add_flag("--contact-sheet", cl.contactSheet, "Also write contact_sheet.png: the frames in a grid");
     app.add_flag("--quiet", cl.quiet, "No progress on stderr");
     app.add_flag("--list-params", cl.listParams, "List the effect's parameters with their IDs and ranges, then exit");
@@ -70,6 +73,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     convert(app, downsample, "--downsample", parseDownsample, cl.downsample);
     convert(app, host, "--host", parseHost, cl.host);
     if (app.count("--format") > 0) cl.format = parseFormat(format, "--format");
+    if (app.count("--threads") > 0) cl.threads = parseThreads(threads, "--threads");
     if (app.count("--source") > 0) cl.sourceImage = source;
     if (app.count("--collider") > 0) cl.colliderImage = collider;
     if (outDir.empty()) throw RenderError("--out: the output folder name is empty");

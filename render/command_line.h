@@ -27,6 +27,7 @@ struct CommandLine {
     OutputFormat format = OutputFormat::png;
     std::filesystem::path outDir = "out";
     std::filesystem::path plugin;   // empty: the module built with the program
+    int32_t threads = 1;            // frames rendered at once, as a host's render threads
     bool contactSheet = false;
     bool quiet = false;
     bool listParams = false;

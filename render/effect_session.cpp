@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/param_positions.h"
+#include "render/cancel.h"
 #include "render/render_error.h"
 
 namespace zarnet {
@@ -71,6 +72,7 @@ std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, H
     options.app = host == HostKind::premiere ? standin::HostApp::PremierePro : standin::HostApp::AfterEffects;
     options.framesPerSecond = fps;
     options.timeScale = static_cast<A_u_long>(fps) * TIME_STEP;
+    options.abortFlag = &cancelFlag();
 
     auto session = std::make_unique<EffectSession>();
     try {
@@ -126,24 +128,51 @@ void applyParams(EffectSession& session, const std::vector<ParamSetting>& settin
     }
 }
 
-FrameImage renderFrame(EffectSession& session, int64_t frame, int32_t depth, Ratio downsample) {
+namespace {
+
+standin::RenderOptions frameOptions(int64_t frame, int32_t depth, Ratio downsample) {
     standin::RenderOptions options;
     options.frame = static_cast<double>(frame);
     options.depth = static_cast<standin::Depth>(depth);
     options.downsample = {static_cast<A_long>(downsample.num), static_cast<A_u_long>(downsample.den)};
-    const standin::FrameResult result = session.instance->renderFrame(options);
+    return options;
+}
+
+FrameImage imageOf(const EffectSession& session, int64_t frame, const standin::RenderOptions& options,
+                   const standin::FrameResult& result) {
     const std::string at = "frame " + std::to_string(frame) + ": ";
     if (result.preRenderErr != PF_Err_NONE)
         throw RenderError(at + "the effect's pre-render failed with error " + std::to_string(result.preRenderErr));
+    if (result.renderErr == PF_Interrupt_CANCEL && cancelRequested()) throw RenderError(at + "interrupted");
     if (result.renderErr != PF_Err_NONE)
         throw RenderError(at + "the effect's render failed with error " + std::to_string(result.renderErr));
     if (!result.rendered || result.output.empty()) {
         // The host shows nothing for a frame the effect declined to render.
         const PF_RationalScale factor = options.downsample;
         const standin::Layer& comp = session.instance->inputLayer();
-        return blankFrame(standin::scaledExtent(comp.width, factor), standin::scaledExtent(comp.height, factor), depth);
+        return blankFrame(standin::scaledExtent(comp.width, factor), standin::scaledExtent(comp.height, factor),
+                          static_cast<int32_t>(options.depth));
     }
     return frameFromWorld(result.output);
+}
+
+}  // namespace
+
+FrameImage renderFrame(EffectSession& session, int64_t frame, int32_t depth, Ratio downsample) {
+    const standin::RenderOptions options = frameOptions(frame, depth, downsample);
+    return imageOf(session, frame, options, session.instance->renderFrame(options));
+}
+
+void renderFrames(EffectSession& session, const std::vector<int64_t>& frames, int32_t depth, Ratio downsample,
+                  int32_t threads, const FrameDone& done) {
+    std::vector<standin::RenderOptions> options;
+    options.reserve(frames.size());
+    for (const int64_t frame : frames) options.push_back(frameOptions(frame, depth, downsample));
+    session.instance->renderFrames(options, threads, [&](std::size_t i, standin::FrameResult&& result) {
+        // Once the user cancelled, no frame is written, whether or not the effect finished it.
+        if (cancelRequested()) throw RenderError("frame " + std::to_string(frames[i]) + ": interrupted");
+        done(i, imageOf(session, frames[i], options[i], result));
+    });
 }
 
 std::vector<std::string> hostFindings(const EffectSession& session) { return session.host->violations(); }

@@ -4,6 +4,7 @@
 // and one rendered frame at a time.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +43,15 @@ void applyParams(EffectSession& session, const std::vector<ParamSetting>& settin
 
 // Frame k at time k / fps. Throws RenderError when the effect reports an error.
 FrameImage renderFrame(EffectSession& session, int64_t frame, int32_t depth, Ratio downsample);
+
+// The frames from `threads` render threads at once, as a host renders them.
+// Each frame goes to `done` with its index in `frames` as soon as it is
+// rendered, on the thread that rendered it: calls may overlap and come in any
+// order. The first failure (a RenderError for an effect error) stops the
+// others from starting a frame and is rethrown.
+using FrameDone = std::function<void(std::size_t index, FrameImage&& image)>;
+void renderFrames(EffectSession& session, const std::vector<int64_t>& frames, int32_t depth, Ratio downsample,
+                  int32_t threads, const FrameDone& done);
 
 // The strict host's findings so far (misuse of the host by the effect).
 std::vector<std::string> hostFindings(const EffectSession& session);

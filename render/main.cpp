@@ -6,6 +6,7 @@
 
 #include "render/atomic_file.h"
 #include "render/builtin_scene.h"
+#include "render/cancel.h"
 #include "render/command_line.h"
 #include "render/effect_session.h"
 #include "render/image_read.h"
@@ -21,6 +22,7 @@ namespace {
 // Exit codes: scripts can tell a bad request from a render that failed.
 constexpr int EXIT_BAD_INPUT = 2;
 constexpr int EXIT_RENDER_FAILED = 1;
+constexpr int EXIT_INTERRUPTED = 130;  // 128 + SIGINT, as a shell reports it
 
 RenderSettings mergeSettings(const Scene& scene, const CommandLine& cl) {
     RenderSettings s;
@@ -56,7 +58,7 @@ int run(int argc, char** argv, bool& rendering) {
     }
 
     const Scene scene = cl->scenePath ? loadSceneFile(*cl->scenePath) : builtinScene();
-    RenderJob job{mergeSettings(scene, *cl), cl->format, cl->outDir, cl->contactSheet, cl->quiet};
+    RenderJob job{mergeSettings(scene, *cl), cl->format, cl->outDir, cl->contactSheet, cl->quiet, cl->threads};
     const auto source = chosenLayer(scene.source, cl->sourceImage);
     const auto collider = chosenLayer(scene.collider, cl->colliderImage);
     // Images are read before the effect loads, so a wrong path fails fast.
@@ -75,6 +77,7 @@ int run(int argc, char** argv, bool& rendering) {
     applyParams(*session, params);
 
     rendering = true;
+    cancelOnInterrupt();
     renderFrames(*session, job);
     for (const auto& finding : hostFindings(*session)) std::cerr << "zarnet-render: host warning: " << finding << "\n";
     if (!job.quiet) std::cerr << "frames are in " << job.outDir.string() << "/\n";
@@ -90,6 +93,7 @@ int main(int argc, char** argv) {
         return zarnet::run(argc, argv, rendering);
     } catch (const zarnet::RenderError& e) {
         std::cerr << "zarnet-render: " << e.what() << "\n";
+        if (zarnet::cancelRequested()) return zarnet::EXIT_INTERRUPTED;
         return rendering ? zarnet::EXIT_RENDER_FAILED : zarnet::EXIT_BAD_INPUT;
     } catch (const std::bad_alloc&) {
         std::cerr << "zarnet-render: out of memory\n";

@@ -16,6 +16,7 @@ struct RenderJob {
     std::filesystem::path outDir = "out";
     bool contactSheet = false;
     bool quiet = false;
+    int32_t threads = 1;  // frames rendered at once
 };
 
 // "frame_0007.png"

@@ -15,6 +15,9 @@ inline constexpr int32_t MAX_COMP_EDGE = 30000;
 inline constexpr int64_t MAX_FRAME = 999999;
 inline constexpr int64_t MAX_FPS = 999;
 inline constexpr int64_t MAX_DOWNSAMPLE_DEN = 64;
+// Most render threads: frames take turns on the one solver, so more threads
+// only overlap the host's work and the file writing.
+inline constexpr int64_t MAX_RENDER_THREADS = 64;
 
 struct FrameRange {
     int64_t first = 0;
@@ -48,6 +51,7 @@ FrameRange parseSingleFrame(std::string_view text, std::string_view where);
 int32_t parseCompEdge(std::string_view text, std::string_view where);
 int32_t parseFps(std::string_view text, std::string_view where);
 int32_t parseDepth(std::string_view text, std::string_view where);
+int32_t parseThreads(std::string_view text, std::string_view where);
 Ratio parseDownsample(std::string_view text, std::string_view where);
 HostKind parseHost(std::string_view text, std::string_view where);
 OutputFormat parseFormat(std::string_view text, std::string_view where);

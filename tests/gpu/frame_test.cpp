@@ -32,7 +32,7 @@ class Frame : public SolverFixture {
 protected:
     std::vector<uint8_t> render(const SimSettings& s, int32_t frame) {
         const std::vector<float> path(2 * (frame + 1), gridPosition(0.5f));
-        EXPECT_TRUE(simulate(solver(), frame, frameDt(s), s, path.data(), nullptr, frame + 1));
+        EXPECT_EQ(simulate(solver(), frame, frameDt(s), s, path.data(), nullptr, frame + 1), SimulateResult::done);
         std::vector<uint8_t> pixels(std::size_t(ROWBYTES) * HEIGHT, 0);
         EXPECT_TRUE(renderToOutput(solver(), pixels.data(), WIDTH, HEIGHT, ROWBYTES, 4, s));
         return pixels;

@@ -101,7 +101,7 @@ protected:
 
 TEST_F(Driver, ClearsStepsEveryFrameAndWaitsOnce) {
     const float dt = 1.0f / 30.0f;
-    EXPECT_TRUE(simulate(ctx, 3, dt, settings, nullptr, nullptr, 0));
+    EXPECT_EQ(simulate(ctx, 3, dt, settings, nullptr, nullptr, 0), SimulateResult::done);
     EXPECT_EQ(recorder.writes.size(), CLEAR_WRITES);
     EXPECT_EQ(recorder.of(kernels.zarnet_curl).size(), 4u);
     EXPECT_EQ(recorder.finishes, 1);
@@ -114,8 +114,50 @@ TEST_F(Driver, ClearsStepsEveryFrameAndWaitsOnce) {
     }
 }
 
+// Answers each check, stopping from check `stopAt` on (1-based; 0 never),
+// and notes the steps dispatched and the waits made when each came.
+struct RecordingAbort {
+    const ClRecorder& recorder;
+    cl_kernel stepKernel;
+    int stopAt = 0;
+    std::vector<std::pair<std::size_t, int>> seen{};  // steps dispatched, finishes
+
+    AbortCheck check() {
+        return [this] {
+            seen.emplace_back(recorder.of(stepKernel).size(), recorder.finishes);
+            return stopAt > 0 && int(seen.size()) >= stopAt;
+        };
+    }
+};
+
+TEST_F(Driver, AbortCheckIsAskedBeforeEachStepOnceTheDeviceFinishedTheLastOne) {
+    RecordingAbort abort{recorder, kernels.zarnet_curl};
+    EXPECT_EQ(simulate(ctx, 3, 0.1f, settings, nullptr, nullptr, 0, abort.check()), SimulateResult::done);
+    ASSERT_EQ(abort.seen.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(abort.seen[i].first, i) << "check " << i;
+        EXPECT_EQ(abort.seen[i].second, int(i) + 1) << "a wait after the last step before check " << i;
+    }
+    EXPECT_EQ(recorder.of(kernels.zarnet_curl).size(), 4u);
+}
+
+TEST(DriverAbort, StopsBeforeTheNextStepWithoutWaitingAgain) {
+    SimSettings settings;
+    settings.quality = 1;
+    for (const int stopAt : {1, 3}) {
+        SCOPED_TRACE(stopAt);
+        ClRecorder fresh;
+        SolverContext c = fakeReadyContext();
+        RecordingAbort abort{fresh, c.zarnet_curl, stopAt};
+        EXPECT_EQ(simulate(c, 5, 0.1f, settings, nullptr, nullptr, 0, abort.check()), SimulateResult::aborted);
+        EXPECT_EQ(abort.seen.size(), std::size_t(stopAt));
+        EXPECT_EQ(fresh.of(c.zarnet_curl).size(), std::size_t(stopAt - 1)) << "no step after the request";
+        EXPECT_EQ(fresh.finishes, stopAt);
+    }
+}
+
 TEST_F(Driver, NegativeCountClearsAndWaitsWithoutStepping) {
-    EXPECT_TRUE(simulate(ctx, -1, 0.1f, settings, nullptr, nullptr, 0));
+    EXPECT_EQ(simulate(ctx, -1, 0.1f, settings, nullptr, nullptr, 0), SimulateResult::done);
     EXPECT_EQ(recorder.writes.size(), CLEAR_WRITES);
     EXPECT_TRUE(recorder.dispatches.empty());
     EXPECT_EQ(recorder.finishes, 1);
@@ -126,7 +168,7 @@ TEST_F(Driver, NotReadyContextDoesNothing) {
                                             +[](SolverContext& c) { c.buffersReady = false; }}) {
         SolverContext c = fakeReadyContext();
         unready(c);
-        EXPECT_FALSE(simulate(c, 5, 0.1f, settings, nullptr, nullptr, 0));
+        EXPECT_EQ(simulate(c, 5, 0.1f, settings, nullptr, nullptr, 0), SimulateResult::failed);
     }
     EXPECT_TRUE(recorder.writes.empty());
     EXPECT_TRUE(recorder.dispatches.empty());
@@ -137,7 +179,7 @@ TEST_F(Driver, ShortPathHoldsTheLastPointAndStops) {
     const std::vector<float> path1 = {0.5f, 0.5f, 0.5f, 0.49f};
     const std::vector<float> path2 = {0.3f, 0.3f, 0.31f, 0.3f};
     settings.enablePoint2 = true;
-    ASSERT_TRUE(simulate(ctx, 3, 0.1f, settings, path1.data(), path2.data(), 2));
+    ASSERT_EQ(simulate(ctx, 3, 0.1f, settings, path1.data(), path2.data(), 2), SimulateResult::done);
     const std::vector<StepEmitters> steps = emitters();
     ASSERT_EQ(steps.size(), 4u);
     EXPECT_EQ(steps[0].one.y, 0.5f);
@@ -155,7 +197,7 @@ TEST_F(Driver, ShortPathHoldsTheLastPointAndStops) {
 TEST_F(Driver, EmptyPathKeepsTheSettingsPositions) {
     const std::vector<float> path = {0.9f, 0.9f};
     settings.enablePoint2 = true;
-    ASSERT_TRUE(simulate(ctx, 1, 0.1f, settings, path.data(), path.data(), 0));
+    ASSERT_EQ(simulate(ctx, 1, 0.1f, settings, path.data(), path.data(), 0), SimulateResult::done);
     for (const StepEmitters& s : emitters()) {
         EXPECT_EQ(s.one.x, 0.25f);
         EXPECT_EQ(s.one.y, 0.75f);
@@ -169,7 +211,7 @@ TEST_F(Driver, DisabledSecondPointKeepsItsSettingsEvenWithAPath) {
     const std::vector<float> path1 = {0.5f, 0.5f, 0.6f, 0.5f};
     const std::vector<float> path2 = {0.1f, 0.1f, 0.2f, 0.2f};
     settings.forceDir2X = 3.0f;  // never rewritten while the point is off
-    ASSERT_TRUE(simulate(ctx, 1, 0.1f, settings, path1.data(), path2.data(), 2));
+    ASSERT_EQ(simulate(ctx, 1, 0.1f, settings, path1.data(), path2.data(), 2), SimulateResult::done);
     for (const StepEmitters& s : emitters()) {
         EXPECT_EQ(s.two.x, 0.6f);
         EXPECT_EQ(s.two.y, 0.65f);
