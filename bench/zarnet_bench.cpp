@@ -248,6 +248,28 @@ int runTable() {
     printTable("One simulation step (default settings: turbulence and age passes off)", steps, copy);
 
     {
+        // A frame with the host's abort polled: the device finishes each step
+        // before the check, against queueing every step and waiting once.
+        SimSettings s = defaultSimSettings();
+        s.quality = 1;
+        constexpr int32_t FRAME = 29;
+        const AbortCheck polled = [] { return false; };
+        std::vector<Row> rows;
+        for (const bool poll : {false, true}) {
+            double best = 1e30;
+            for (int rep = 0; rep < 2; ++rep) {
+                const auto start = Clock::now();
+                simulate(ctx, FRAME, s.simSpeed * (1.0f / 30.0f), s, nullptr, nullptr, 0, poll ? polled : AbortCheck{});
+                best = std::min(best, secondsSince(start));
+            }
+            rows.push_back({std::string("simulate frame 29, quality Standard, ") +
+                                (poll ? "abort asked after each step" : "one wait"),
+                            best, 0});
+        }
+        printTable("Simulate from zero (clearing included)", rows, copy);
+    }
+
+    {
         // Every pass on, so that each kernel of a step shows.
         SimSettings s = defaultSimSettings();
         s.turb_strength = 0.3f;

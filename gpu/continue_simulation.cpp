@@ -61,6 +61,8 @@ void noteStep(SolverContext& ctx, int32_t i, const EmitterStep& emitters) {
     if (captureCheckpoint(ctx, i, copy)) addCheckpoint(h.checkpoints, std::move(copy));
 }
 
+void keepStoppedRun(SolverContext& ctx, int32_t lastStep) { ctx.history.liveStep = lastStep; }
+
 cl_int finishRun(SolverContext& ctx, int32_t count, ClStatus& status) {
     if (!status.check(clApi().clFinish(ctx.queue)) || !status.ok()) {
         // Copies taken during a failed run may hold its faults: keep nothing.

@@ -25,6 +25,10 @@ int32_t prepareRun(SolverContext& ctx, const SimStateKey& key, const SimSettings
 // steps keeps a host copy of the state after it.
 void noteStep(SolverContext& ctx, int32_t i, const EmitterStep& emitters);
 
+// After a run stopped between steps, with the queue finished: the steps run
+// so far are whole, so the history holds the state after `lastStep`.
+void keepStoppedRun(SolverContext& ctx, int32_t lastStep);
+
 // Waits for the queue; when it and every call of the run succeeded the history
 // holds the state after `count`, else nothing at all. Returns the run's first
 // failing status or CL_SUCCESS.

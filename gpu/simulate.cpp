@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gpu/cl_api.h"
 #include "gpu/cl_status.h"
 #include "gpu/continue_simulation.h"
 #include "gpu/step.h"
@@ -25,7 +26,7 @@ void followPath(const float* path, int32_t pathLen, int32_t frame, float& x, flo
 }
 
 cl_int simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings, const float* path1,
-                const float* path2, int32_t pathLen) {
+                const float* path2, int32_t pathLen, const AbortCheck& abort) {
     if (!ctx.ready) return CL_INVALID_CONTEXT;
     const EmitterPaths paths{path1, path2, pathLen};
     const SimStateKey key = simStateKey(settings, dt, ctx.gridN, ctx.history.maps);
@@ -34,6 +35,13 @@ cl_int simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& 
     SimSettings s = settings;
     // A wide counter: count may be the largest int32.
     for (int64_t frame = first; status.ok() && frame <= count; ++frame) {
+        if (abort) {
+            if (!status.check(clApi().clFinish(ctx.queue))) break;
+            if (abort()) {
+                keepStoppedRun(ctx, int32_t(frame - 1));
+                return SIMULATION_ABORTED;
+            }
+        }
         const int32_t i = int32_t(frame);
         const EmitterStep emitters = emittersAt(settings, paths, i);
         placeEmitters(s, emitters);

@@ -1,11 +1,13 @@
 #pragma once
 // The simulation driver: the state after frame `count`, stepped along the
 // emitter paths from zero or from a kept state that a run from zero would
-// have passed through; waits once.
+// have passed through; waits once, or, with an abort check, after each step
+// and asks it before the next.
 
 #include <CL/cl.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "gpu/sim_settings.h"
 #include "gpu/solver_context.h"
@@ -23,10 +25,21 @@ inline constexpr float PATH_MOVE_EPSILON = 0.0005f;
 // and the velocity is 0.
 void followPath(const float* path, int32_t pathLen, int32_t frame, float& x, float& y, float& vx, float& vy);
 
+// Asked between steps whether to stop the frame (the user cancelled it);
+// empty: the frame always runs to its end.
+using AbortCheck = std::function<bool()>;
+
+// What simulate returns when the abort check stopped it between two steps;
+// OpenCL statuses are 0 or negative, so it is never taken for one.
+inline constexpr cl_int SIMULATION_ABORTED = 1;
+
 // CL_SUCCESS, or the first failing OpenCL status (the buffers then hold no
 // usable frame and nothing is kept); CL_INVALID_CONTEXT, with nothing done,
-// when the context is not ready.
+// when the context is not ready; SIMULATION_ABORTED when the abort check
+// asked to stop (the state after the last step run is kept). With an abort
+// check the device finishes each step before the check is asked, so a
+// request is seen within one step, not after the whole run.
 cl_int simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings,
-                const float* path1, const float* path2, int32_t pathLen);
+                const float* path1, const float* path2, int32_t pathLen, const AbortCheck& abort = {});
 
 }  // namespace zarnet

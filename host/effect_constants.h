@@ -31,12 +31,14 @@ inline constexpr int32_t EFFECT_OUT_FLAGS = PF_OutFlag_WIDE_TIME_INPUT | PF_OutF
                                             PF_OutFlag_SEND_UPDATE_PARAMS_UI;
 
 // Mixing GUID dependencies: the frame number, the emitter paths and the
-// instance id join each frame's cache identity.
+// instance id join each frame's cache identity. Threaded rendering: frames
+// may render on several threads at once; they take turns on the solver and
+// only read the sequence data.
 inline constexpr int32_t EFFECT_OUT_FLAGS2 =
     PF_OutFlag2_REVEALS_ZERO_ALPHA | PF_OutFlag2_SUPPORTS_SMART_RENDER |
     PF_OutFlag2_FLOAT_COLOR_AWARE | PF_OutFlag2_AUTOMATIC_WIDE_TIME_INPUT |
-    PF_OutFlag2_I_MIX_GUID_DEPENDENCIES;
-static_assert(EFFECT_OUT_FLAGS2 == 0x00221480);
+    PF_OutFlag2_I_MIX_GUID_DEPENDENCIES | PF_OutFlag2_SUPPORTS_THREADED_RENDERING;
+static_assert(EFFECT_OUT_FLAGS2 == 0x08221480);
 
 // The effect API version the module is built for (property list eSVR).
 inline constexpr uint16_t EFFECT_API_MAJOR = PF_Vers_MAJOR;

@@ -1,6 +1,7 @@
 #include "host/global_setup.h"
 
 #include "gpu/solver_context.h"
+#include "gpu/solver_lock.h"
 #include "host/effect_constants.h"
 #include "pipeline/suite_access.h"
 #include "sdk/AE_GeneralPlug.h"
@@ -15,6 +16,7 @@ PF_Err globalSetup(const PF_InData& in_data, PF_OutData& out_data, ModuleState& 
     // Without a usable GPU the module still loads and renders transparent frames.
     SolverContext& solver = solverContext();
     try {
+        const std::lock_guard<std::mutex> lock(solverMutex());
         // A repeated set-up keeps the context it has rather than leak it.
         if (!solver.ready) solver.initialize();
     } catch (...) {
@@ -37,6 +39,7 @@ PF_Err globalSetup(const PF_InData& in_data, PF_OutData& out_data, ModuleState& 
 
 PF_Err globalSetdown() {
     try {
+        const std::lock_guard<std::mutex> lock(solverMutex());
         solverContext().release();
     } catch (...) {
     }

@@ -1,6 +1,8 @@
 #pragma once
 // State that lives as long as the loaded module: the AEGP plug-in id and the
-// next instance id. Plain variables: the host calls one command at a time.
+// next instance id. Plain variables: the host sends global and sequence
+// set-up, which write them, on its main thread one at a time; render threads
+// read only the plug-in id, set before any render.
 
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 #include "gpu/cl_status.h"
 #include "gpu/shade.h"
 #include "gpu/simulate.h"
+#include "gpu/solver_lock.h"
 #include "pipeline/emitter_path.h"
 #include "pipeline/layer_maps.h"
 
@@ -39,8 +40,14 @@ PF_Err hostError(cl_int status) {
     }
 }
 
+AbortCheck hostAbortCheck(const PF_InData& in_data) {
+    if (!in_data.inter.abort) return {};
+    return [&in_data] { return PF_ABORT(&in_data) != PF_Err_NONE; };
+}
+
 PF_Err renderPlanToOutput(SolverContext& ctx, const RenderPlan& plan, const SimSettings& planSettings,
-                          PF_EffectWorld& output, const FrameLayers& layers, float resolutionFactor) {
+                          PF_EffectWorld& output, const FrameLayers& layers, float resolutionFactor,
+                          const AbortCheck& abort) {
     if (!ctx.ready || !hasPixels(output)) return PF_Err_NONE;
     const int32_t width = output.width;
     const int32_t height = output.height;
@@ -56,15 +63,24 @@ PF_Err renderPlanToOutput(SolverContext& ctx, const RenderPlan& plan, const SimS
     settings.srcY2 = gridNormalise(settings.srcY2, float(height));
     settings.quality = reducedQuality(settings.quality, choice);
 
+    // Checked out before taking the solver: the host may render that layer
+    // first, and its render may need the solver too.
+    const PF_EffectWorld* collider = settings.hasCollider && layers.collider ? layers.collider() : nullptr;
+    const float dt = settings.simSpeed * plan.frameDuration;
+
+    const std::lock_guard<std::mutex> solver(solverMutex());
     ClStatus status;
     if (layers.source && layers.source->data)
         status.check(buildSourceMaps(ctx, *layers.source, settings, width, height));
-    if (status.ok() && settings.hasCollider && layers.collider) {
-        if (const PF_EffectWorld* collider = layers.collider(); collider && collider->data)
-            status.check(buildColliderMap(ctx, *collider, settings, width, height));
+    if (status.ok() && collider && collider->data)
+        status.check(buildColliderMap(ctx, *collider, settings, width, height));
+    if (status.ok()) {
+        const cl_int simulated =
+            simulate(ctx, plan.frameIndex, dt, settings, plan.path1, plan.path2, plan.pathLen, abort);
+        // Stopped between two steps: the output stays as cleared, nothing half-shaded.
+        if (simulated == SIMULATION_ABORTED) return PF_Interrupt_CANCEL;
+        status.check(simulated);
     }
-    const float dt = settings.simSpeed * plan.frameDuration;
-    if (status.ok()) status.check(simulate(ctx, plan.frameIndex, dt, settings, plan.path1, plan.path2, plan.pathLen));
     if (status.ok())
         status.check(renderToOutput(ctx, output.data, width, height, output.rowbytes, bytesPerPixel, settings));
     // A failed frame leaves nothing half-shaded behind.

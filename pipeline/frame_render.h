@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "gpu/simulate.h"
 #include "gpu/solver_context.h"
 #include "pipeline/render_plan.h"
 #include "sdk/AE_Effect.h"
@@ -39,15 +40,22 @@ struct FrameLayers {
 // solver's state can no longer be trusted); PF_Err_NONE for CL_SUCCESS.
 PF_Err hostError(cl_int status);
 
+// The host's abort callback as an abort check; empty when the host has none.
+// Holds on to in_data, which must outlive it.
+AbortCheck hostAbortCheck(const PF_InData& in_data);
+
 // Completes a copy of the settings (the plan's, with this frame's layer
 // placements) with the shading choices, the reduced quality and the
 // grid-normalised emitter points, builds and uploads the layer maps, brings
 // the simulation to the plan's frame (on from the kept state when it matches,
 // else from frame 0) and shades into the output, which must already be
 // cleared. A failure on the way clears the output again and returns the
-// host's error for it. With no ready solver context it does nothing and
-// returns PF_Err_NONE: the frame stays transparent.
+// host's error for it; PF_Interrupt_CANCEL, with the output left cleared,
+// when the abort check asks to stop between two steps. Other render threads
+// wait while it holds the solver. With no ready solver context it does
+// nothing and returns PF_Err_NONE: the frame stays transparent.
 PF_Err renderPlanToOutput(SolverContext& ctx, const RenderPlan& plan, const SimSettings& settings,
-                          PF_EffectWorld& output, const FrameLayers& layers, float resolutionFactor);
+                          PF_EffectWorld& output, const FrameLayers& layers, float resolutionFactor,
+                          const AbortCheck& abort = {});
 
 }  // namespace zarnet

@@ -141,7 +141,8 @@ enum {
     PF_OutFlag2_I_USE_TIMECODE = 1L << 18,
     PF_OutFlag2_DEPENDS_ON_UNREFERENCED_MASKS = 1L << 19,
     PF_OutFlag2_OUTPUT_IS_WATERMARKED = 1L << 20,
-    PF_OutFlag2_I_MIX_GUID_DEPENDENCIES = 1L << 21
+    PF_OutFlag2_I_MIX_GUID_DEPENDENCIES = 1L << 21,
+    PF_OutFlag2_SUPPORTS_THREADED_RENDERING = 1L << 27
 };
 
 enum {
@@ -342,11 +343,14 @@ typedef PF_Err (*PF_CheckoutParamFunc)(PF_ProgPtr effect_ref, PF_ParamIndex inde
                                        A_long time_step, A_u_long time_scale, PF_ParamDef* param);
 typedef PF_Err (*PF_CheckinParamFunc)(PF_ProgPtr effect_ref, PF_ParamDef* param);
 typedef PF_Err (*PF_AddParamFunc)(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def);
+// PF_Interrupt_CANCEL once the user has cancelled the render, PF_Err_NONE otherwise.
+typedef PF_Err (*PF_AbortFunc)(PF_ProgPtr effect_ref);
 
 typedef struct {
     PF_CheckoutParamFunc checkout_param;
     PF_CheckinParamFunc checkin_param;
     PF_AddParamFunc add_param;
+    PF_AbortFunc abort;
 } PF_InteractCallbacks;
 
 typedef struct _PF_UtilCallbacks {
@@ -416,6 +420,8 @@ typedef struct PF_OutData {
     void* dest_snd;
     PF_OutFlags2 out_flags2;
 } PF_OutData;
+
+#define PF_ABORT(IN_DATA) (*(IN_DATA)->inter.abort)((IN_DATA)->effect_ref)
 
 #ifdef __cplusplus
 }

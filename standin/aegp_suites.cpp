@@ -19,8 +19,18 @@ std::string suiteKey(const char* name, int32_t version) { return std::string(nam
 
 HostState* calling(const char* function) {
     HostState* host = activeHost();
-    if (host != nullptr) host->aegpCalls.emplace_back(function);
+    if (host != nullptr) {
+        const std::lock_guard<std::recursive_mutex> lock(host->mutex);
+        host->aegpCalls.emplace_back(function);
+    }
     return host;
+}
+
+// The command the AEGP call belongs to: handles given out must be disposed within it.
+CallContext* commandOf(HostState& host, const char* function) {
+    CallContext* context = activeContext();
+    if (context == nullptr) host.violation(std::string(function) + " called outside a command");
+    return context;
 }
 
 void checkPluginId(HostState& host, AEGP_PluginID id, const char* function) {
@@ -32,7 +42,8 @@ void checkPluginId(HostState& host, AEGP_PluginID id, const char* function) {
 
 InstanceState* instanceOf(PF_ProgPtr ref) { return ref != nullptr ? ref->instance : nullptr; }
 
-_AEGP_LayerH* layerHandle(InstanceState& instance, int id) {
+_AEGP_LayerH* layerHandle(HostState& host, InstanceState& instance, int id) {
+    const std::lock_guard<std::recursive_mutex> lock(host.mutex);
     auto& handle = instance.layerHandles[id];
     if (!handle) handle = std::make_unique<_AEGP_LayerH>(_AEGP_LayerH{&instance, id});
     return handle.get();
@@ -61,7 +72,7 @@ A_Err getEffectLayer(PF_ProgPtr ref, AEGP_LayerH* layer) {
     HostState* host = calling("AEGP_GetEffectLayer");
     InstanceState* instance = instanceOf(ref);
     if (host == nullptr || instance == nullptr || layer == nullptr) return A_Err_PARAMETER;
-    *layer = layerHandle(*instance, instance->inputLayerId);
+    *layer = layerHandle(*host, *instance, instance->inputLayerId);
     return A_Err_NONE;
 }
 
@@ -70,9 +81,11 @@ A_Err getNewEffectForEffect(AEGP_PluginID id, PF_ProgPtr ref, AEGP_EffectRefH* e
     InstanceState* instance = instanceOf(ref);
     if (host == nullptr || instance == nullptr || effect == nullptr) return A_Err_PARAMETER;
     checkPluginId(*host, id, "AEGP_GetNewEffectForEffect");
+    CallContext* command = commandOf(*host, "AEGP_GetNewEffectForEffect");
+    if (command == nullptr) return A_Err_PARAMETER;
     auto owned = std::make_unique<_AEGP_EffectRefH>(_AEGP_EffectRefH{instance});
     *effect = owned.get();
-    host->liveEffects.emplace(owned.get(), std::move(owned));
+    command->liveEffects.emplace(owned.get(), std::move(owned));
     return A_Err_NONE;
 }
 
@@ -88,8 +101,9 @@ A_Err convertEffectToCompTime(PF_ProgPtr ref, A_long what_time, A_u_long time_sc
 
 A_Err disposeEffect(AEGP_EffectRefH effect) {
     HostState* host = calling("AEGP_DisposeEffect");
-    if (host == nullptr) return A_Err_PARAMETER;
-    if (host->liveEffects.erase(effect) == 0) {
+    CallContext* command = host != nullptr ? commandOf(*host, "AEGP_DisposeEffect") : nullptr;
+    if (command == nullptr) return A_Err_PARAMETER;
+    if (command->liveEffects.erase(effect) == 0) {
         host->violation("AEGP_DisposeEffect of an effect handle that is not live");
         return A_Err_PARAMETER;
     }
@@ -104,21 +118,24 @@ A_Err getNewEffectStreamByIndex(AEGP_PluginID id, AEGP_EffectRefH effect, PF_Par
     if (host == nullptr || stream == nullptr) return A_Err_PARAMETER;
     *stream = nullptr;
     checkPluginId(*host, id, "AEGP_GetNewEffectStreamByIndex");
-    if (host->liveEffects.count(effect) == 0) {
+    CallContext* command = commandOf(*host, "AEGP_GetNewEffectStreamByIndex");
+    if (command == nullptr) return A_Err_PARAMETER;
+    if (command->liveEffects.count(effect) == 0) {
         host->violation("AEGP_GetNewEffectStreamByIndex with an effect handle that is not live");
         return A_Err_PARAMETER;
     }
     if (index < 0 || index >= static_cast<int>(host->params.size())) return A_Err_PARAMETER;
     auto owned = std::make_unique<_AEGP_StreamRef>(_AEGP_StreamRef{effect->instance, index});
     *stream = owned.get();
-    host->liveStreams.emplace(owned.get(), std::move(owned));
+    command->liveStreams.emplace(owned.get(), std::move(owned));
     return A_Err_NONE;
 }
 
 A_Err disposeStream(AEGP_StreamRefH stream) {
     HostState* host = calling("AEGP_DisposeStream");
-    if (host == nullptr) return A_Err_PARAMETER;
-    if (host->liveStreams.erase(stream) == 0) {
+    CallContext* command = host != nullptr ? commandOf(*host, "AEGP_DisposeStream") : nullptr;
+    if (command == nullptr) return A_Err_PARAMETER;
+    if (command->liveStreams.erase(stream) == 0) {
         host->violation("AEGP_DisposeStream of a stream that is not live");
         return A_Err_PARAMETER;
     }
@@ -130,7 +147,9 @@ A_Err getNewStreamValue(AEGP_PluginID id, AEGP_StreamRefH stream, AEGP_LTimeMode
     HostState* host = calling("AEGP_GetNewStreamValue");
     if (host == nullptr || value == nullptr) return A_Err_PARAMETER;
     checkPluginId(*host, id, "AEGP_GetNewStreamValue");
-    if (host->liveStreams.count(stream) == 0) {
+    CallContext* command = commandOf(*host, "AEGP_GetNewStreamValue");
+    if (command == nullptr) return A_Err_PARAMETER;
+    if (command->liveStreams.count(stream) == 0) {
         host->violation("AEGP_GetNewStreamValue of a stream that is not live");
         return A_Err_PARAMETER;
     }
@@ -145,19 +164,21 @@ A_Err getNewStreamValue(AEGP_PluginID id, AEGP_StreamRefH stream, AEGP_LTimeMode
         case PF_Param_COLOR: value->val.color = AEGP_ColorVal{v.w / 255.0, v.x / 255.0, v.y / 255.0, v.z / 255.0}; break;
         default: value->val.one_d = v.x; break;
     }
-    host->liveStreamValues.insert(stream);
+    command->liveStreamValues.insert(stream);
     return A_Err_NONE;
 }
 
 A_Err disposeStreamValue(AEGP_StreamValue2* value) {
     HostState* host = calling("AEGP_DisposeStreamValue");
     if (host == nullptr || value == nullptr) return A_Err_PARAMETER;
-    auto found = host->liveStreamValues.find(value->streamH);
-    if (found == host->liveStreamValues.end()) {
+    CallContext* command = commandOf(*host, "AEGP_DisposeStreamValue");
+    if (command == nullptr) return A_Err_PARAMETER;
+    auto found = command->liveStreamValues.find(value->streamH);
+    if (found == command->liveStreamValues.end()) {
         host->violation("AEGP_DisposeStreamValue of a value that is not live");
         return A_Err_PARAMETER;
     }
-    host->liveStreamValues.erase(found);
+    command->liveStreamValues.erase(found);
     return A_Err_NONE;
 }
 
@@ -188,8 +209,9 @@ A_Err getLayerStreamValue(AEGP_LayerH layerH, AEGP_LayerStream which, AEGP_LTime
 
 A_Err setDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_Boolean undoable, A_Boolean set) {
     HostState* host = calling("AEGP_SetDynamicStreamFlag");
-    if (host == nullptr) return A_Err_PARAMETER;
-    if (host->liveStreams.count(stream) == 0) {
+    CallContext* command = host != nullptr ? commandOf(*host, "AEGP_SetDynamicStreamFlag") : nullptr;
+    if (command == nullptr) return A_Err_PARAMETER;
+    if (command->liveStreams.count(stream) == 0) {
         host->violation("AEGP_SetDynamicStreamFlag on a stream that is not live");
         return A_Err_PARAMETER;
     }
@@ -213,7 +235,7 @@ A_Err getLayerFromLayerId(AEGP_CompH comp, AEGP_LayerIDVal id, AEGP_LayerH* laye
     if (host == nullptr || comp == nullptr || layer == nullptr) return A_Err_PARAMETER;
     *layer = nullptr;
     if (comp->instance->layers.count(id) == 0) return A_Err_PARAMETER;
-    *layer = layerHandle(*comp->instance, id);
+    *layer = layerHandle(*host, *comp->instance, id);
     return A_Err_NONE;
 }
 
@@ -269,7 +291,7 @@ SPErr acquireSuite(const char* name, int32_t version, const void** suite) {
     if (host == nullptr || name == nullptr || suite == nullptr) return SUITE_NOT_FOUND;
     const void* found = suiteMissing(*host, name, version) ? nullptr : findSuite(name, version);
     if (found == nullptr) return SUITE_NOT_FOUND;
-    if (host->current != nullptr) ++host->current->suites[suiteKey(name, version)];
+    if (CallContext* command = activeContext()) ++command->suites[suiteKey(name, version)];
     *suite = found;
     return kSPNoError;
 }
@@ -278,11 +300,12 @@ SPErr releaseSuite(const char* name, int32_t version) {
     HostState* host = activeHost();
     if (host == nullptr || name == nullptr) return SUITE_NOT_FOUND;
     const std::string key = suiteKey(name, version);
-    if (host->current == nullptr || host->current->suites[key] <= 0) {
+    CallContext* command = activeContext();
+    if (command == nullptr || command->suites[key] <= 0) {
         host->violation("ReleaseSuite of " + key + " more often than it was acquired");
         return SUITE_NOT_FOUND;
     }
-    --host->current->suites[key];
+    --command->suites[key];
     return kSPNoError;
 }
 

@@ -12,23 +12,23 @@ namespace zarnet::standin::detail {
 namespace {
 
 thread_local HostState* ACTIVE_HOST = nullptr;
+thread_local CallContext* ACTIVE_CONTEXT = nullptr;
 
 class ActiveHostScope {
 public:
     ActiveHostScope(HostState* host, CallContext* context)
-        : host_(host), previousHost_(ACTIVE_HOST), previousContext_(host->current) {
+        : previousHost_(ACTIVE_HOST), previousContext_(ACTIVE_CONTEXT) {
         ACTIVE_HOST = host;
-        host->current = context;
+        ACTIVE_CONTEXT = context;
     }
     ~ActiveHostScope() {
-        host_->current = previousContext_;
+        ACTIVE_CONTEXT = previousContext_;
         ACTIVE_HOST = previousHost_;
     }
     ActiveHostScope(const ActiveHostScope&) = delete;
     ActiveHostScope& operator=(const ActiveHostScope&) = delete;
 
 private:
-    HostState* host_;
     HostState* previousHost_;
     CallContext* previousContext_;
 };
@@ -71,25 +71,37 @@ void checkBalance(HostState& host, CallContext& context) {
         host.violation(std::to_string(live.size()) + " " + what + " never disposed" + during);
         live.clear();
     };
-    reportLeaks(host.liveEffects, "AEGP effect handle(s)");
-    reportLeaks(host.liveStreams, "AEGP stream(s)");
-    reportLeaks(host.liveStreamValues, "AEGP stream value(s)");
+    reportLeaks(context.liveEffects, "AEGP effect handle(s)");
+    reportLeaks(context.liveStreams, "AEGP stream(s)");
+    reportLeaks(context.liveStreamValues, "AEGP stream value(s)");
 }
 
 }  // namespace
 
 HostState* activeHost() { return ACTIVE_HOST; }
+CallContext* activeContext() { return ACTIVE_CONTEXT; }
 
 PF_Handle HostState::newHandle(std::size_t size) {
     auto record = std::make_unique<HandleRecord>();
     record->bytes.assign(size, 0);
     record->block = record->bytes.data();
     PF_Handle handle = &record->block;
+    const std::lock_guard<std::recursive_mutex> lock(mutex);
     handles[handle] = std::move(record);
     return handle;
 }
 
-void HostState::disposeHandle(PF_Handle handle) { handles.erase(handle); }
+void HostState::disposeHandle(PF_Handle handle) {
+    const std::lock_guard<std::recursive_mutex> lock(mutex);
+    handles.erase(handle);
+}
+
+PF_Err HostState::abortAnswer() {
+    const long call = ++abortCalls;
+    const long limit = abortLimit.load();
+    const bool userCancelled = options.abortFlag != nullptr && options.abortFlag->load();
+    return userCancelled || (limit >= 0 && call > limit) ? PF_Interrupt_CANCEL : PF_Err_NONE;
+}
 
 PF_Err HostState::call(PF_Cmd cmd, InstanceState* instance, FrameState* frame, double atFrame,
                        PF_ParamDef** paramArray, PF_LayerDef* output, void* extra, PF_OutData& out) {
@@ -148,7 +160,12 @@ CommandResult instanceCommand(InstanceState& instance, PF_Cmd cmd, double frame,
                               PF_LayerDef* output, void* extra, FrameState* frameState) {
     CommandResult result;
     result.err = instance.host->call(cmd, &instance, frameState, frame, params, output, extra, result.out);
-    instance.sequenceData = result.out.sequence_data;
+    if (frameState == nullptr) {
+        instance.sequenceData = result.out.sequence_data;
+    } else if (result.out.sequence_data != instance.sequenceData) {
+        // Other threads render with the same sequence data: a frame may only read it.
+        instance.host->violation("sequence data replaced during " + commandName(cmd));
+    }
     return result;
 }
 

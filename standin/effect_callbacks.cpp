@@ -25,11 +25,11 @@ CallContext* contextFor(PF_ProgPtr ref, const char* what) {
         host->violation(std::string(what) + " called with a null effect_ref");
         return nullptr;
     }
-    if (host->current == nullptr) {
+    if (activeHost() != host || activeContext() == nullptr) {
         host->violation(std::string(what) + " called outside a command");
         return nullptr;
     }
-    return host->current;
+    return activeContext();
 }
 
 namespace {
@@ -81,6 +81,11 @@ PF_Err checkinParam(PF_ProgPtr ref, PF_ParamDef* param) {
         return PF_Err_BAD_CALLBACK_PARAM;
     }
     return PF_Err_NONE;
+}
+
+PF_Err abortCallback(PF_ProgPtr ref) {
+    if (contextFor(ref, "abort") == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    return ref->host->abortAnswer();
 }
 
 std::vector<std::string> splitChoices(const std::string& text) {
@@ -147,6 +152,7 @@ PF_Handle newHandleCallback(A_u_longlong size) {
     return host->newHandle(static_cast<std::size_t>(size));
 }
 
+// Callers hold host.mutex: other render threads lock and unlock handles too.
 HandleRecord* findHandle(HostState& host, PF_Handle handle, const char* what) {
     auto found = host.handles.find(handle);
     if (found == host.handles.end()) {
@@ -159,6 +165,7 @@ HandleRecord* findHandle(HostState& host, PF_Handle handle, const char* what) {
 void* lockHandle(PF_Handle handle) {
     HostState* host = activeHost();
     if (host == nullptr) return nullptr;
+    const std::lock_guard<std::recursive_mutex> lock(host->mutex);
     HandleRecord* record = findHandle(*host, handle, "host_lock_handle");
     if (record == nullptr || host->faults.lockHandleFails) return nullptr;
     ++record->locks;
@@ -168,6 +175,7 @@ void* lockHandle(PF_Handle handle) {
 void unlockHandle(PF_Handle handle) {
     HostState* host = activeHost();
     if (host == nullptr) return;
+    const std::lock_guard<std::recursive_mutex> lock(host->mutex);
     HandleRecord* record = findHandle(*host, handle, "host_unlock_handle");
     if (record == nullptr) return;
     if (record->locks == 0) {
@@ -180,6 +188,7 @@ void unlockHandle(PF_Handle handle) {
 void disposeHandleCallback(PF_Handle handle) {
     HostState* host = activeHost();
     if (host == nullptr) return;
+    const std::lock_guard<std::recursive_mutex> lock(host->mutex);
     if (findHandle(*host, handle, "host_dispose_handle") != nullptr) host->disposeHandle(handle);
 }
 
@@ -192,7 +201,9 @@ A_u_longlong handleSize(PF_Handle handle) {
 
 }  // namespace
 
-PF_InteractCallbacks interactCallbacks() { return PF_InteractCallbacks{checkoutParam, checkinParam, addParam}; }
+PF_InteractCallbacks interactCallbacks() {
+    return PF_InteractCallbacks{checkoutParam, checkinParam, addParam, abortCallback};
+}
 
 PF_UtilCallbacks* utilCallbacks() {
     static PF_UtilCallbacks table{newHandleCallback, lockHandle, unlockHandle, disposeHandleCallback, handleSize};

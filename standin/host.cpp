@@ -6,9 +6,13 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "standin/host_state.h"
@@ -145,6 +149,33 @@ FrameResult EffectInstance::preRenderOnly(const RenderOptions& options) {
 
 FrameResult EffectInstance::renderWithRenderCommand(const RenderOptions& options) {
     return detail::renderCommandFrame(live(state_), options);
+}
+
+void EffectInstance::renderFrames(const std::vector<RenderOptions>& frames, int threads, const FrameDone& done) {
+    live(state_);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto work = [&] {
+        while (!stop) {
+            const std::size_t index = next++;
+            if (index >= frames.size()) return;
+            try {
+                done(index, renderFrame(frames[index]));
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failureMutex);
+                if (!failure) failure = std::current_exception();
+                stop = true;
+            }
+        }
+    };
+    std::vector<std::jthread> pool;
+    const std::size_t count = std::min<std::size_t>(std::size_t(std::max(threads, 1)), frames.size());
+    for (std::size_t i = 1; i < count; ++i) pool.emplace_back(work);
+    work();
+    pool.clear();  // joins
+    if (failure) std::rethrow_exception(failure);
 }
 
 PF_Handle EffectInstance::sequenceData() const { return alive(state_).sequenceData; }
@@ -296,6 +327,12 @@ A_u_long Host::timeScale() const { return state_->options.timeScale; }
 HostApp Host::app() const { return state_->options.app; }
 
 HostFaults& Host::faults() { return state_->faults; }
+
+void Host::abortAfter(std::optional<long> calls) {
+    state_->abortLimit = calls ? state_->abortCalls.load() + std::max(*calls, 0L) : -1;
+}
+
+long Host::abortCalls() const { return state_->abortCalls.load(); }
 
 const std::vector<std::string>& Host::violations() const { return state_->violations; }
 

@@ -16,7 +16,9 @@
 //   host.globalSetdown();
 //   EXPECT_TRUE(host.violations().empty());
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,6 +62,9 @@ struct HostOptions {
     bool nullBasicSuite = false;         // in_data->pica_basicP is null
     AEGP_PluginID aegpPluginId = 73;     // the id AEGP_RegisterWithAEGP hands out
     int inputWidth = 320, inputHeight = 180;  // the transparent layer a new instance is applied to
+    // The user's cancel: while it reads true, the abort callback answers
+    // PF_Interrupt_CANCEL. A signal handler may set it; it must outlive the host.
+    const std::atomic<bool>* abortFlag = nullptr;
 };
 
 // Failures the host injects on request, to test the effect's error paths.
@@ -182,6 +187,17 @@ public:
     // PF_Cmd_RENDER with params[] and a zeroed output world, in either host.
     FrameResult renderWithRenderCommand(const RenderOptions& options = {});
 
+    // Renders the frames from `threads` threads at once, as a host rendering
+    // several frames in parallel does: each thread takes the next frame of the
+    // list and sends its own commands (as renderFrame) to this instance. Each
+    // finished frame goes to `done` with its index in the list, on the thread
+    // that rendered it, so calls to `done` may overlap and come in any order.
+    // When `done` throws, no further frame is started and the first exception
+    // is rethrown once every thread has stopped. Values, layers and faults
+    // must not change while it runs.
+    using FrameDone = std::function<void(std::size_t index, FrameResult&& frame)>;
+    void renderFrames(const std::vector<RenderOptions>& frames, int threads, const FrameDone& done);
+
     PF_Handle sequenceData() const;
     std::vector<std::uint8_t> sequenceDataBytes() const;  // empty when there is none
 
@@ -232,6 +248,12 @@ public:
     A_u_long timeScale() const;
     HostApp app() const;
     HostFaults& faults();
+
+    // The user cancels after the effect's next `calls` abort calls: those
+    // answer PF_Err_NONE, every later one PF_Interrupt_CANCEL. nullopt: no
+    // cancel (except through HostOptions::abortFlag).
+    void abortAfter(std::optional<long> calls);
+    long abortCalls() const;  // abort calls the effect made so far
 
     // Strict-host findings, in the order seen.
     const std::vector<std::string>& violations() const;

@@ -2,9 +2,11 @@
 // Internal records of the host stand-in, shared by its command driver, its
 // effect callbacks and its AEGP suites. Not part of the public interface.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,6 +77,10 @@ struct CallContext {
     RenderOptions format;  // depth, resolution factor and row padding of the worlds handed out
     std::map<const PF_ParamDef*, OutstandingParam> outstanding;
     std::map<std::string, int> suites;  // "name/version" -> acquisitions minus releases
+    // AEGP handles given out during the command, to be disposed within it.
+    std::map<AEGP_EffectRefH, std::unique_ptr<_AEGP_EffectRefH>> liveEffects;
+    std::map<AEGP_StreamRefH, std::unique_ptr<_AEGP_StreamRef>> liveStreams;
+    std::multiset<AEGP_StreamRefH> liveStreamValues;
 };
 
 struct InstanceState {
@@ -115,14 +121,26 @@ struct HostState {
     std::string registeredName;
 
     std::map<PF_Handle, std::unique_ptr<HandleRecord>> handles;
-    std::map<AEGP_EffectRefH, std::unique_ptr<_AEGP_EffectRefH>> liveEffects;
-    std::map<AEGP_StreamRefH, std::unique_ptr<_AEGP_StreamRef>> liveStreams;
-    std::multiset<AEGP_StreamRefH> liveStreamValues;
 
     std::vector<std::weak_ptr<InstanceState>> instances;
-    CallContext* current = nullptr;
 
-    void violation(std::string text) { violations.push_back(std::move(text)); }
+    // Frames may render on several threads at once. Each command's context
+    // is its thread's own (activeContext); the records above that a render
+    // command may change (violations, AEGP calls, handles, layer handles)
+    // change under this lock. Values, layers and parameters are only read
+    // while frames render.
+    std::recursive_mutex mutex;
+
+    // The user's cancel, answered through the abort callback.
+    std::atomic<long> abortCalls{0};
+    std::atomic<long> abortLimit{-1};  // calls answered PF_Err_NONE before cancelling; -1: none
+
+    void violation(std::string text) {
+        const std::lock_guard<std::recursive_mutex> lock(mutex);
+        violations.push_back(std::move(text));
+    }
+    // PF_Interrupt_CANCEL once the user cancelled, else PF_Err_NONE.
+    PF_Err abortAnswer();
     A_long timeStep() const { return static_cast<A_long>(options.timeScale / options.framesPerSecond); }
     double frameOf(A_long time, A_u_long scale) const {
         return static_cast<double>(time) * options.framesPerSecond / static_cast<double>(scale);
@@ -139,8 +157,9 @@ struct HostState {
 };
 
 // The host whose command is running on this thread (callbacks without an
-// effect_ref find their host here).
+// effect_ref find their host here), and that command's context.
 HostState* activeHost();
+CallContext* activeContext();
 
 // The command context of a callback, or null (with a violation) when the
 // effect calls outside a command or without an effect_ref.

@@ -174,7 +174,7 @@ TEST_F(DeclaredControls, GlobalSetupDeclaresVersionAndFlags) {
     const PF_OutData& out = host->globalSetupOutput();
     EXPECT_EQ(out.my_version, 0x80601u);
     EXPECT_EQ(out.out_flags, 0x06000006);
-    EXPECT_EQ(out.out_flags2, 0x00221480);
+    EXPECT_EQ(out.out_flags2, 0x08221480);
     EXPECT_EQ(host->registeredName(), "Zarnet");
     EXPECT_NE(host->registeredPluginId(), 0);
 }

@@ -36,7 +36,7 @@ const std::vector<Property> EXPECTED = {
     {"REVe", 4, {0x01, 0x06, 0x08, 0x00}},
     {"FNIe", 2, {0, 0, 0, 0}},  // two counted bytes, two uncounted padding bytes
     {"OLGe", 4, {0x06, 0x00, 0x00, 0x06}},
-    {"2LGe", 4, {0x80, 0x14, 0x22, 0x00}},
+    {"2LGe", 4, {0x80, 0x14, 0x22, 0x08}},
     {"ANMe", 16, {13, 'T', 'a', 'm', 's', 'o', 'r', ' ', 'Z', 'a', 'r', 'n', 'e', 't', 0, 0}},
     {"LFea", 4, {0, 0, 0, 0}},
 };

@@ -114,6 +114,48 @@ TEST_F(Driver, ClearsStepsEveryFrameAndWaitsOnce) {
     }
 }
 
+// Answers each check, stopping from check `stopAt` on (1-based; 0 never),
+// and notes the steps dispatched and the waits made when each came.
+struct RecordingAbort {
+    const ClRecorder& recorder;
+    cl_kernel stepKernel;
+    int stopAt = 0;
+    std::vector<std::pair<std::size_t, int>> seen{};  // steps dispatched, finishes
+
+    AbortCheck check() {
+        return [this] {
+            seen.emplace_back(recorder.of(stepKernel).size(), recorder.finishes);
+            return stopAt > 0 && int(seen.size()) >= stopAt;
+        };
+    }
+};
+
+TEST_F(Driver, AbortCheckIsAskedBeforeEachStepOnceTheDeviceFinishedTheLastOne) {
+    RecordingAbort abort{recorder, kernels.zarnet_curl};
+    EXPECT_EQ(simulate(ctx, 3, 0.1f, settings, nullptr, nullptr, 0, abort.check()), CL_SUCCESS);
+    ASSERT_EQ(abort.seen.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(abort.seen[i].first, i) << "check " << i;
+        EXPECT_EQ(abort.seen[i].second, int(i) + 1) << "a wait after the last step before check " << i;
+    }
+    EXPECT_EQ(recorder.of(kernels.zarnet_curl).size(), 4u);
+}
+
+TEST(DriverAbort, StopsBeforeTheNextStepWithoutWaitingAgain) {
+    SimSettings settings;
+    settings.quality = 1;
+    for (const int stopAt : {1, 3}) {
+        SCOPED_TRACE(stopAt);
+        ClRecorder fresh;
+        SolverContext c = fakeReadyContext();
+        RecordingAbort abort{fresh, c.zarnet_curl, stopAt};
+        EXPECT_EQ(simulate(c, 5, 0.1f, settings, nullptr, nullptr, 0, abort.check()), SIMULATION_ABORTED);
+        EXPECT_EQ(abort.seen.size(), std::size_t(stopAt));
+        EXPECT_EQ(fresh.of(c.zarnet_curl).size(), std::size_t(stopAt - 1)) << "no step after the request";
+        EXPECT_EQ(fresh.finishes, stopAt);
+    }
+}
+
 TEST_F(Driver, NegativeCountClearsAndWaitsWithoutStepping) {
     EXPECT_EQ(simulate(ctx, -1, 0.1f, settings, nullptr, nullptr, 0), CL_SUCCESS);
     EXPECT_EQ(recorder.fills.size(), CLEAR_FILLS);

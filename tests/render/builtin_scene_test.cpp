@@ -48,7 +48,7 @@ TEST(BuiltinScene, AnEmitterOutsideTheCompositionAtEveryFrameIsFound) {
     const auto check = [&](const std::vector<ParamEntry>& scene, const std::vector<std::string>& sets, int32_t w,
                            int32_t h, bool layer) {
         const auto settings = resolveParams(table, scene, sets, {double(w), double(h)});
-        return emitterOutsideWarning(table, settings, {0, 59}, w, h, layer).has_value();
+        return emitterOutsideWarning(table, settings, frameRange(0, 59), w, h, layer).has_value();
     };
     EXPECT_TRUE(check(pixelSweep, {}, 480, 270, false));
     EXPECT_FALSE(check(pixelSweep, {}, 1920, 1080, false));

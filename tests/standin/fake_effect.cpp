@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "AE_EffectCB.h"
 #include "AE_GeneralPlug.h"
@@ -14,7 +15,8 @@ namespace {
 using namespace zarnet::standin::fake;
 
 unsigned MODE_MASK = 0;
-Placement PLACEMENT{};
+Placement PLACEMENT{};  // the last frame's, under PLACEMENT_MUTEX: frames may render on several threads
+std::mutex PLACEMENT_MUTEX;
 AEGP_PluginID PLUGIN_ID = 0;
 
 bool misbehaves(Misbehaviour m) { return (MODE_MASK & m) != 0; }
@@ -170,6 +172,9 @@ PF_Err preRender(PF_InData* in, PF_PreRenderExtra* extra) {
     probe.timeStep = in->time_step;
     probe.timeScale = static_cast<std::int32_t>(in->time_scale);
     extra->cb->GuidMixInPtr(in->effect_ref, sizeof probe, &probe);
+    // Reads the sequence data as the real effect does, while other frames may too.
+    if (in->sequence_data != nullptr && in->utils->host_lock_handle(in->sequence_data) != nullptr)
+        in->utils->host_unlock_handle(in->sequence_data);
 
     extra->output->pre_render_data = std::malloc(16);
     if (!misbehaves(NO_DELETE_FUNC)) extra->output->delete_pre_render_data_func = deletePlan;
@@ -241,7 +246,17 @@ PF_Err smartRender(PF_InData* in, PF_SmartRenderExtra* extra) {
     if (PF_Err err = extra->cb->checkout_layer_pixels(in->effect_ref, 0, &input)) return err;
     if (PF_Err err = extra->cb->checkout_output(in->effect_ref, &output)) return err;
     extra->cb->checkout_layer_pixels(in->effect_ref, SOURCE, &source);
-    queryPlacement(in, PLACEMENT);
+    Placement placement;
+    queryPlacement(in, placement);
+    {
+        const std::lock_guard<std::mutex> lock(PLACEMENT_MUTEX);
+        PLACEMENT = placement;
+    }
+    // The user may have cancelled: then nothing is written.
+    if (PF_Err err = in->inter.abort(in->effect_ref)) {
+        extra->cb->checkin_layer_pixels(in->effect_ref, SOURCE);
+        return err;
+    }
     if (misbehaves(UNDECLARED_CHECKOUT)) {
         PF_EffectWorld* other = nullptr;
         extra->cb->checkout_layer_pixels(in->effect_ref, 7, &other);
@@ -274,7 +289,9 @@ extern "C" __attribute__((visibility("default"))) PF_Err EffectMain(PF_Cmd cmd, 
         case PF_Cmd_SEQUENCE_SETUP: return sequenceSetup(in, out);
         case PF_Cmd_SEQUENCE_SETDOWN: return sequenceSetdown(in, out);
         case PF_Cmd_UPDATE_PARAMS_UI: return updateUi(in, params);
-        case PF_Cmd_SMART_PRE_RENDER: return preRender(in, static_cast<PF_PreRenderExtra*>(extra));
+        case PF_Cmd_SMART_PRE_RENDER:
+            if (misbehaves(REPLACE_SEQUENCE_DATA)) out->sequence_data = nullptr;
+            return preRender(in, static_cast<PF_PreRenderExtra*>(extra));
         case PF_Cmd_SMART_RENDER: return smartRender(in, static_cast<PF_SmartRenderExtra*>(extra));
         case PF_Cmd_RENDER: return render(params, output);
         default: return PF_Err_NONE;

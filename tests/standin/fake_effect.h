@@ -24,6 +24,7 @@ enum Misbehaviour : unsigned {
     KEEP_SEQUENCE_DATA = 1u << 4,   // sequence set-down leaves its handle alone
     NO_DELETE_FUNC = 1u << 5,       // pre-render hands its data over without a release function
     STREAM_LEAK = 1u << 6,          // the visibility update never disposes its stream
+    REPLACE_SEQUENCE_DATA = 1u << 7,  // pre-render hands back no sequence data
 };
 
 // Mixed into every frame's identity by the fake's pre-render, in this layout.

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 
@@ -257,6 +259,97 @@ TEST_F(FakeHostTest, InjectedFailuresReachTheEffectAndAbandonTheFrame) {
     EXPECT_THAT(host.violations(), IsEmpty());
 }
 
+bool allZero(const World& world) {
+    return std::all_of(world.bytes().begin(), world.bytes().end(), [](std::uint8_t b) { return b == 0; });
+}
+
+// The fake asks the host's abort once per smart render and writes nothing when told to stop.
+TEST_F(FakeHostTest, AbortCancelsAfterTheGivenCallsUntilLifted) {
+    EffectInstance fx = host.createInstance();
+    fx.setInputLayer(Layer::solid(4, 2, Argb{1, 1, 1, 1}));
+    const long before = host.abortCalls();
+    host.abortAfter(2);
+    std::vector<FrameResult> frames;
+    for (int k = 0; k < 4; ++k) frames.push_back(fx.renderFrame({.frame = double(k)}));
+    EXPECT_EQ(host.abortCalls(), before + 4);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const bool cancelled = k >= 2;
+        EXPECT_EQ(frames[k].renderErr, cancelled ? PF_Interrupt_CANCEL : PF_Err_NONE);
+        EXPECT_EQ(allZero(frames[k].output), cancelled);
+        EXPECT_TRUE(frames[k].preRenderDataDeleted);
+    }
+    host.abortAfter(std::nullopt);
+    EXPECT_EQ(fx.renderFrame().renderErr, PF_Err_NONE);
+    host.abortAfter(0);
+    EXPECT_EQ(fx.renderFrame().renderErr, PF_Interrupt_CANCEL);
+    EXPECT_THAT(host.violations(), IsEmpty());
+}
+
+TEST(AbortFlagTest, CancelsWhileTheFlagIsSet) {
+    std::atomic<bool> cancel{false};
+    Host host(FAKE_EFFECT_PATH, HostOptions{.abortFlag = &cancel});
+    setMode(0);
+    host.globalSetup();
+    host.paramsSetup();
+    EffectInstance fx = host.createInstance();
+    EXPECT_EQ(fx.renderFrame().renderErr, PF_Err_NONE);
+    cancel = true;
+    EXPECT_EQ(fx.renderFrame().renderErr, PF_Interrupt_CANCEL);
+    cancel = false;
+    EXPECT_EQ(fx.renderFrame().renderErr, PF_Err_NONE);
+}
+
+// Values, source layer and depth change from frame to frame, so a frame
+// rendered with another's state shows.
+TEST_F(FakeHostTest, FramesFromSeveralThreadsEqualTheSameFramesFromOne) {
+    EffectInstance fx = host.createInstance();
+    fx.setInputLayer(Layer::solid(8, 6, Argb{1, 0.2f, 0.4f, 0.6f}));
+    fx.setKeyframe(fake::AMOUNT, 0, ParamValue::number(0));
+    fx.setKeyframe(fake::AMOUNT, 40, ParamValue::number(100));
+    fx.setKeyframe(fake::SOURCE, 0, ParamValue::layer(0));
+    fx.setKeyframe(fake::SOURCE, 20, ParamValue::layer(fx.addLayer(Layer::solid(8, 6, Argb{1, 1, 0, 0}))));
+    std::vector<RenderOptions> frames;
+    for (int k = 0; k < 40; ++k) frames.push_back({.frame = double(k), .depth = k % 2 ? Depth::Bits16 : Depth::Bits8});
+
+    std::vector<FrameResult> one;
+    const std::size_t callsBefore = host.aegpCalls().size();
+    for (const RenderOptions& options : frames) one.push_back(fx.renderFrame(options));
+    const std::size_t callsOfOne = host.aegpCalls().size() - callsBefore;
+
+    std::vector<FrameResult> four(frames.size());
+    std::vector<std::atomic<int>> deliveries(frames.size());
+    fx.renderFrames(frames, 4, [&](std::size_t i, FrameResult&& frame) {
+        ++deliveries[i];
+        four[i] = std::move(frame);
+    });
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(deliveries[i], 1);
+        ASSERT_TRUE(four[i].rendered);
+        EXPECT_EQ(four[i].identity, one[i].identity);
+        EXPECT_EQ(four[i].output.depth(), one[i].output.depth());
+        EXPECT_EQ(four[i].output.bytes(), one[i].output.bytes());
+        EXPECT_EQ(four[i].pixelCheckouts, one[i].pixelCheckouts);
+        EXPECT_EQ(four[i].paramCheckouts.size(), one[i].paramCheckouts.size());
+    }
+    EXPECT_EQ(host.aegpCalls().size() - callsBefore, 2 * callsOfOne) << "every AEGP call recorded";
+    EXPECT_THAT(host.violations(), IsEmpty());
+    EXPECT_EQ(host.liveHandleCount(), 1u) << "the sequence data alone";
+}
+
+TEST_F(FakeHostTest, AFailingFrameStopsTheOtherThreadsAndIsRethrown) {
+    EffectInstance fx = host.createInstance();
+    const std::vector<RenderOptions> frames(200, RenderOptions{});
+    std::atomic<int> delivered{0};
+    const auto failAtFifth = [&](std::size_t, FrameResult&&) {
+        if (++delivered == 5) throw std::runtime_error("disk full");
+    };
+    EXPECT_THROW(fx.renderFrames(frames, 3, failAtFifth), std::runtime_error);
+    EXPECT_LT(delivered, 50) << "the frames already started finish, no others start";
+    EXPECT_THAT(host.violations(), IsEmpty());
+}
+
 struct MisbehaviourCase {
     const char* name;
     unsigned mode;
@@ -289,7 +382,9 @@ INSTANTIATE_TEST_SUITE_P(
                                        "AEGP Utility Suite/13 acquired 1 more time"},
                       MisbehaviourCase{"SequenceDataKept", fake::KEEP_SEQUENCE_DATA, "sequence data not disposed"},
                       MisbehaviourCase{"NoDeleteFunc", fake::NO_DELETE_FUNC, "abandoned frame leaks"},
-                      MisbehaviourCase{"StreamLeak", fake::STREAM_LEAK, "stream(s) never disposed"}),
+                      MisbehaviourCase{"StreamLeak", fake::STREAM_LEAK, "stream(s) never disposed"},
+                      MisbehaviourCase{"SequenceDataReplaced", fake::REPLACE_SEQUENCE_DATA,
+                                       "sequence data replaced during PF_Cmd_SMART_PRE_RENDER"}),
     [](const ::testing::TestParamInfo<MisbehaviourCase>& info) { return std::string(info.param.name); });
 
 class MissingSuiteTest : public FakeHostTest {
