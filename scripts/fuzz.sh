@@ -13,17 +13,8 @@ SECONDS_EACH=${1:-60}
 [ $# -gt 0 ] && shift
 TARGETS=${*:-"fuzz_scene fuzz_png fuzz_param_value fuzz_module_file fuzz_host_sequence"}
 
-./scripts/setup.sh
-./scripts/install_clang.sh
-
 DIR=build-fuzz
-LAUNCHER=""
-if command -v ccache >/dev/null 2>&1; then
-  LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
-fi
-# shellcheck disable=SC2086
-cmake -S . -B "$DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $LAUNCHER \
-  -DZARNET_FUZZ=ON -DZARNET_SANITIZE=address,undefined,float-cast-overflow
+./scripts/instrumented_build.sh
 # shellcheck disable=SC2086
 cmake --build "$DIR" -j2 --target $TARGETS
 

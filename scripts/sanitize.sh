@@ -5,21 +5,11 @@
 # suites are left out: their work happens inside PoCL, which is not
 # instrumented. Any sanitizer report fails the run.
 #
-# The build tree, build-fuzz/, is the one scripts/fuzz.sh uses, configured the
-# same way, so the two scripts share one instrumented build of the module.
+# The build tree, build-fuzz/, is the one scripts/fuzz.sh uses.
 set -eu
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
-./scripts/install_clang.sh
-
 DIR=build-fuzz
-LAUNCHER=""
-if command -v ccache >/dev/null 2>&1; then
-  LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
-fi
-# shellcheck disable=SC2086
-cmake -S . -B "$DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $LAUNCHER \
-  -DZARNET_FUZZ=ON -DZARNET_SANITIZE=address,undefined,float-cast-overflow
+./scripts/instrumented_build.sh
 cmake --build "$DIR" -j2 --target standin_tests effect_unit_tests effect_module_tests render_tests
 
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
