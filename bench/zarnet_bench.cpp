@@ -231,7 +231,7 @@ int runTable() {
             best = std::min(best, secondsSince(start));
         }
         const double cleared = 2.0 * double(HI_RES_BUFFER_ELEMENTS) * 16 + n * (8 + 8 + 16 + 16 + 4 + 4 + 4);
-        setup.push_back({"clearBuffers (host zero writes)", best, cleared});
+        setup.push_back({"clearBuffers (device fills)", best, cleared});
     }
     printTable("Set-up", setup, copy);
 
@@ -258,6 +258,8 @@ int runTable() {
         for (const bool poll : {false, true}) {
             double best = 1e30;
             for (int rep = 0; rep < 2; ++rep) {
+                // Without the kept state and copies of the run before, every run goes from zero.
+                ctx.history = SimHistory{};
                 const auto start = Clock::now();
                 simulate(ctx, FRAME, s.simSpeed * (1.0f / 30.0f), s, nullptr, nullptr, 0, poll ? polled : AbortCheck{});
                 best = std::min(best, secondsSince(start));
