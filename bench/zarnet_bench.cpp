@@ -253,7 +253,7 @@ int runTable() {
         SimSettings s = defaultSimSettings();
         s.quality = 1;
         constexpr int32_t FRAME = 29;
-        const AbortCheck polled = [] { return false; };
+        const AbortCheck polled = [](int64_t, int64_t) { return false; };
         std::vector<Row> rows;
         for (const bool poll : {false, true}) {
             double best = 1e30;

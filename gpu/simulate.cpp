@@ -1,5 +1,6 @@
 #include "gpu/simulate.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gpu/cl_api.h"
@@ -33,11 +34,12 @@ cl_int simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& 
     ClStatus status;
     const int32_t first = prepareRun(ctx, key, settings, paths, count, status);
     SimSettings s = settings;
-    // A wide counter: count may be the largest int32.
+    // Wide counters: count may be the largest int32.
+    const int64_t total = std::max<int64_t>(int64_t(count) - first + 1, 0);
     for (int64_t frame = first; status.ok() && frame <= count; ++frame) {
         if (abort) {
             if (!status.check(clApi().clFinish(ctx.queue))) break;
-            if (abort()) {
+            if (abort(frame - first, total)) {
                 keepStoppedRun(ctx, int32_t(frame - 1));
                 return SIMULATION_ABORTED;
             }
@@ -49,7 +51,9 @@ cl_int simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& 
         if (!status.check(step(ctx, dt, float(i) * dt, s))) break;
         noteStep(ctx, i, emitters);
     }
-    return finishRun(ctx, count, status);
+    const cl_int finished = finishRun(ctx, count, status);
+    if (abort && finished == CL_SUCCESS && total > 0) abort(total, total);
+    return finished;
 }
 
 }  // namespace zarnet

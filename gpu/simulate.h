@@ -25,9 +25,11 @@ inline constexpr float PATH_MOVE_EPSILON = 0.0005f;
 // and the velocity is 0.
 void followPath(const float* path, int32_t pathLen, int32_t frame, float& x, float& y, float& vx, float& vy);
 
-// Asked between steps whether to stop the frame (the user cancelled it);
-// empty: the frame always runs to its end.
-using AbortCheck = std::function<bool()>;
+// Told the steps done and the steps this run needs, and asked whether to
+// stop the frame (the user cancelled it): before each step, and once more
+// with done == total after the last, when the answer no longer matters.
+// Empty: the frame always runs to its end.
+using AbortCheck = std::function<bool(int64_t done, int64_t total)>;
 
 // What simulate returns when the abort check stopped it between two steps;
 // OpenCL statuses are 0 or negative, so it is never taken for one.
@@ -38,7 +40,9 @@ inline constexpr cl_int SIMULATION_ABORTED = 1;
 // when the context is not ready; SIMULATION_ABORTED when the abort check
 // asked to stop (the state after the last step run is kept). With an abort
 // check the device finishes each step before the check is asked, so a
-// request is seen within one step, not after the whole run.
+// request is seen within one step, not after the whole run, and the counts
+// told are steps the device has finished. A run that needs no step is told
+// nothing.
 cl_int simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings,
                 const float* path1, const float* path2, int32_t pathLen, const AbortCheck& abort = {});
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "gpu/cl_status.h"
 #include "gpu/shade.h"
@@ -41,8 +42,16 @@ PF_Err hostError(cl_int status) {
 }
 
 AbortCheck hostAbortCheck(const PF_InData& in_data) {
-    if (!in_data.inter.abort) return {};
-    return [&in_data] { return PF_ABORT(&in_data) != PF_Err_NONE; };
+    if (!in_data.inter.abort && !in_data.inter.progress) return {};
+    return [&in_data](int64_t done, int64_t total) {
+        if (in_data.inter.progress) {
+            // The host counts in A_long: a longer run is shown in proportion.
+            const int64_t scale = total / std::numeric_limits<A_long>::max() + 1;
+            if (PF_PROGRESS(&in_data, A_long(done / scale), A_long(total / scale)) != PF_Err_NONE) return true;
+        }
+        // The last call only reports: the frame is complete by then.
+        return done < total && in_data.inter.abort && PF_ABORT(&in_data) != PF_Err_NONE;
+    };
 }
 
 PF_Err renderPlanToOutput(SolverContext& ctx, const RenderPlan& plan, const SimSettings& planSettings,

@@ -40,8 +40,11 @@ struct FrameLayers {
 // solver's state can no longer be trusted); PF_Err_NONE for CL_SUCCESS.
 PF_Err hostError(cl_int status);
 
-// The host's abort callback as an abort check; empty when the host has none.
-// Holds on to in_data, which must outlive it.
+// The host's progress and abort callbacks as the simulation's abort check:
+// each check shows the steps done of the steps needed through the progress
+// callback and stops the frame when it, or the abort callback asked before
+// a step, answers an error (the user cancelled). Empty when the host has
+// neither. Holds on to in_data, which must outlive it.
 AbortCheck hostAbortCheck(const PF_InData& in_data);
 
 // Completes a copy of the settings (the plan's, with this frame's layer

@@ -345,12 +345,15 @@ typedef PF_Err (*PF_CheckinParamFunc)(PF_ProgPtr effect_ref, PF_ParamDef* param)
 typedef PF_Err (*PF_AddParamFunc)(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def);
 // PF_Interrupt_CANCEL once the user has cancelled the render, PF_Err_NONE otherwise.
 typedef PF_Err (*PF_AbortFunc)(PF_ProgPtr effect_ref);
+// Shows count of total done; answers like the abort callback.
+typedef PF_Err (*PF_ProgressFunc)(PF_ProgPtr effect_ref, A_long count, A_long total);
 
 typedef struct {
     PF_CheckoutParamFunc checkout_param;
     PF_CheckinParamFunc checkin_param;
     PF_AddParamFunc add_param;
     PF_AbortFunc abort;
+    PF_ProgressFunc progress;
 } PF_InteractCallbacks;
 
 typedef struct _PF_UtilCallbacks {
@@ -422,6 +425,7 @@ typedef struct PF_OutData {
 } PF_OutData;
 
 #define PF_ABORT(IN_DATA) (*(IN_DATA)->inter.abort)((IN_DATA)->effect_ref)
+#define PF_PROGRESS(IN_DATA, COUNT, TOTAL) (*(IN_DATA)->inter.progress)((IN_DATA)->effect_ref, (COUNT), (TOTAL))
 
 #ifdef __cplusplus
 }

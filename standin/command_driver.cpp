@@ -103,6 +103,10 @@ PF_Err HostState::abortAnswer() {
     return userCancelled || (limit >= 0 && call > limit) ? PF_Interrupt_CANCEL : PF_Err_NONE;
 }
 
+PF_Err HostState::progressAnswer() const {
+    return options.abortFlag != nullptr && options.abortFlag->load() ? PF_Interrupt_CANCEL : PF_Err_NONE;
+}
+
 PF_Err HostState::call(PF_Cmd cmd, InstanceState* instance, FrameState* frame, double atFrame,
                        PF_ParamDef** paramArray, PF_LayerDef* output, void* extra, PF_OutData& out) {
     CallContext context;

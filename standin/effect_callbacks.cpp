@@ -88,6 +88,22 @@ PF_Err abortCallback(PF_ProgPtr ref) {
     return ref->host->abortAnswer();
 }
 
+PF_Err progressCallback(PF_ProgPtr ref, A_long count, A_long total) {
+    CallContext* context = contextFor(ref, "progress");
+    if (context == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    HostState& host = *ref->host;
+    if (context->frame == nullptr) {
+        host.violation("progress called outside a frame's render");
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    if (total <= 0 || count < 0 || count > total) {
+        host.violation("progress of " + std::to_string(count) + " out of " + std::to_string(total));
+        return PF_Err_BAD_CALLBACK_PARAM;
+    }
+    if (host.options.progress) host.options.progress(context->frame->options.frame, count, total);
+    return host.progressAnswer();
+}
+
 std::vector<std::string> splitChoices(const std::string& text) {
     std::vector<std::string> out;
     std::size_t start = 0;
@@ -202,7 +218,7 @@ A_u_longlong handleSize(PF_Handle handle) {
 }  // namespace
 
 PF_InteractCallbacks interactCallbacks() {
-    return PF_InteractCallbacks{checkoutParam, checkinParam, addParam, abortCallback};
+    return PF_InteractCallbacks{checkoutParam, checkinParam, addParam, abortCallback, progressCallback};
 }
 
 PF_UtilCallbacks* utilCallbacks() {

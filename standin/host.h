@@ -65,6 +65,11 @@ struct HostOptions {
     // The user's cancel: while it reads true, the abort callback answers
     // PF_Interrupt_CANCEL. A signal handler may set it; it must outlive the host.
     const std::atomic<bool>* abortFlag = nullptr;
+    // Told what the effect shows through the progress callback during a
+    // frame: that frame (as in RenderOptions) and the count and total it
+    // passed. Called on the thread rendering the frame, so calls may overlap
+    // when frames render on several threads; it must not call the host or throw.
+    std::function<void(double frame, A_long count, A_long total)> progress = nullptr;
 };
 
 // Failures the host injects on request, to test the effect's error paths.
@@ -251,7 +256,8 @@ public:
 
     // The user cancels after the effect's next `calls` abort calls: those
     // answer PF_Err_NONE, every later one PF_Interrupt_CANCEL. nullopt: no
-    // cancel (except through HostOptions::abortFlag).
+    // cancel (except through HostOptions::abortFlag). The progress callback
+    // answers PF_Interrupt_CANCEL while HostOptions::abortFlag reads true.
     void abortAfter(std::optional<long> calls);
     long abortCalls() const;  // abort calls the effect made so far
 

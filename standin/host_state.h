@@ -141,6 +141,7 @@ struct HostState {
     }
     // PF_Interrupt_CANCEL once the user cancelled, else PF_Err_NONE.
     PF_Err abortAnswer();
+    PF_Err progressAnswer() const;
     A_long timeStep() const { return static_cast<A_long>(options.timeScale / options.framesPerSecond); }
     double frameOf(A_long time, A_u_long scale) const {
         return static_cast<double>(time) * options.framesPerSecond / static_cast<double>(scale);

@@ -115,16 +115,21 @@ TEST_F(Driver, ClearsStepsEveryFrameAndWaitsOnce) {
 }
 
 // Answers each check, stopping from check `stopAt` on (1-based; 0 never),
-// and notes the steps dispatched and the waits made when each came.
+// and notes the steps dispatched, the waits made and the counts told when each came.
 struct RecordingAbort {
+    struct Seen {
+        std::size_t dispatched;
+        int finishes;
+        int64_t done, total;
+    };
     const ClRecorder& recorder;
     cl_kernel stepKernel;
     int stopAt = 0;
-    std::vector<std::pair<std::size_t, int>> seen{};  // steps dispatched, finishes
+    std::vector<Seen> seen{};
 
     AbortCheck check() {
-        return [this] {
-            seen.emplace_back(recorder.of(stepKernel).size(), recorder.finishes);
+        return [this](int64_t done, int64_t total) {
+            seen.push_back({recorder.of(stepKernel).size(), recorder.finishes, done, total});
             return stopAt > 0 && int(seen.size()) >= stopAt;
         };
     }
@@ -133,12 +138,29 @@ struct RecordingAbort {
 TEST_F(Driver, AbortCheckIsAskedBeforeEachStepOnceTheDeviceFinishedTheLastOne) {
     RecordingAbort abort{recorder, kernels.zarnet_curl};
     EXPECT_EQ(simulate(ctx, 3, 0.1f, settings, nullptr, nullptr, 0, abort.check()), CL_SUCCESS);
-    ASSERT_EQ(abort.seen.size(), 4u);
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(abort.seen[i].first, i) << "check " << i;
-        EXPECT_EQ(abort.seen[i].second, int(i) + 1) << "a wait after the last step before check " << i;
+    ASSERT_EQ(abort.seen.size(), 5u) << "before each of the 4 steps, and once when all are done";
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(abort.seen[i].dispatched, i);
+        EXPECT_EQ(abort.seen[i].finishes, int(i) + 1) << "the device finished the steps counted as done";
+        EXPECT_EQ(abort.seen[i].done, int64_t(i));
+        EXPECT_EQ(abort.seen[i].total, 4);
     }
     EXPECT_EQ(recorder.of(kernels.zarnet_curl).size(), 4u);
+}
+
+// The run after frame 3 goes on from there: only the new steps are counted.
+TEST_F(Driver, AbortCheckCountsTheStepsOfThisRunOnly) {
+    ASSERT_EQ(simulate(ctx, 3, 0.1f, settings, nullptr, nullptr, 0), CL_SUCCESS);
+    RecordingAbort abort{recorder, kernels.zarnet_curl};
+    EXPECT_EQ(simulate(ctx, 5, 0.1f, settings, nullptr, nullptr, 0, abort.check()), CL_SUCCESS);
+    std::vector<std::pair<int64_t, int64_t>> counts;
+    for (const auto& seen : abort.seen) counts.emplace_back(seen.done, seen.total);
+    EXPECT_EQ(counts, (std::vector<std::pair<int64_t, int64_t>>{{0, 2}, {1, 2}, {2, 2}}));
+
+    RecordingAbort again{recorder, kernels.zarnet_curl};
+    EXPECT_EQ(simulate(ctx, 5, 0.1f, settings, nullptr, nullptr, 0, again.check()), CL_SUCCESS);
+    EXPECT_TRUE(again.seen.empty()) << "the kept state is the frame: no step, nothing told";
 }
 
 TEST(DriverAbort, StopsBeforeTheNextStepWithoutWaitingAgain) {

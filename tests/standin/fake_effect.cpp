@@ -252,8 +252,11 @@ PF_Err smartRender(PF_InData* in, PF_SmartRenderExtra* extra) {
         const std::lock_guard<std::mutex> lock(PLACEMENT_MUTEX);
         PLACEMENT = placement;
     }
-    // The user may have cancelled: then nothing is written.
-    if (PF_Err err = in->inter.abort(in->effect_ref)) {
+    // The user may have cancelled: then nothing is written. One unit of
+    // work: half of it shown before the check, all of it after the copy.
+    PF_Err err = PF_PROGRESS(in, 1, 2);
+    if (!err) err = PF_ABORT(in);
+    if (err) {
         extra->cb->checkin_layer_pixels(in->effect_ref, SOURCE);
         return err;
     }
@@ -263,6 +266,7 @@ PF_Err smartRender(PF_InData* in, PF_SmartRenderExtra* extra) {
     }
     const PF_EffectWorld* from = source != nullptr ? source : input;
     if (from != nullptr && output != nullptr) copyWorld(*from, *output);
+    PF_PROGRESS(in, 2, 2);
     extra->cb->checkin_layer_pixels(in->effect_ref, SOURCE);
     if (misbehaves(NO_DELETE_FUNC)) std::free(extra->input->pre_render_data);
     return PF_Err_NONE;

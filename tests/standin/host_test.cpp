@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <tuple>
+#include <vector>
 
 #include "standin/host.h"
 #include "tests/standin/fake_effect.h"
@@ -298,6 +300,37 @@ TEST(AbortFlagTest, CancelsWhileTheFlagIsSet) {
     EXPECT_EQ(fx.renderFrame().renderErr, PF_Interrupt_CANCEL);
     cancel = false;
     EXPECT_EQ(fx.renderFrame().renderErr, PF_Err_NONE);
+}
+
+// The fake shows 1 of 2 before its abort check and 2 of 2 after the copy.
+TEST(ProgressTest, TheListenerHearsEachFrameAndTheFlagCancelsThroughTheProgressAnswer) {
+    std::atomic<bool> cancel{false};
+    std::vector<std::tuple<double, A_long, A_long>> heard;
+    bool cancelOnFirst = false;
+    const auto listen = [&](double frame, A_long count, A_long total) {
+        heard.emplace_back(frame, count, total);
+        if (cancelOnFirst) cancel = true;
+    };
+    Host host(FAKE_EFFECT_PATH, HostOptions{.abortFlag = &cancel, .progress = listen});
+    setMode(0);
+    host.globalSetup();
+    host.paramsSetup();
+    EffectInstance fx = host.createInstance();
+    fx.setInputLayer(Layer::solid(4, 2, Argb{1, 1, 1, 1}));
+    EXPECT_EQ(fx.renderFrame({.frame = 3}).renderErr, PF_Err_NONE);
+    EXPECT_EQ(fx.renderFrame({.frame = 5}).renderErr, PF_Err_NONE);
+    using Heard = std::vector<std::tuple<double, A_long, A_long>>;
+    EXPECT_EQ(heard, (Heard{{3, 1, 2}, {3, 2, 2}, {5, 1, 2}, {5, 2, 2}}));
+
+    heard.clear();
+    cancelOnFirst = true;
+    const long abortCalls = host.abortCalls();
+    const FrameResult cancelled = fx.renderFrame({.frame = 7});
+    EXPECT_EQ(cancelled.renderErr, PF_Interrupt_CANCEL);
+    EXPECT_TRUE(allZero(cancelled.output));
+    EXPECT_EQ(heard, (Heard{{7, 1, 2}}));
+    EXPECT_EQ(host.abortCalls(), abortCalls) << "stopped by the progress answer, before the abort was asked";
+    EXPECT_THAT(host.violations(), IsEmpty());
 }
 
 // Values, source layer and depth change from frame to frame, so a frame
