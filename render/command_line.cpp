@@ -27,7 +27,8 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     app.option_defaults()->always_capture_default(false);
 
     CommandLine cl;
-    std::string scene, frame, frames, width, height, fps, depth, downsample, host, format, source, collider, plugin;
+    std::string scene, frame, frames, width, height, fps, depth, downsample, host, format, source, collider, plugin,
+        threads;
     std::string outDir = cl.outDir.string();
     std::string background;
     app.add_option("SCENE.json", scene, "Scene file (default: the built-in scene)");
@@ -58,6 +59,10 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     app.add_option("--out", outDir,
                    "Output folder (default ./out), or a movie's file name ending in .mov, .mp4 or .gif")
         ->type_name("DIR|FILE");
+    app.add_option("--threads", threads,
+                   "Frames rendered at once, as a host's render threads do; files and movies still come in "
+                   "list order (default 1)")
+        ->type_name("N");
     app.add_option("--plugin", plugin, "The effect module (default: the one built with the program)")->type_name("PATH");
     app.add_flag("--contact-sheet", cl.contactSheet, "Also write contact_sheet.png: the frames in a grid");
     app.add_flag("--quiet", cl.quiet, "No progress and no device line on stderr");
@@ -89,6 +94,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     convert(app, depth, "--depth", parseDepth, cl.depth);
     convert(app, downsample, "--downsample", parseDownsample, cl.downsample);
     convert(app, host, "--host", parseHost, cl.host);
+    if (app.count("--threads") > 0) cl.threads = parseThreads(threads, "--threads");
     if (app.count("--format") > 0) cl.formats = parseFormatList(format, "--format");
     if (app.count("--background") > 0) cl.background = parseBackground(background, "--background");
     if (app.count("--source") > 0) cl.sourceImage = source;

@@ -23,6 +23,7 @@ struct CommandLine {
     std::optional<int32_t> depth;
     std::optional<Ratio> downsample;
     std::optional<HostKind> host;
+    int32_t threads = 1;
     std::vector<std::string> sets;  // KEY=VALUE, in the order given
     std::optional<std::filesystem::path> sourceImage;
     std::optional<std::filesystem::path> colliderImage;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "render/interrupt.h"
 #include "render/render_error.h"
 #include "render/quote.h"
 
@@ -65,9 +66,39 @@ FrameImage frameFromWorld(const standin::World& world) {
     return image;
 }
 
+standin::RenderOptions frameOptions(int64_t frame, int32_t depth, Ratio downsample) {
+    standin::RenderOptions options;
+    options.frame = static_cast<double>(frame);
+    options.depth = static_cast<standin::Depth>(depth);
+    options.downsample = {static_cast<A_long>(downsample.num), static_cast<A_u_long>(downsample.den)};
+    return options;
+}
+
+FrameImage frameImage(const EffectSession& session, int64_t frame, const standin::RenderOptions& options,
+                      const standin::FrameResult& result) {
+    const std::string at = "frame " + std::to_string(frame) + ": ";
+    if (result.preRenderErr != PF_Err_NONE)
+        throw RenderError(at + "the effect's pre-render failed with error " + std::to_string(result.preRenderErr));
+    if (result.renderErr == PF_Interrupt_CANCEL) {
+        stopIfInterrupted();  // the user's cancel: the frame stopped within a step
+        throw RenderError(at + "the effect stopped the render as cancelled, with nobody cancelling it");
+    }
+    if (result.renderErr != PF_Err_NONE)
+        throw RenderError(at + "the effect's render failed with error " + std::to_string(result.renderErr));
+    if (!result.rendered || result.output.empty()) {
+        // The host shows nothing for a frame the effect declined to render.
+        const PF_RationalScale factor = options.downsample;
+        const standin::Layer& comp = session.instance->inputLayer();
+        return blankFrame(standin::scaledExtent(comp.width, factor), standin::scaledExtent(comp.height, factor),
+                          static_cast<int32_t>(options.depth));
+    }
+    return frameFromWorld(result.output);
+}
+
 }  // namespace
 
-std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, HostKind host, int32_t fps) {
+std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, HostKind host, int32_t fps,
+                                          const std::atomic<bool>* cancel) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(plugin, ec))
         throw RenderError("effect module " + quoteText(plugin.string()) + " not found (--plugin PATH names another)");
@@ -75,8 +106,12 @@ std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, H
     options.app = host == HostKind::premiere ? standin::HostApp::PremierePro : standin::HostApp::AfterEffects;
     options.framesPerSecond = fps;
     options.timeScale = static_cast<A_u_long>(fps) * TIME_STEP;
+    options.abortFlag = cancel;
 
     auto session = std::make_unique<EffectSession>();
+    options.progress = [listener = &session->onSteps](double frame, A_long done, A_long total) {
+        if (*listener) (*listener)(std::llround(frame), done, total);
+    };
     try {
         session->host = std::make_unique<standin::Host>(plugin.string(), options);
     } catch (const standin::ModuleError& e) {
@@ -130,24 +165,14 @@ void applyParams(EffectSession& session, const std::vector<ParamSetting>& settin
     }
 }
 
-FrameImage renderFrame(EffectSession& session, int64_t frame, int32_t depth, Ratio downsample) {
-    standin::RenderOptions options;
-    options.frame = static_cast<double>(frame);
-    options.depth = static_cast<standin::Depth>(depth);
-    options.downsample = {static_cast<A_long>(downsample.num), static_cast<A_u_long>(downsample.den)};
-    const standin::FrameResult result = session.instance->renderFrame(options);
-    const std::string at = "frame " + std::to_string(frame) + ": ";
-    if (result.preRenderErr != PF_Err_NONE)
-        throw RenderError(at + "the effect's pre-render failed with error " + std::to_string(result.preRenderErr));
-    if (result.renderErr != PF_Err_NONE)
-        throw RenderError(at + "the effect's render failed with error " + std::to_string(result.renderErr));
-    if (!result.rendered || result.output.empty()) {
-        // The host shows nothing for a frame the effect declined to render.
-        const PF_RationalScale factor = options.downsample;
-        const standin::Layer& comp = session.instance->inputLayer();
-        return blankFrame(standin::scaledExtent(comp.width, factor), standin::scaledExtent(comp.height, factor), depth);
-    }
-    return frameFromWorld(result.output);
+void renderFrames(EffectSession& session, const FrameList& frames, int32_t depth, Ratio downsample, int threads,
+                  const FrameDone& done) {
+    std::vector<standin::RenderOptions> options;
+    options.reserve(frames.size());
+    for (const int64_t k : frames) options.push_back(frameOptions(k, depth, downsample));
+    session.instance->renderFrames(options, threads, [&](std::size_t i, standin::FrameResult&& result) {
+        done(i, [&] { return frameImage(session, frames[i], options[i], result); });
+    });
 }
 
 std::vector<std::string> hostFindings(const EffectSession& session) { return session.host->violations(); }

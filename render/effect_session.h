@@ -3,7 +3,10 @@
 // stand-in: loading the module, its controls, the layers and the values,
 // and one rendered frame at a time.
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,15 +20,23 @@
 
 namespace zarnet {
 
+// Inside a frame: its simulation steps done of those it needs, as the
+// effect shows them through the host's progress callback.
+using StepListener = std::function<void(int64_t frame, int64_t done, int64_t total)>;
+
 struct EffectSession {
-    std::unique_ptr<standin::Host> host;            // declared first: outlives the instance
+    StepListener onSteps;                           // set while frames render; outlives the host
+    std::unique_ptr<standin::Host> host;            // declared before the instance: outlives it
     std::optional<standin::EffectInstance> instance;
     ParamTable table;                               // from the controls the effect declared
 };
 
 // Loads the module, runs global and params set-up and applies the effect
-// once. Throws RenderError when the module cannot be loaded or set up.
-std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, HostKind host, int32_t fps);
+// once. Throws RenderError when the module cannot be loaded or set up. While
+// `cancel` reads true, the host's abort and progress callbacks answer that
+// the user cancelled, so a frame stops within a simulation step.
+std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, HostKind host, int32_t fps,
+                                          const std::atomic<bool>* cancel = nullptr);
 
 // Throws RenderError when frames of this size would not fit in this
 // machine's memory (the host's layers and worlds, the copies made for
@@ -40,8 +51,16 @@ void setSourceLayer(EffectSession& session, const StraightImage& image, const La
 void setColliderLayer(EffectSession& session, const StraightImage& image, const LayerSpec& spec);
 void applyParams(EffectSession& session, const std::vector<ParamSetting>& settings);
 
-// Frame k at time k / fps. Throws RenderError when the effect reports an error.
-FrameImage renderFrame(EffectSession& session, int64_t frame, int32_t depth, Ratio downsample);
+// Frame k at time k / fps, for each k of the list, from `threads` threads at
+// once as a host does. Each rendered frame goes to `done` with its index in
+// the list, on the thread that rendered it, so calls may overlap and come in
+// any order. `done` calls `frame()` for the image, which throws RenderError
+// when the effect reported an error and Interrupted when the user cancelled
+// the frame. When `done` throws, no further frame starts, and the first
+// exception is rethrown once every thread has stopped.
+using FrameDone = std::function<void(std::size_t index, const std::function<FrameImage()>& frame)>;
+void renderFrames(EffectSession& session, const FrameList& frames, int32_t depth, Ratio downsample, int threads,
+                  const FrameDone& done);
 
 // The strict host's findings so far (misuse of the host by the effect).
 std::vector<std::string> hostFindings(const EffectSession& session);

@@ -7,10 +7,15 @@ namespace zarnet {
 namespace {
 
 volatile std::sig_atomic_t pendingSignal = 0;
+std::atomic<bool> requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "stored from a signal handler");
 
-// Async-signal-safe: one store. SA_RESETHAND restores the default, so a
+// Async-signal-safe: two stores. SA_RESETHAND restores the default, so a
 // second signal is not caught.
-void noteSignal(int signal) { pendingSignal = signal; }
+void noteSignal(int signal) {
+    pendingSignal = signal;
+    requested.store(true);
+}
 
 const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal"; }
 
@@ -31,6 +36,8 @@ void installInterruptHandlers() {
 }
 
 int pendingInterrupt() { return pendingSignal; }
+
+const std::atomic<bool>& interruptRequested() { return requested; }
 
 void stopIfInterrupted() {
     if (const int signal = pendingInterrupt()) throw Interrupted(signal);

@@ -1,9 +1,12 @@
 #pragma once
-// Ctrl-C (SIGINT) and kill (SIGTERM): the handler only notes the signal; the
-// program stops at its next safe point (before a frame, after a frame's file
-// is complete), so no frame is left half-written. A second signal while the
-// first is pending ends the program at once, as the signal's default does.
+// Ctrl-C (SIGINT) and kill (SIGTERM): the handler only notes the signal.
+// The host's abort reads the note, so a frame being rendered stops within a
+// simulation step and is not written; the program stops at its next safe
+// point (before a frame, after a frame's file is complete), so no frame is
+// left half-written. A second signal while the first is pending ends the
+// program at once, as the signal's default does.
 
+#include <atomic>
 #include <stdexcept>
 
 namespace zarnet {
@@ -17,6 +20,9 @@ void installInterruptHandlers();
 
 // The signal noted so far, or 0.
 int pendingInterrupt();
+
+// True once a signal is noted: the user's cancel, for the host's abort.
+const std::atomic<bool>& interruptRequested();
 
 // Throws Interrupted when a signal is pending.
 void stopIfInterrupted();

@@ -69,7 +69,8 @@ int run(int argc, char** argv, bool& rendering) {
     }
 
     const Scene scene = cl->scenePath ? loadSceneFile(*cl->scenePath) : builtinScene();
-    RenderJob job{mergeSettings(scene, *cl), cl->formats, cl->outDir, cl->contactSheet, cl->quiet, cl->background};
+    RenderJob job{mergeSettings(scene, *cl), cl->formats, cl->outDir, cl->contactSheet, cl->quiet, cl->background,
+                  cl->threads};
     const auto source = chosenLayer(scene.source, cl->sourceImage);
     const auto collider = chosenLayer(scene.collider, cl->colliderImage);
     // Images are read before the effect loads, so a wrong path fails fast.
@@ -88,7 +89,8 @@ int run(int argc, char** argv, bool& rendering) {
     checkFolderWritable(plan.folder);
     removeAbandonedTemporaries(plan.folder);
 
-    auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps);
+    // Ctrl-C reaches the host's abort: a long frame stops within a step.
+    auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps, &interruptRequested());
     const auto params = resolveParams(session->table, scene.params, cl->sets,
                                       {double(job.settings.width), double(job.settings.height)});
     if (const auto warning = emitterOutsideWarning(session->table, params, job.settings.frames, job.settings.width,

@@ -17,6 +17,18 @@ double secondsBetween(ProgressClock::time_point from, ProgressClock::time_point 
     return std::chrono::duration<double>(to - from).count();
 }
 
+// A terminal line replaces the one before; elsewhere each is a line of its own.
+void writeLine(Progress& p, const std::string& line, ProgressClock::time_point now) {
+    if (p.terminal) {
+        std::fprintf(p.stream, "\r\033[K%s", line.c_str());
+        p.lineOpen = true;
+    } else {
+        std::fprintf(p.stream, "%s\n", line.c_str());
+    }
+    std::fflush(p.stream);
+    p.lastLine = now;
+}
+
 }  // namespace
 
 std::vector<double> plannedSteps(const FrameList& frames) {
@@ -41,7 +53,7 @@ Progress startProgress(const FrameList& frames, bool quiet, std::FILE* stream, P
     p.terminal = p.stream && ::isatty(::fileno(p.stream)) != 0;
     p.steps = plannedSteps(frames);
     p.stepsLeft = std::accumulate(p.steps.begin(), p.steps.end(), 0.0);
-    p.start = p.lastFrameEnd = now;
+    p.start = p.lastFrameEnd = p.lastLine = now;
     return p;
 }
 
@@ -96,13 +108,14 @@ void reportFrameDone(Progress& p, int64_t frame, ProgressClock::time_point now) 
         const auto rest = estimatedRestSeconds(p.fit, static_cast<double>(total - p.framesDone), p.stepsLeft);
         line += rest ? ", about " + formatDuration(*rest) + " left" : ", time left known after the next frame";
     }
-    if (p.terminal) {
-        std::fprintf(p.stream, "\r\033[K%s", line.c_str());
-        p.lineOpen = true;
-    } else {
-        std::fprintf(p.stream, "%s\n", line.c_str());
-    }
-    std::fflush(p.stream);
+    writeLine(p, line, now);
+}
+
+void reportSteps(Progress& p, int64_t frame, int64_t done, int64_t total, ProgressClock::time_point now) {
+    if (!p.stream || done >= total) return;
+    if (secondsBetween(p.lastLine, now) < (p.terminal ? TERMINAL_STEP_SECONDS : PLAIN_STEP_SECONDS)) return;
+    writeLine(p, "frame " + std::to_string(frame) + ": step " + std::to_string(done) + "/" + std::to_string(total),
+              now);
 }
 
 void finishProgress(Progress& p, ProgressClock::time_point now) {

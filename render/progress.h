@@ -1,8 +1,9 @@
 #pragma once
 // Progress of a render on stderr: after each frame, the frame, the time
-// elapsed and an estimate of the rest; at the end the frames, the total time
+// elapsed and an estimate of the rest; inside a long frame, the simulation
+// steps done of the steps it needs; at the end the frames, the total time
 // and the time per frame. A terminal gets one line updated in place; a pipe
-// or file gets one plain line per frame.
+// or file gets one plain line per frame, and a line of steps now and then.
 
 #include <chrono>
 #include <cstdint>
@@ -39,12 +40,23 @@ struct Progress {
     FrameTimeFit fit;             // the frames after the first
     ProgressClock::time_point start{};
     ProgressClock::time_point lastFrameEnd{};
+    ProgressClock::time_point lastLine{};  // when a line was last written
     bool lineOpen = false;        // a terminal line waits for its newline
 };
+
+// Steps between a terminal's redraws, and between plain lines: a plain line
+// of steps comes only when this long has passed without a line.
+inline constexpr double TERMINAL_STEP_SECONDS = 0.1;
+inline constexpr double PLAIN_STEP_SECONDS = 2.0;
 
 Progress startProgress(const FrameList& frames, bool quiet, std::FILE* stream,
                        ProgressClock::time_point now = ProgressClock::now());
 void reportFrameDone(Progress& progress, int64_t frame, ProgressClock::time_point now = ProgressClock::now());
+// Inside a frame: "frame 39: step 120/400", at most every TERMINAL_STEP_SECONDS
+// on a terminal and PLAIN_STEP_SECONDS otherwise; nothing once all are done
+// (the frame's own line follows).
+void reportSteps(Progress& progress, int64_t frame, int64_t done, int64_t total,
+                 ProgressClock::time_point now = ProgressClock::now());
 // Ends an open terminal line and prints the frames, the total time and the time per frame.
 void finishProgress(Progress& progress, ProgressClock::time_point now = ProgressClock::now());
 

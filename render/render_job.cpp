@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <iostream>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "render/atomic_file.h"
 #include "render/contact_sheet.h"
 #include "render/frame_encode.h"
+#include "render/in_order.h"
 #include "render/interrupt.h"
 #include "render/movie_writer.h"
 #include "render/output_plan.h"
@@ -22,29 +25,85 @@ std::string frameFileName(int64_t frame, OutputFormat format) {
     return name;
 }
 
+namespace {
+
+// Finished frames held for their turn are at most this many per thread.
+constexpr std::size_t HELD_FRAMES_PER_THREAD = 2;
+
+// A rendered frame with its files, encoded on the thread that rendered it.
+struct FinishedFrame {
+    FrameImage image;
+    std::vector<std::vector<uint8_t>> files;  // one per frame format of the plan
+};
+
+// Step lines come from the thread on the solver, frame lines from the one
+// writing: one at a time.
+struct SharedProgress {
+    Progress progress;
+    std::mutex mutex;
+};
+
+// The session's step listener, set for the render and cleared on every path.
+class StepListening {
+public:
+    StepListening(EffectSession& session, SharedProgress& shown) : session_(session) {
+        session_.onSteps = [&shown](int64_t frame, int64_t done, int64_t total) {
+            const std::lock_guard<std::mutex> lock(shown.mutex);
+            reportSteps(shown.progress, frame, done, total);
+        };
+    }
+    ~StepListening() { session_.onSteps = nullptr; }
+    StepListening(const StepListening&) = delete;
+    StepListening& operator=(const StepListening&) = delete;
+
+private:
+    EffectSession& session_;
+};
+
+}  // namespace
+
 void renderFrames(EffectSession& session, const RenderJob& job) {
     const RenderSettings& s = job.settings;
     const OutputPlan plan = planOutputs(job.outDir, job.formats);
-    Progress progress = startProgress(s.frames, job.quiet, stderr);
+    SharedProgress shown{startProgress(s.frames, job.quiet, stderr), {}};
     ContactSheet sheet;
     std::vector<std::unique_ptr<MovieWriter>> movies;
     for (const auto& [format, path] : plan.movies)
         movies.push_back(std::make_unique<MovieWriter>(MovieSpec{format, path, s.fps, job.background}));
 
-    // In the order given: the solver goes on from the frame before.
-    for (const int64_t k : s.frames) {
+    // In the order of the list, whichever thread finished first.
+    const auto writeInTurn = [&](std::size_t i, FinishedFrame&& frame) {
+        const int64_t k = s.frames[i];
+        for (std::size_t f = 0; f < plan.frameFormats.size(); ++f)
+            writeFileAtomically(plan.folder / frameFileName(k, plan.frameFormats[f]), frame.files[f]);
+        for (auto& movie : movies) movie->addFrame(frame.image);
+        if (job.contactSheet) addToContactSheet(sheet, frame.image);
+        const std::lock_guard<std::mutex> lock(shown.mutex);
+        reportFrameDone(shown.progress, k);
+    };
+    InOrder<FinishedFrame> inOrder(HELD_FRAMES_PER_THREAD * std::size_t(job.threads), writeInTurn);
+    const auto finish = [&](std::size_t i, const std::function<FrameImage()>& render) {
+        try {
+            FinishedFrame frame{render(), {}};
+            for (const OutputFormat format : plan.frameFormats) frame.files.push_back(encodeFrame(frame.image, format));
+            inOrder.deliver(i, std::move(frame));
+        } catch (...) {
+            // Threads waiting for this frame's turn stop too.
+            inOrder.fail(std::current_exception());
+            throw;
+        }
+    };
+    {
+        const StepListening listening(session, shown);
         stopIfInterrupted();
-        const FrameImage frame = renderFrame(session, k, s.depth, s.downsample);
-        for (const OutputFormat format : plan.frameFormats)
-            writeFileAtomically(plan.folder / frameFileName(k, format), encodeFrame(frame, format));
-        for (auto& movie : movies) movie->addFrame(frame);
-        if (job.contactSheet) addToContactSheet(sheet, frame);
-        reportFrameDone(progress, k);
+        // The module keeps the solver's state: frames in list order go on
+        // from the frame before, whichever thread renders them.
+        renderFrames(session, s.frames, s.depth, s.downsample, job.threads, finish);
     }
     stopIfInterrupted();
     for (auto& movie : movies) movie->finish();
     if (job.contactSheet) writeFileAtomically(plan.folder / "contact_sheet.png", encodePng(composeContactSheet(sheet)));
-    finishProgress(progress);
+    finishProgress(shown.progress);
     if (job.quiet) return;
     if (!plan.frameFormats.empty() || job.contactSheet) std::cerr << "frames are in " << printableLine(plan.folder.string()) << "/\n";
     for (const auto& movie : movies) std::cerr << "movie: " << printableLine(movie->spec().path.string()) << "\n";

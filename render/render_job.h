@@ -21,13 +21,18 @@ struct RenderJob {
     bool contactSheet = false;
     bool quiet = false;
     std::array<uint8_t, 3> background{0, 0, 0};  // behind the smoke in mp4 and gif
+    int threads = 1;                             // frames rendered at once (--threads)
 };
 
 // "frame_0007.png"
 std::string frameFileName(int64_t frame, OutputFormat format);
 
-// Throws RenderError when a frame fails or a file cannot be written; the
-// output folder must exist. Movies take the frames in the order rendered.
+// Renders from job.threads threads at once; files, movies, the contact sheet
+// and the progress lines still take the frames in the order of the list,
+// each once every frame before it is written, so the files on disk are
+// always the list's first frames. Throws RenderError when a frame fails or a
+// file cannot be written, Interrupted on a signal (the frames in hand stop
+// within a step and are not written); the output folder must exist.
 void renderFrames(EffectSession& session, const RenderJob& job);
 
 }  // namespace zarnet

@@ -18,6 +18,9 @@ inline constexpr int64_t MAX_FRAME = 999999;
 inline constexpr int64_t MAX_LISTED_FRAMES = MAX_FRAME + 1;
 inline constexpr int64_t MAX_FPS = 999;
 inline constexpr int64_t MAX_DOWNSAMPLE_DEN = 64;
+// Most frames rendered at once: the solver takes one frame at a time, so more
+// threads than this only hold more frames in memory.
+inline constexpr int64_t MAX_RENDER_THREADS = 64;
 
 // Frames in the order they are rendered; a frame may come more than once.
 using FrameList = std::vector<int64_t>;
@@ -54,6 +57,7 @@ FrameList parseSingleFrame(std::string_view text, std::string_view where);
 int32_t parseCompEdge(std::string_view text, std::string_view where);
 int32_t parseFps(std::string_view text, std::string_view where);
 int32_t parseDepth(std::string_view text, std::string_view where);
+int32_t parseThreads(std::string_view text, std::string_view where);
 Ratio parseDownsample(std::string_view text, std::string_view where);
 HostKind parseHost(std::string_view text, std::string_view where);
 OutputFormat parseFormat(std::string_view text, std::string_view where);

@@ -1,6 +1,7 @@
-// Ctrl-C and kill stop a render between frames: exit 128 + the signal, every
-// frame file complete, no temporary file left; temporary files that an
-// earlier, killed run left behind go on the next run.
+// Ctrl-C and kill stop a render between frames, or inside a long frame
+// within a step: exit 128 + the signal, every frame file complete, no
+// temporary file left; temporary files that an earlier, killed run left
+// behind go on the next run.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -50,10 +52,17 @@ public:
 
     bool started() const { return pid_ > 0; }
     void signal(int number) const { ::kill(pid_, number); }
-    // Exit code, or -1 when it did not exit normally.
-    int wait() {
+    // Exit code, or -1 when it did not exit normally; -2 when it is still
+    // running after `limit` (the destructor kills it).
+    int wait(std::chrono::seconds limit = std::chrono::seconds(600)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0) {
+        for (;;) {
+            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) break;
+            if (done < 0 && errno != EINTR) return -1;
+            if (std::chrono::steady_clock::now() > deadline) return -2;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -75,6 +84,15 @@ bool waitFor(const std::filesystem::path& path) {
     while (!std::filesystem::exists(path)) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+bool waitForText(const BackgroundRender& render, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (render.err().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
 }
@@ -123,6 +141,33 @@ TEST_P(InterruptTest, StopsBetweenFramesWithCompleteFilesOnly) {
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
                          ::testing::Values(SignalCase{SIGINT, 130, "SIGINT"}, SignalCase{SIGTERM, 143, "SIGTERM"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Frame 5000 would take thousands of steps: the signal reaches the host's
+// abort, the frame stops within a step and is not written. Its step lines
+// count up to the stop.
+TEST(InterruptInsideAFrame, StopsTheFrameWithinAStepAndLeavesTheWholeFramesOnly) {
+    const auto dir = freshFolder("inside_a_frame");
+    BackgroundRender render({"--width", "64", "--height", "36", "--set", "77=Standard", "--frames", "0-1,5000",
+                             "--threads", "2", "--out", "frames"},
+                            dir);
+    ASSERT_TRUE(render.started());
+    ASSERT_TRUE(waitForText(render, "frame 5000: step ")) << render.err();
+    render.signal(SIGINT);
+    ASSERT_EQ(render.wait(std::chrono::seconds(60)), 130) << render.err();
+
+    const std::string err = render.err();
+    EXPECT_NE(err.find("zarnet-render: interrupted by SIGINT; the frames written so far are complete\n"),
+              std::string::npos)
+        << err;
+    const auto last = err.rfind("frame 5000: step ");
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_LT(std::stol(err.substr(last + 17)), 4999) << err;
+    EXPECT_TRUE(hiddenFiles(dir / "frames").empty());
+    EXPECT_TRUE(std::filesystem::exists(dir / "frames" / "frame_0000.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "frames" / "frame_5000.png"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "frames"))
+        EXPECT_EQ(readPng(entry.path()).width, 64) << entry.path();
+}
 
 // A killed run leaves its temporary file unlocked; a running writer holds its
 // own locked, and other files are not the program's.
