@@ -83,12 +83,49 @@ TEST(Progress, LinesSayTheFrameTheRestAndTheTotals) {
     std::fclose(f);
 }
 
+// Inside a long frame: a plain line of steps only after 2 s without a line,
+// none once all steps are done (the frame's own line follows).
+TEST(Progress, StepLinesComeNowAndThenInsideALongFrame) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    Progress p = startProgress({0, 400}, false, f, at(0));
+    reportFrameDone(p, 0, at(10.0));
+    const std::pair<double, int64_t> steps[] = {{11.0, 100}, {12.5, 150}, {14.0, 199}, {14.5, 210}, {20.0, 400}};
+    for (const auto& [seconds, done] : steps) reportSteps(p, 400, done, 400, at(seconds));
+    reportFrameDone(p, 400, at(20.0));
+    EXPECT_EQ(streamText(f),
+              "frame 0 done (1 of 2), elapsed 10.0 s, time left known after the next frame\n"
+              "frame 400: step 150/400\n"
+              "frame 400: step 210/400\n"
+              "frame 400 done (2 of 2), elapsed 20.0 s\n");
+    std::fclose(f);
+}
+
+// A terminal redraws its one line, at most every tenth of a second.
+TEST(Progress, StepsRedrawTheTerminalLine) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    Progress p = startProgress({39}, false, f, at(0));
+    p.terminal = true;
+    reportSteps(p, 39, 0, 40, at(1.0));
+    reportSteps(p, 39, 1, 40, at(1.05));
+    reportSteps(p, 39, 12, 40, at(1.2));
+    reportFrameDone(p, 39, at(2.0));
+    finishProgress(p, at(2.0));
+    EXPECT_EQ(streamText(f),
+              "\r\033[Kframe 39: step 0/40"
+              "\r\033[Kframe 39: step 12/40"
+              "\r\033[Kframe 39 done (1 of 1), elapsed 2.0 s\n"
+              "rendered 1 frame in 2.0 s, 2.0 s per frame\n");
+    std::fclose(f);
+}
+
 TEST(Progress, QuietSaysNothing) {
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     Progress p = startProgress(frameRange(0, 1), true, f, at(0));
     reportFrameDone(p, 0, at(1));
-    finishProgress(p, at(1));
+    reportSteps(p, 1, 5, 10, at(5));
     EXPECT_EQ(streamText(f), "");
     std::fclose(f);
 }
