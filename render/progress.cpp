@@ -112,8 +112,10 @@ void reportFrameDone(Progress& p, int64_t frame, ProgressClock::time_point now) 
 }
 
 void reportSteps(Progress& p, int64_t frame, int64_t done, int64_t total, ProgressClock::time_point now) {
-    if (!p.stream || done >= total) return;
-    if (secondsBetween(p.lastLine, now) < (p.terminal ? TERMINAL_STEP_SECONDS : PLAIN_STEP_SECONDS)) return;
+    if (done == 0) p.stepsStart = now;
+    if (!p.stream || done == 0 || done >= total) return;
+    const double quiet = std::min(secondsBetween(p.lastLine, now), secondsBetween(p.stepsStart, now));
+    if (quiet < (p.terminal ? TERMINAL_STEP_SECONDS : PLAIN_STEP_SECONDS)) return;
     writeLine(p, "frame " + std::to_string(frame) + ": step " + std::to_string(done) + "/" + std::to_string(total),
               now);
 }

@@ -41,11 +41,13 @@ struct Progress {
     ProgressClock::time_point start{};
     ProgressClock::time_point lastFrameEnd{};
     ProgressClock::time_point lastLine{};  // when a line was last written
+    ProgressClock::time_point stepsStart{};  // when the frame on the solver told its first step
     bool lineOpen = false;        // a terminal line waits for its newline
 };
 
-// Steps between a terminal's redraws, and between plain lines: a plain line
-// of steps comes only when this long has passed without a line.
+// Steps between a terminal's redraws, and between plain lines: a line of
+// steps comes only when this long has passed without a line and since the
+// frame's simulation began, so a short frame shows none.
 inline constexpr double TERMINAL_STEP_SECONDS = 0.1;
 inline constexpr double PLAIN_STEP_SECONDS = 2.0;
 
@@ -53,8 +55,8 @@ Progress startProgress(const FrameList& frames, bool quiet, std::FILE* stream,
                        ProgressClock::time_point now = ProgressClock::now());
 void reportFrameDone(Progress& progress, int64_t frame, ProgressClock::time_point now = ProgressClock::now());
 // Inside a frame: "frame 39: step 120/400", at most every TERMINAL_STEP_SECONDS
-// on a terminal and PLAIN_STEP_SECONDS otherwise; nothing once all are done
-// (the frame's own line follows).
+// on a terminal and PLAIN_STEP_SECONDS otherwise; nothing at step 0 (it marks
+// the start) or once all are done (the frame's own line follows).
 void reportSteps(Progress& progress, int64_t frame, int64_t done, int64_t total,
                  ProgressClock::time_point now = ProgressClock::now());
 // Ends an open terminal line and prints the frames, the total time and the time per frame.

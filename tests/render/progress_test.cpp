@@ -83,14 +83,18 @@ TEST(Progress, LinesSayTheFrameTheRestAndTheTotals) {
     std::fclose(f);
 }
 
-// Inside a long frame: a plain line of steps only after 2 s without a line,
-// none once all steps are done (the frame's own line follows).
+// Inside a long frame: a plain line of steps only after 2 s without a line
+// and since the frame's first step, none once all steps are done (the
+// frame's own line follows). A frame of one step after a long set-up shows none.
 TEST(Progress, StepLinesComeNowAndThenInsideALongFrame) {
     std::FILE* f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     Progress p = startProgress({0, 400}, false, f, at(0));
+    reportSteps(p, 0, 0, 1, at(9.9));
+    reportSteps(p, 0, 1, 1, at(10.0));
     reportFrameDone(p, 0, at(10.0));
-    const std::pair<double, int64_t> steps[] = {{11.0, 100}, {12.5, 150}, {14.0, 199}, {14.5, 210}, {20.0, 400}};
+    const std::pair<double, int64_t> steps[] = {{10.0, 0},   {11.0, 100}, {12.5, 150},
+                                                {14.0, 199}, {14.5, 210}, {20.0, 400}};
     for (const auto& [seconds, done] : steps) reportSteps(p, 400, done, 400, at(seconds));
     reportFrameDone(p, 400, at(20.0));
     EXPECT_EQ(streamText(f),
@@ -110,10 +114,10 @@ TEST(Progress, StepsRedrawTheTerminalLine) {
     reportSteps(p, 39, 0, 40, at(1.0));
     reportSteps(p, 39, 1, 40, at(1.05));
     reportSteps(p, 39, 12, 40, at(1.2));
+    reportSteps(p, 39, 13, 40, at(1.25));
     reportFrameDone(p, 39, at(2.0));
     finishProgress(p, at(2.0));
     EXPECT_EQ(streamText(f),
-              "\r\033[Kframe 39: step 0/40"
               "\r\033[Kframe 39: step 12/40"
               "\r\033[Kframe 39 done (1 of 1), elapsed 2.0 s\n"
               "rendered 1 frame in 2.0 s, 2.0 s per frame\n");
