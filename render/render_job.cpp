@@ -87,6 +87,8 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
             FinishedFrame frame{render(), {}};
             for (const OutputFormat format : plan.frameFormats) frame.files.push_back(encodeFrame(frame.image, format));
             inOrder.deliver(i, std::move(frame));
+            // A frame that needed no step never asked the host's abort.
+            stopIfInterrupted();
         } catch (...) {
             // Threads waiting for this frame's turn stop too.
             inOrder.fail(std::current_exception());
