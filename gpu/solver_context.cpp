@@ -207,7 +207,9 @@ cl_int SolverContext::holdFineGrid(int32_t edge) {
     if (edge == fineEdge) return CL_SUCCESS;
     const ClApi& cl = clApi();
     // Work still queued may use the old pair.
-    if (const cl_int err = cl.clFinish(queue); err != CL_SUCCESS) return err;
+    if (dyeHi || dyeHiOut) {
+        if (const cl_int err = cl.clFinish(queue); err != CL_SUCCESS) return err;
+    }
     history.liveStep = -1;
     dyeN = gridN;
     // Released first: on a small device the old and the new pair may not fit together.
