@@ -25,11 +25,16 @@ bool isMemoryShortage(cl_int status) {
 cl_int fitQuality(SolverContext& ctx, SimSettings& settings) {
     int32_t quality = settings.quality;
     for (;;) {
-        const cl_int held = ctx.holdFineGrid(fineEdgeAt(ctx, settings, quality));
+        const int32_t edge = fineEdgeAt(ctx, settings, quality);
+        const bool refused = ctx.refusedFineEdge > 0 && edge >= ctx.refusedFineEdge;
+        const cl_int held = refused ? CL_MEM_OBJECT_ALLOCATION_FAILURE : ctx.holdFineGrid(edge);
         if (held == CL_SUCCESS) {
             settings.quality = quality;
             return CL_SUCCESS;
         }
+        // Standard is asked again each frame: without it there is no frame at all.
+        if (isMemoryShortage(held) && !refused && quality > STANDARD && quality <= EXTREME)
+            ctx.refusedFineEdge = edge;
         // Values outside 1..4 already use Standard's edge.
         if (!isMemoryShortage(held) || quality <= STANDARD || quality > EXTREME) return held;
         --quality;

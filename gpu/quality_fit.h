@@ -15,9 +15,10 @@ bool isMemoryShortage(cl_int status);
 
 // Makes the context hold the fine pair of settings.quality; when memory runs
 // short, tries each lower quality down to Standard and sets settings.quality
-// to the first that fits. CL_SUCCESS, or the last failing status (the
-// quality then unchanged) when not even Standard fits or a call failed for
-// another reason.
+// to the first that fits. A quality whose grid the device refused once is
+// not tried again while the context lives. CL_SUCCESS, or the last failing
+// status (the quality then unchanged) when not even Standard fits or a call
+// failed for another reason.
 cl_int fitQuality(SolverContext& ctx, SimSettings& settings);
 
 }  // namespace zarnet

@@ -82,6 +82,9 @@ struct SolverContext {
     // dyeHi and dyeHiOut hold fineEdge x fineEdge float4 each; 0 while they
     // are absent (their last allocation failed).
     int32_t fineEdge = 0;
+    // The smallest fine edge the device had no room for, 0 for none: a larger
+    // quality is not tried again, so frames after a fallback keep their state.
+    int32_t refusedFineEdge = 0;
     // The compiler's messages when the program failed to build; else empty.
     std::string buildLog;
     // What the evolving buffers and the maps hold, and host copies of earlier
