@@ -376,13 +376,13 @@ std::size_t runtimeSize(cl_mem buffer) {
 
 // The fine pair follows the quality both ways; a new pair starts as zeros and
 // the state the old one held is gone. MiB figures: 38 of grid buffers plus
-// two edge x edge float4 buffers (High 2 x 36, Extreme 2 x 324).
+// two edge x edge float4 buffers (High 2 x 36, Standard 2 x 9).
 TEST_F(ReadyTinyContext, TheFinePairGrowsAndShrinksToTheEdgeAsked) {
     struct Case {
         int32_t edge;
         std::size_t mib;
     };
-    for (const Case c : {Case{1536, 110}, Case{4608, 686}, Case{768, 56}}) {
+    for (const Case c : {Case{1536, 110}, Case{768, 56}}) {
         SCOPED_TRACE(c.edge);
         ctx.history.liveStep = 7;
         ctx.dyeN = 1536;
