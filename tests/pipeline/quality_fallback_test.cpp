@@ -2,7 +2,8 @@
 // dye grid renders at the largest quality that fits: it makes exactly the
 // calls of a frame asked at that quality. A shortage found at the pair's
 // first use falls back as well; with room for not even Standard the host
-// gets an out-of-memory error and a cleared frame.
+// gets an out-of-memory error and a cleared frame. On the device the
+// fallback frame has the pixels of the frame asked at that quality.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,12 @@
 #include <vector>
 
 #include "gpu/solver_tables.h"
+#include "host/default_settings.h"
+#include "pipeline/emitter_path.h"
 #include "pipeline/frame_render.h"
+#include "tests/support/cl_fixture.h"
 #include "tests/support/cl_recorder.h"
+#include "tests/support/scoped_cl_api.h"
 
 namespace zarnet::test {
 namespace {
@@ -146,6 +151,70 @@ TEST(QualityFallback, OtherFailuresAreReportedNotFallenBackFrom) {
     const FrameCalls f = renderFrame(4, SIZE_MAX, ClCall::fill, CL_INVALID_COMMAND_QUEUE);
     EXPECT_EQ(f.err, PF_Err_INTERNAL_STRUCT_DAMAGED);
     EXPECT_TRUE(f.dispatches.empty());
+}
+
+// The real runtime, refusing buffers larger than its limit as a small device would.
+struct SmallDevice {
+    static inline ClApi real;
+    static inline std::size_t largest = SIZE_MAX;
+    ScopedClApi scope;
+
+    explicit SmallDevice(std::size_t limit) {
+        real = scope.original();
+        largest = limit;
+        clApi().clCreateBuffer = create;
+    }
+    static cl_mem CL_API_CALL create(cl_context c, cl_mem_flags f, std::size_t size, void* host, cl_int* err) {
+        if (size <= largest) return real.clCreateBuffer(c, f, size, host, err);
+        if (err) *err = CL_MEM_OBJECT_ALLOCATION_FAILURE;
+        return nullptr;
+    }
+};
+
+class FallbackOnDevice : public SolverFixture {
+protected:
+    // Frame 2 of a moving emitter, from zero, into an 8-bit world.
+    std::vector<uint8_t> frame(int32_t quality) {
+        SolverContext& ctx = solver();
+        ctx.history.hasKey = false;  // no state kept from another test
+        RenderPlan plan;
+        plan.frameIndex = 2;
+        plan.frameDuration = 1.0f / 30.0f;
+        plan.settings = defaultSimSettings(WIDTH, HEIGHT);
+        plan.settings.quality = quality;
+        std::vector<float> path;
+        for (const float x : {24.0f, 28.0f, 32.0f})
+            path.insert(path.end(), {gridNormalise(x, float(WIDTH)), gridNormalise(16.0f, float(HEIGHT))});
+        plan.path1 = path.data();
+        plan.pathLen = 3;
+        std::vector<uint8_t> pixels(std::size_t(ROWBYTES) * HEIGHT, 0);
+        PF_EffectWorld world{};
+        world.data = reinterpret_cast<PF_PixelPtr>(pixels.data());
+        world.width = WIDTH;
+        world.height = HEIGHT;
+        world.rowbytes = ROWBYTES;
+        EXPECT_EQ(renderPlanToOutput(ctx, plan, plan.settings, world, FrameLayers{}, 1.0f), PF_Err_NONE);
+        return pixels;
+    }
+    void TearDown() override {
+        solver().refusedFineEdge = 0;  // the next test's device has room again
+        SolverFixture::TearDown();
+    }
+};
+
+TEST_F(FallbackOnDevice, TheFallbackFrameHasThePixelsOfTheQualityThatFits) {
+    std::vector<uint8_t> fallback;
+    {
+        SmallDevice small(fineBufferBytes(FINE_EDGE[1]));
+        fallback = frame(2);
+        EXPECT_EQ(solver().fineEdge, FINE_EDGE[1]);
+    }
+    solver().refusedFineEdge = 0;
+    const std::vector<uint8_t> standard = frame(1);
+    const std::vector<uint8_t> high = frame(2);
+    EXPECT_TRUE(fallback == standard);
+    EXPECT_FALSE(fallback == high) << "High's frame differs, or the test shows nothing";
+    EXPECT_TRUE(std::any_of(standard.begin(), standard.end(), [](uint8_t b) { return b != 0; }));
 }
 
 }  // namespace
