@@ -19,6 +19,7 @@
 #include "gpu/shade.h"
 #include "gpu/simulate.h"
 #include "gpu/solver_context.h"
+#include "gpu/solver_tables.h"
 #include "gpu/step.h"
 #include "host/default_settings.h"
 #include "pipeline/emitter_path.h"
@@ -178,12 +179,37 @@ struct KernelTimer {
 
 double timeSteps(SolverContext& ctx, const SimSettings& s, int steps) {
     const float dt = s.simSpeed * FRAME_DURATION;
+    ctx.holdFineGrid(deriveStepValues(s, dt, 0.0f, ctx.gridN).dyeN);  // the step writes that much fine grid
     step(ctx, dt, 0.0f, s);  // warm: work-group functions compile on first use
     clApi().clFinish(ctx.queue);
     const auto start = Clock::now();
     for (int i = 1; i <= steps; ++i) step(ctx, dt, float(i) * dt, s);
     clApi().clFinish(ctx.queue);
     return secondsSince(start) / steps;
+}
+
+// Device memory of the context's buffers as the runtime reports their sizes.
+double heldMiB(const SolverContext& ctx) {
+    std::size_t total = 0;
+    for (const BufferField& b : SOLVER_BUFFERS) {
+        std::size_t size = 0;
+        if (ctx.*b.field &&
+            clApi().clGetMemObjectInfo(ctx.*b.field, CL_MEM_SIZE, sizeof size, &size, nullptr) == CL_SUCCESS)
+            total += size;
+    }
+    return double(total) / MIB;
+}
+
+// What the context holds after a frame at each quality; Extreme last, so the
+// clearing below clears the most.
+void printMemoryPerQuality(SolverContext& ctx) {
+    const char* names[] = {"Standard", "High", "Ultra", "Extreme"};
+    for (int32_t q = 1; q <= 4; ++q) {
+        SimSettings s = defaultSimSettings();
+        s.quality = q;
+        simulate(ctx, 0, s.simSpeed * FRAME_DURATION, s, nullptr, nullptr, 0);
+        std::printf("device memory at quality %s: %.0f MiB\n", names[q - 1], heldMiB(ctx));
+    }
 }
 
 double buildSecondsInChild(bool cached) {
@@ -213,7 +239,8 @@ int runTable() {
     const double n = double(ctx.gridN) * ctx.gridN;
 
     std::printf("zarnet_bench: OpenCL device via %s, grid %d, 8 x 8 work-groups\n", OPENCL_LIBRARY, ctx.gridN);
-    std::printf("device memory held by the context: %.1f MiB in 17 buffers\n", double(solverBufferBytes()) / MIB);
+    std::printf("device memory held by the context: %.1f MiB in 17 buffers\n", double(solverBufferBytes(ctx)) / MIB);
+    printMemoryPerQuality(ctx);
 
     std::vector<Row> setup = {
         {"initialize, program build uncached (child)", uncachedBuild, 0},
@@ -230,7 +257,7 @@ int runTable() {
             clApi().clFinish(ctx.queue);
             best = std::min(best, secondsSince(start));
         }
-        const double cleared = 2.0 * double(HI_RES_BUFFER_ELEMENTS) * 16 + n * (8 + 8 + 16 + 16 + 4 + 4 + 4);
+        const double cleared = 2.0 * double(fineBufferBytes(ctx.fineEdge)) + n * (8 + 8 + 16 + 16 + 4 + 4 + 4);
         setup.push_back({"clearBuffers (device fills)", best, cleared});
     }
     printTable("Set-up", setup, copy);

@@ -82,7 +82,8 @@ bool captureCheckpoint(const SolverContext& ctx, int32_t step, Checkpoint& out) 
 }
 
 bool restoreCheckpoint(SolverContext& ctx, const Checkpoint& checkpoint) {
-    if (checkpoint.data.size() != checkpoint.bytes || checkpoint.bytes != checkpointBytes(ctx.gridN, checkpoint.dyeN))
+    if (checkpoint.data.size() != checkpoint.bytes || checkpoint.bytes != checkpointBytes(ctx.gridN, checkpoint.dyeN) ||
+        checkpoint.dyeN > ctx.fineEdge)
         return false;
     std::size_t offset = 0;
     for (const StatePart& part : stateParts(ctx.gridN, checkpoint.dyeN)) {

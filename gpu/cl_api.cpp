@@ -41,7 +41,8 @@ bool resolveAll(void* lib, ClApi& api) {
            resolve(lib, "clReleaseCommandQueue", api.clReleaseCommandQueue) &&
            resolve(lib, "clReleaseContext", api.clReleaseContext) &&
            resolve(lib, "clGetProgramBuildInfo", api.clGetProgramBuildInfo) &&
-           resolve(lib, "clGetDeviceInfo", api.clGetDeviceInfo);
+           resolve(lib, "clGetDeviceInfo", api.clGetDeviceInfo) &&
+           resolve(lib, "clGetMemObjectInfo", api.clGetMemObjectInfo);
 }
 
 }  // namespace

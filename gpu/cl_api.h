@@ -31,6 +31,7 @@ struct ClApi {
     decltype(&::clReleaseContext) clReleaseContext = nullptr;
     decltype(&::clGetProgramBuildInfo) clGetProgramBuildInfo = nullptr;
     decltype(&::clGetDeviceInfo) clGetDeviceInfo = nullptr;
+    decltype(&::clGetMemObjectInfo) clGetMemObjectInfo = nullptr;
 };
 
 // Loads OPENCL_LIBRARY once; later calls return true at once. False when the

@@ -29,6 +29,10 @@ void followPath(const float* path, int32_t pathLen, int32_t frame, float& x, flo
 cl_int simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings, const float* path1,
                 const float* path2, int32_t pathLen, const AbortCheck& abort) {
     if (!ctx.ready) return CL_INVALID_CONTEXT;
+    // The fine pair must hold this quality's grid before any step writes it.
+    if (const cl_int held = ctx.holdFineGrid(deriveStepValues(settings, dt, 0.0f, ctx.gridN).dyeN);
+        held != CL_SUCCESS)
+        return held;
     const EmitterPaths paths{path1, path2, pathLen};
     const SimStateKey key = simStateKey(settings, dt, ctx.gridN, ctx.history.maps);
     ClStatus status;

@@ -33,9 +33,23 @@ cl_int writeZeros(cl_command_queue queue, cl_mem buffer, std::size_t bytes, cons
     return clApi().clEnqueueWriteBuffer(queue, buffer, CL_TRUE, 0, bytes, zeros, 0, nullptr, nullptr);
 }
 
+// Zeros from a wide pattern: a fill moves one pattern at a time, so a wider
+// one takes fewer, larger copies (128 bytes is the widest OpenCL allows).
+// Every size filled here is a multiple of 16; the widest power of two that
+// divides it is taken.
 cl_int fillZeros(cl_command_queue queue, cl_mem buffer, std::size_t bytes) {
-    const cl_float zero = 0.0f;
-    return clApi().clEnqueueFillBuffer(queue, buffer, &zero, sizeof zero, 0, bytes, 0, nullptr, nullptr);
+    static constexpr std::array<unsigned char, 128> ZEROS{};
+    std::size_t pattern = ZEROS.size();
+    while (bytes % pattern != 0) pattern /= 2;
+    return clApi().clEnqueueFillBuffer(queue, buffer, ZEROS.data(), pattern, 0, bytes, 0, nullptr, nullptr);
+}
+
+void releaseFinePair(SolverContext& ctx) {
+    for (cl_mem* buffer : {&ctx.dyeHi, &ctx.dyeHiOut}) {
+        if (*buffer) clApi().clReleaseMemObject(*buffer);
+        *buffer = nullptr;
+    }
+    ctx.fineEdge = 0;
 }
 
 // Releases whatever of a record exists, in creation order.
@@ -135,9 +149,11 @@ ClProgramSource productProgram() {
     return {PROGRAM_SECTIONS, PROGRAM_SECTION_LENGTHS, PROGRAM_SECTION_COUNT};
 }
 
-std::size_t solverBufferBytes() {
+std::size_t solverBufferBytes(const SolverContext& ctx) {
     std::size_t total = 0;
-    for (const BufferField& b : SOLVER_BUFFERS) total += b.bytes;
+    for (const BufferField& b : SOLVER_BUFFERS) {
+        if (ctx.*b.field) total += b.fine ? fineBufferBytes(ctx.fineEdge) : b.bytes;
+    }
     return total;
 }
 
@@ -162,6 +178,7 @@ bool SolverContext::initializeWith(const ClProgramSource& program, const char* l
     built.ready = true;
     built.gridN = GRID_N;
     built.dyeN = GRID_N;
+    built.fineEdge = FIRST_FINE_EDGE;
     *this = built;
     return true;
 }
@@ -176,11 +193,46 @@ cl_int SolverContext::clearBuffers() {
     status.check(fillZeros(queue, dye, n * FLOAT4));
     status.check(fillZeros(queue, dyeOut, n * FLOAT4));
     status.check(fillZeros(queue, pres, n * FLOAT));
-    status.check(fillZeros(queue, dyeHi, HI_RES_BYTES));
-    status.check(fillZeros(queue, dyeHiOut, HI_RES_BYTES));
+    // Absent after a failed allocation: then there is nothing to clear.
+    if (dyeHi) status.check(fillZeros(queue, dyeHi, fineBufferBytes(fineEdge)));
+    if (dyeHiOut) status.check(fillZeros(queue, dyeHiOut, fineBufferBytes(fineEdge)));
     status.check(fillZeros(queue, age, n * FLOAT));
     status.check(fillZeros(queue, ageOut, n * FLOAT));
     return status.first();
+}
+
+cl_int SolverContext::holdFineGrid(int32_t edge) {
+    if (!ready) return CL_INVALID_CONTEXT;
+    if (edge < gridN || edge > MAX_DYE_N) return CL_INVALID_VALUE;
+    if (edge == fineEdge) return CL_SUCCESS;
+    const ClApi& cl = clApi();
+    // Work still queued may use the old pair.
+    if (dyeHi || dyeHiOut) {
+        if (const cl_int err = cl.clFinish(queue); err != CL_SUCCESS) return err;
+    }
+    history.liveStep = -1;
+    dyeN = gridN;
+    // Released first: on a small device the old and the new pair may not fit together.
+    releaseFinePair(*this);
+    const std::size_t bytes = fineBufferBytes(edge);
+    ClStatus status;
+    for (cl_mem* buffer : {&dyeHi, &dyeHiOut}) {
+        cl_int err = CL_SUCCESS;
+        *buffer = cl.clCreateBuffer(context, CL_MEM_READ_WRITE, bytes, nullptr, &err);
+        status.check(err);
+        if (!*buffer) status.check(CL_MEM_OBJECT_ALLOCATION_FAILURE);
+    }
+    if (status.ok()) {
+        status.check(fillZeros(queue, dyeHi, bytes));
+        status.check(fillZeros(queue, dyeHiOut, bytes));
+        status.check(cl.clFinish(queue));
+    }
+    if (!status.ok()) {
+        releaseFinePair(*this);
+        return status.first();
+    }
+    fineEdge = edge;
+    return CL_SUCCESS;
 }
 
 void SolverContext::release() {

@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide record that owns every GPU object: context, queue,
-// program, the 16 kernels and the 17 device buffers.
+// program, the 16 kernels and the 17 device buffers. The fine dye pair is
+// sized for the quality in use, so a context holds what its frames need.
 
 #include <CL/cl.h>
 
@@ -14,11 +15,12 @@ namespace zarnet {
 
 // Simulation grid edge; the program is always built with N_GRID at this value.
 inline constexpr int32_t GRID_N = 384;
-// Largest fine dye edge (quality Extreme); the fine buffers are sized for it.
+// Largest fine dye edge (quality Extreme).
 inline constexpr int32_t MAX_DYE_N = 4608;
+// The fine dye edge initialize allocates for: quality Standard's, the smallest.
+inline constexpr int32_t FIRST_FINE_EDGE = 2 * GRID_N;
 // Grid buffers hold 512 x 512 elements whatever gridN is.
 inline constexpr std::size_t GRID_BUFFER_ELEMENTS = 512 * 512;
-inline constexpr std::size_t HI_RES_BUFFER_ELEMENTS = std::size_t{MAX_DYE_N} * MAX_DYE_N;
 
 // Program text as consecutive sections with explicit lengths (no terminators).
 struct ClProgramSource {
@@ -77,6 +79,12 @@ struct SolverContext {
 
     int32_t gridN = 0;
     int32_t dyeN = 0;
+    // dyeHi and dyeHiOut hold fineEdge x fineEdge float4 each; 0 while they
+    // are absent (their last allocation failed).
+    int32_t fineEdge = 0;
+    // The smallest fine edge the device had no room for, 0 for none: a larger
+    // quality is not tried again, so frames after a fallback keep their state.
+    int32_t refusedFineEdge = 0;
     // The compiler's messages when the program failed to build; else empty.
     std::string buildLog;
     // What the evolving buffers and the maps hold, and host copies of earlier
@@ -88,10 +96,19 @@ struct SolverContext {
     // The same from another program text or runtime library.
     // All or nothing: on failure every object made is released again.
     bool initializeWith(const ClProgramSource& program, const char* library);
-    // Zeroes the evolving buffers of a ready context with device-side fills
-    // (the history then holds no live state); CL_SUCCESS or the first failing
-    // status.
+    // Zeroes the evolving buffers of a ready context with device-side fills,
+    // the fine pair over its whole allocation (the history then holds no live
+    // state); CL_SUCCESS or the first failing status.
     cl_int clearBuffers();
+    // Makes the fine pair exactly edge x edge. Nothing happens when it already
+    // is. Otherwise waits for the queue, releases the pair, then creates the
+    // new one and zeroes it at once, so that a runtime which allocates on first
+    // use reports a shortage here. The kept device state goes (host copies
+    // stay: they carry their own edge) and dyeN is back at gridN. On failure
+    // the pair is absent (fineEdge 0) and the failing status is returned;
+    // CL_INVALID_CONTEXT when not ready, CL_INVALID_VALUE for an edge outside
+    // gridN..MAX_DYE_N.
+    cl_int holdFineGrid(int32_t edge);
     // Waits for the queue, then releases every object in table order.
     void release();
 
@@ -103,8 +120,8 @@ struct SolverContext {
     cl_int uploadColliderMap(const float* grid);
 };
 
-// Device memory a ready context holds in its buffers.
-std::size_t solverBufferBytes();
+// Device memory a context holds in its buffers, by the sizes it asked for.
+std::size_t solverBufferBytes(const SolverContext& ctx);
 
 // The one context of the process, created by global set-up.
 SolverContext& solverContext();

@@ -41,32 +41,37 @@ struct BufferField {
     cl_mem SolverContext::*field;
     std::size_t bytes;
     bool zeroedAtInitialize;  // the fine dye pair and the scratch buffers are not
+    bool fine;                // sized by the context's fineEdge; bytes is the size initialize makes
 };
 
 inline constexpr std::size_t GRID_FLOAT_BYTES = GRID_BUFFER_ELEMENTS * sizeof(cl_float);
 inline constexpr std::size_t GRID_FLOAT2_BYTES = GRID_BUFFER_ELEMENTS * sizeof(cl_float2);
 inline constexpr std::size_t GRID_FLOAT4_BYTES = GRID_BUFFER_ELEMENTS * sizeof(cl_float4);
-inline constexpr std::size_t HI_RES_BYTES = HI_RES_BUFFER_ELEMENTS * sizeof(cl_float4);
+// One buffer of the fine pair at an edge.
+inline constexpr std::size_t fineBufferBytes(int32_t edge) {
+    return std::size_t(edge) * std::size_t(edge) * sizeof(cl_float4);
+}
+inline constexpr std::size_t FIRST_FINE_BYTES = fineBufferBytes(FIRST_FINE_EDGE);
 
 // Creation order.
 inline constexpr std::array<BufferField, 17> SOLVER_BUFFERS = {{
-    {"vel", &SolverContext::vel, GRID_FLOAT2_BYTES, true},
-    {"velOut", &SolverContext::velOut, GRID_FLOAT2_BYTES, true},
-    {"dye", &SolverContext::dye, GRID_FLOAT4_BYTES, true},
-    {"dyeOut", &SolverContext::dyeOut, GRID_FLOAT4_BYTES, true},
-    {"pres", &SolverContext::pres, GRID_FLOAT_BYTES, true},
-    {"div", &SolverContext::div, GRID_FLOAT_BYTES, true},
-    {"curl", &SolverContext::curl, GRID_FLOAT_BYTES, true},
-    {"dyeHi", &SolverContext::dyeHi, HI_RES_BYTES, false},
-    {"dyeHiOut", &SolverContext::dyeHiOut, HI_RES_BYTES, false},
-    {"age", &SolverContext::age, GRID_FLOAT_BYTES, false},
-    {"ageOut", &SolverContext::ageOut, GRID_FLOAT_BYTES, false},
-    {"edgeMap", &SolverContext::edgeMap, GRID_FLOAT4_BYTES, true},
-    {"colorMap", &SolverContext::colorMap, GRID_FLOAT4_BYTES, true},
-    {"collider", &SolverContext::collider, GRID_FLOAT_BYTES, true},
-    {"bloomTmp", &SolverContext::bloomTmp, GRID_FLOAT4_BYTES, false},
-    {"bloomBuf", &SolverContext::bloomBuf, GRID_FLOAT4_BYTES, false},
-    {"emit_buf", &SolverContext::emit_buf, GRID_FLOAT4_BYTES, false},
+    {"vel", &SolverContext::vel, GRID_FLOAT2_BYTES, true, false},
+    {"velOut", &SolverContext::velOut, GRID_FLOAT2_BYTES, true, false},
+    {"dye", &SolverContext::dye, GRID_FLOAT4_BYTES, true, false},
+    {"dyeOut", &SolverContext::dyeOut, GRID_FLOAT4_BYTES, true, false},
+    {"pres", &SolverContext::pres, GRID_FLOAT_BYTES, true, false},
+    {"div", &SolverContext::div, GRID_FLOAT_BYTES, true, false},
+    {"curl", &SolverContext::curl, GRID_FLOAT_BYTES, true, false},
+    {"dyeHi", &SolverContext::dyeHi, FIRST_FINE_BYTES, false, true},
+    {"dyeHiOut", &SolverContext::dyeHiOut, FIRST_FINE_BYTES, false, true},
+    {"age", &SolverContext::age, GRID_FLOAT_BYTES, false, false},
+    {"ageOut", &SolverContext::ageOut, GRID_FLOAT_BYTES, false, false},
+    {"edgeMap", &SolverContext::edgeMap, GRID_FLOAT4_BYTES, true, false},
+    {"colorMap", &SolverContext::colorMap, GRID_FLOAT4_BYTES, true, false},
+    {"collider", &SolverContext::collider, GRID_FLOAT_BYTES, true, false},
+    {"bloomTmp", &SolverContext::bloomTmp, GRID_FLOAT4_BYTES, false, false},
+    {"bloomBuf", &SolverContext::bloomBuf, GRID_FLOAT4_BYTES, false, false},
+    {"emit_buf", &SolverContext::emit_buf, GRID_FLOAT4_BYTES, false, false},
 }};
 
 }  // namespace zarnet

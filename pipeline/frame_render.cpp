@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "gpu/cl_status.h"
+#include "gpu/quality_fit.h"
 #include "gpu/shade.h"
 #include "gpu/simulate.h"
 #include "gpu/solver_lock.h"
@@ -79,7 +80,9 @@ PF_Err renderPlanToOutput(SolverContext& ctx, const RenderPlan& plan, const SimS
 
     const std::lock_guard<std::mutex> solver(solverMutex());
     ClStatus status;
-    if (layers.source && layers.source->data)
+    // A device without room for this quality's fine grid renders at the largest quality it holds.
+    status.check(fitQuality(ctx, settings));
+    if (status.ok() && layers.source && layers.source->data)
         status.check(buildSourceMaps(ctx, *layers.source, settings, width, height));
     if (status.ok() && collider && collider->data)
         status.check(buildColliderMap(ctx, *collider, settings, width, height));

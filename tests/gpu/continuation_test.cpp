@@ -86,13 +86,20 @@ TEST_F(Continuation, GoingOnFromFrameJToKRunsKMinusJSteps) {
 
 TEST_F(Continuation, AChangedSteppedControlClearsAndRunsFromZero) {
     request(12, settings, path);
-    for (auto change : {+[](SimSettings& s) { s.turb_strength = 0.6f; }, +[](SimSettings& s) { s.quality = 2; },
-                        +[](SimSettings& s) { s.windX = -0.0f; }, +[](SimSettings& s) { s.hasCollider = true; }}) {
+    // Another quality also gets its own fine pair, zeroed when made: two fills more.
+    struct Change {
+        void (*apply)(SimSettings&);
+        std::size_t fills;
+    };
+    for (const Change change : {Change{+[](SimSettings& s) { s.turb_strength = 0.6f; }, CLEAR_FILLS},
+                                Change{+[](SimSettings& s) { s.quality = 2; }, CLEAR_FILLS + 2},
+                                Change{+[](SimSettings& s) { s.windX = -0.0f; }, CLEAR_FILLS},
+                                Change{+[](SimSettings& s) { s.hasCollider = true; }, CLEAR_FILLS}}) {
         SimSettings changed = settings;
-        change(changed);
+        change.apply(changed);
         const Run run = request(12, changed, path);
         EXPECT_EQ(run.steps, 13u);
-        EXPECT_EQ(run.fills, CLEAR_FILLS);
+        EXPECT_EQ(run.fills, change.fills);
         request(12, settings, path);  // back to the start
     }
     recorder.dispatches.clear();

@@ -328,13 +328,14 @@ TEST_F(ReadyTinyContext, InitializeZeroesTheTabledBuffersInCreationOrder) {
         EXPECT_TRUE(w.blocking);
         EXPECT_EQ(w.offset, 0u);
     }
-    EXPECT_EQ(solverBufferBytes(), std::size_t{686} << 20);
+    // 38 MiB of grid buffers and Standard's fine pair, 2 x 768 x 768 float4.
+    EXPECT_EQ(solverBufferBytes(ctx), std::size_t{56} << 20);
 }
 
 TEST_F(ReadyTinyContext, ClearBuffersZeroesTheEvolvingStateOnly) {
     const std::size_t cells = std::size_t(ctx.gridN) * ctx.gridN;
     const std::size_t gridFloats = cells * 4;  // the largest grid buffer's used part
-    const std::size_t hiTailOffset = (HI_RES_BUFFER_ELEMENTS - 1024) * sizeof(cl_float4);
+    const std::size_t hiTailOffset = (std::size_t(ctx.fineEdge) * ctx.fineEdge - 1024) * sizeof(cl_float4);
     struct Expectation {
         const char* name;
         cl_mem buffer;
@@ -364,6 +365,47 @@ TEST_F(ReadyTinyContext, ClearBuffersZeroesTheEvolvingStateOnly) {
     }
     EXPECT_EQ(count(read(ctx.dyeHi, hiTailOffset, 4096), 0.0f), 4096u) << "end of dyeHi";
     EXPECT_EQ(count(read(ctx.dyeHiOut, hiTailOffset, 4096), 0.0f), 4096u) << "end of dyeHiOut";
+}
+
+// The runtime's own account of a buffer's size.
+std::size_t runtimeSize(cl_mem buffer) {
+    std::size_t size = 0;
+    EXPECT_EQ(clApi().clGetMemObjectInfo(buffer, CL_MEM_SIZE, sizeof size, &size, nullptr), CL_SUCCESS);
+    return size;
+}
+
+// The fine pair follows the quality both ways; a new pair starts as zeros and
+// the state the old one held is gone. MiB figures: 38 of grid buffers plus
+// two edge x edge float4 buffers (High 2 x 36, Standard 2 x 9).
+TEST_F(ReadyTinyContext, TheFinePairGrowsAndShrinksToTheEdgeAsked) {
+    struct Case {
+        int32_t edge;
+        std::size_t mib;
+    };
+    for (const Case c : {Case{1536, 110}, Case{768, 56}}) {
+        SCOPED_TRACE(c.edge);
+        ctx.history.liveStep = 7;
+        ctx.dyeN = 1536;
+        ASSERT_EQ(ctx.holdFineGrid(c.edge), CL_SUCCESS);
+        EXPECT_EQ(ctx.fineEdge, c.edge);
+        EXPECT_EQ(ctx.dyeN, ctx.gridN);
+        EXPECT_EQ(ctx.history.liveStep, -1);
+        std::size_t held = 0;
+        for (const BufferField& b : SOLVER_BUFFERS) held += runtimeSize(ctx.*b.field);
+        EXPECT_EQ(held, c.mib << 20);
+        EXPECT_EQ(solverBufferBytes(ctx), c.mib << 20);
+        const std::size_t floats = std::size_t(c.edge) * c.edge * 4;
+        EXPECT_EQ(count(read(ctx.dyeHiOut, (floats - 4096) * sizeof(float), 4096), 0.0f), 4096u);
+    }
+    // Asking for the edge held changes nothing, the kept state included.
+    ctx.history.liveStep = 3;
+    const cl_mem pair = ctx.dyeHi;
+    EXPECT_EQ(ctx.holdFineGrid(768), CL_SUCCESS);
+    EXPECT_EQ(ctx.dyeHi, pair);
+    EXPECT_EQ(ctx.history.liveStep, 3);
+    EXPECT_EQ(ctx.holdFineGrid(MAX_DYE_N + GRID_N), CL_INVALID_VALUE);
+    EXPECT_EQ(ctx.holdFineGrid(0), CL_INVALID_VALUE);
+    EXPECT_EQ(ctx.dyeHi, pair);
 }
 
 TEST_F(ReadyTinyContext, UploadsWriteTheGridIntoTheirMap) {
@@ -407,6 +449,49 @@ TEST(SolverContext, ClearBuffersFillsZerosAndReportsARefusal) {
     }
     recorder.fillError = CL_OUT_OF_RESOURCES;
     EXPECT_EQ(ctx.clearBuffers(), CL_OUT_OF_RESOURCES);
+}
+
+// The old pair goes before the new one is made; a creation or first use that
+// fails leaves no pair, reports the failure and leaks nothing; a smaller
+// pair can still be had afterwards.
+TEST(SolverContext, AFailedFinePairLeavesNoneAndReportsWhy) {
+    struct Case {
+        const char* name;
+        ClCall call;
+        int n;
+        cl_int error;
+    };
+    const Case table[] = {
+        {"first creation", ClCall::createBuffer, 0, CL_MEM_OBJECT_ALLOCATION_FAILURE},
+        {"second creation", ClCall::createBuffer, 1, CL_OUT_OF_HOST_MEMORY},
+        {"first use", ClCall::fill, 1, CL_OUT_OF_RESOURCES},
+        {"wait after first use", ClCall::finish, 1, CL_MEM_OBJECT_ALLOCATION_FAILURE},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        ClRecorder recorder;
+        recorder.failCall(c.call, c.n, c.error);
+        SolverContext ctx = fakeReadyContext();
+        const cl_mem oldPair[] = {ctx.dyeHi, ctx.dyeHiOut};
+        EXPECT_EQ(ctx.holdFineGrid(3072), c.error);
+        EXPECT_EQ(ctx.fineEdge, 0);
+        EXPECT_EQ(ctx.dyeHi, nullptr);
+        EXPECT_EQ(ctx.dyeHiOut, nullptr);
+        ASSERT_GE(recorder.releasedBuffers.size(), 2u);
+        EXPECT_EQ(recorder.releasedBuffers[0], oldPair[0]);
+        EXPECT_EQ(recorder.releasedBuffers[1], oldPair[1]);
+        for (const RecordedBuffer& b : recorder.createdBuffers) {
+            EXPECT_EQ(b.bytes, std::size_t{3072} * 3072 * 16);
+            EXPECT_EQ(std::count(recorder.releasedBuffers.begin(), recorder.releasedBuffers.end(), b.handle), 1);
+        }
+        // Nothing to clear while the pair is absent.
+        recorder.fills.clear();
+        EXPECT_EQ(ctx.clearBuffers(), CL_SUCCESS);
+        EXPECT_EQ(recorder.fills.size(), 7u);
+        EXPECT_EQ(ctx.holdFineGrid(768), CL_SUCCESS);
+        EXPECT_EQ(ctx.fineEdge, 768);
+        EXPECT_NE(ctx.dyeHi, nullptr);
+    }
 }
 
 }  // namespace

@@ -59,6 +59,13 @@ protected:
         output.rowbytes = ROWBYTES;
         return renderPlanToOutput(ctx, plan, plan.settings, output, layers, 1.0f);
     }
+    // A context whose fine pair already holds the plan's quality (High): the
+    // frame makes no buffer but its output.
+    static SolverContext holdingHigh() {
+        SolverContext ctx = fakeReadyContext();
+        ctx.fineEdge = 1536;
+        return ctx;
+    }
     bool cleared() const { return std::all_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b == 0; }); }
 
     // Every call of the frame, one at a time, failing with error.
@@ -66,7 +73,7 @@ protected:
         int calls = 0;
         {
             ClRecorder clean;
-            SolverContext ctx = fakeReadyContext();
+            SolverContext ctx = holdingHigh();
             ASSERT_EQ(render(ctx), PF_Err_NONE);
             calls = clean.calls[int(call)];
         }
@@ -74,7 +81,7 @@ protected:
         for (int n = 0; n < calls; ++n) {
             ClRecorder recorder;
             recorder.failCall(call, n, error);
-            SolverContext ctx = fakeReadyContext();
+            SolverContext ctx = holdingHigh();
             SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls));
             EXPECT_EQ(render(ctx), expected);
             EXPECT_TRUE(cleared());

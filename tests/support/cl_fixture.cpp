@@ -98,7 +98,7 @@ std::string diagnoseSolver() {
         if (k) clApi().clReleaseKernel(k);
     }
     if (!missing.empty()) return "the kernel program lacks:" + missing;
-    return "solver context initialization failed (device memory for the 686 MiB of buffers?)";
+    return "solver context initialization failed (device memory for its buffers?)";
 }
 
 struct SolverState {

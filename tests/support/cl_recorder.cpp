@@ -39,7 +39,9 @@ cl_int CL_API_CALL enqueueNDRangeKernel(cl_command_queue queue, cl_kernel kernel
 
 cl_mem CL_API_CALL createBuffer(cl_context, cl_mem_flags flags, std::size_t size, void* host, cl_int* err) {
     const cl_int outcome = active->outcome(ClCall::createBuffer);
-    const cl_int error = outcome != CL_SUCCESS ? outcome : active->createBufferError;
+    const cl_int error = outcome != CL_SUCCESS                ? outcome
+                         : size > active->largestBuffer       ? CL_MEM_OBJECT_ALLOCATION_FAILURE
+                                                              : active->createBufferError;
     if (err) *err = error;
     if (error != CL_SUCCESS) return nullptr;
     cl_mem handle = fakeHandle<cl_mem>(1000 + active->createdBuffers.size());
@@ -95,6 +97,7 @@ SolverContext fakeReadyContext() {
     c.ready = true;
     c.gridN = GRID_N;
     c.dyeN = GRID_N;
+    c.fineEdge = FIRST_FINE_EDGE;
     return c;
 }
 

@@ -78,7 +78,8 @@ struct RecordedBuffer {
 enum class ClCall { setArg, launch, write, fill, read, finish, createBuffer, count };
 
 // A ready context whose every handle is a distinct fake, for driving the
-// step and the render dispatch against a ClRecorder.
+// step and the render dispatch against a ClRecorder; as initialize leaves
+// it, its fine pair is Standard's.
 SolverContext fakeReadyContext();
 
 class ClRecorder {
@@ -97,6 +98,9 @@ public:
     int finishes = 0;
     // Error code clCreateBuffer reports; CL_SUCCESS hands out fake handles.
     cl_int createBufferError = CL_SUCCESS;
+    // A device with little memory: larger buffers fail with
+    // CL_MEM_OBJECT_ALLOCATION_FAILURE.
+    std::size_t largestBuffer = SIZE_MAX;
     // Error code clFinish reports.
     cl_int finishError = CL_SUCCESS;
     // Status clEnqueueFillBuffer reports (the fill is recorded either way).
