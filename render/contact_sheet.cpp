@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace zarnet {
 namespace {
@@ -12,6 +13,42 @@ constexpr float GAP_GREY = 0.12f;
 constexpr float CHECKER_LIGHT = 0.42f;
 constexpr float CHECKER_DARK = 0.30f;
 
+// Digits and minus sign, 3 x 5 pixels, one string per row: '#' is ink.
+constexpr int32_t GLYPH_W = 3;
+constexpr int32_t GLYPH_H = 5;
+constexpr const char* GLYPHS[11][GLYPH_H] = {
+    {"###", "#.#", "#.#", "#.#", "###"}, {".#.", "##.", ".#.", ".#.", "###"}, {"###", "..#", "###", "#..", "###"},
+    {"###", "..#", "###", "..#", "###"}, {"#.#", "#.#", "###", "..#", "..#"}, {"###", "#..", "###", "..#", "###"},
+    {"###", "#..", "###", "#.#", "###"}, {"###", "..#", "..#", "..#", "..#"}, {"###", "#.#", "###", "#.#", "###"},
+    {"###", "#.#", "###", "..#", "###"}, {"...", "...", "###", "...", "..."}};
+constexpr float LABEL_BOX = 0.0f;
+constexpr float LABEL_INK = 1.0f;
+
+const char* const* glyph(char c) { return GLYPHS[c == '-' ? 10 : c - '0']; }
+
+// Pixels per glyph pixel: large enough to read, small enough to leave the smoke in view.
+int32_t labelScale(int32_t thumbHeight) { return std::clamp(thumbHeight / 60, 1, 3); }
+
+// The frame number in light digits on a dark box at the cell's top-left corner,
+// clipped to the cell so a tiny thumb stays a tiny cell.
+void drawLabel(FrameImage& out, int32_t left, int32_t top, int32_t cellWidth, int32_t cellHeight, int64_t frame) {
+    const std::string text = std::to_string(frame);
+    const int32_t scale = labelScale(cellHeight);
+    const auto count = static_cast<int32_t>(text.size());
+    const int32_t boxWidth = std::min(cellWidth, (count * (GLYPH_W + 1) + 1) * scale);
+    const int32_t boxHeight = std::min(cellHeight, (GLYPH_H + 2) * scale);
+    for (int32_t y = 0; y < boxHeight; ++y)
+        for (int32_t x = 0; x < boxWidth; ++x) {
+            const int32_t gx = x / scale - 1, gy = y / scale - 1;  // glyph pixel, after a one-pixel margin
+            const int32_t i = gx >= 0 ? gx / (GLYPH_W + 1) : -1;
+            const int32_t col = gx >= 0 ? gx % (GLYPH_W + 1) : -1;
+            const bool ink = i >= 0 && i < count && col < GLYPH_W && gy >= 0 && gy < GLYPH_H &&
+                             glyph(text[static_cast<std::size_t>(i)])[gy][col] == '#';
+            const float v = ink ? LABEL_INK : LABEL_BOX;
+            setPixel(out, left + x, top + y, {1, v, v, v});
+        }
+}
+
 // First source column (or row) of thumbnail cell i out of n over an edge of size.
 int32_t footprintStart(int32_t i, int32_t n, int32_t size) {
     return static_cast<int32_t>(int64_t{i} * size / n);
@@ -19,7 +56,7 @@ int32_t footprintStart(int32_t i, int32_t n, int32_t size) {
 
 }  // namespace
 
-void addToContactSheet(ContactSheet& sheet, const FrameImage& frame) {
+void addToContactSheet(ContactSheet& sheet, const FrameImage& frame, int64_t frameNumber) {
     if (sheet.thumbs.empty()) {
         const double scale =
             std::min({1.0, double(THUMB_MAX_WIDTH) / frame.width, double(THUMB_MAX_HEIGHT) / frame.height});
@@ -45,6 +82,7 @@ void addToContactSheet(ContactSheet& sheet, const FrameImage& frame) {
         }
     }
     sheet.thumbs.push_back(std::move(thumb));
+    sheet.frames.push_back(frameNumber);
 }
 
 FrameImage composeContactSheet(const ContactSheet& sheet) {
@@ -67,6 +105,7 @@ FrameImage composeContactSheet(const ContactSheet& sheet) {
                 const float keep = 1.0f - p[0];
                 setPixel(out, left + x, top + y, {1, p[1] + keep * bg, p[2] + keep * bg, p[3] + keep * bg});
             }
+        drawLabel(out, left, top, sheet.thumbWidth, sheet.thumbHeight, sheet.frames[i]);
     }
     return out;
 }

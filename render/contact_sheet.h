@@ -1,6 +1,7 @@
 #pragma once
 // contact_sheet.png: every rendered frame, shrunk, in a grid read row by
-// row, each over a checkerboard so transparent smoke shows as it is.
+// row, each over a checkerboard so transparent smoke shows as it is, and
+// labelled in its top-left corner with its frame number.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,11 +19,12 @@ struct ContactSheet {
     int32_t thumbWidth = 0;          // set by the first frame added
     int32_t thumbHeight = 0;
     std::vector<FrameImage> thumbs;  // in the order added
+    std::vector<int64_t> frames;     // the frame number of each thumb
 };
 
-// Keeps a shrunk copy (area average of the premultiplied pixels); every
-// frame of one sheet has the first frame's size.
-void addToContactSheet(ContactSheet& sheet, const FrameImage& frame);
+// Keeps a shrunk copy (area average of the premultiplied pixels) and the
+// frame's number; every frame of one sheet has the first frame's size.
+void addToContactSheet(ContactSheet& sheet, const FrameImage& frame, int64_t frameNumber);
 // Opaque 8-bit image of the grid.
 FrameImage composeContactSheet(const ContactSheet& sheet);
 

@@ -38,7 +38,7 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
         for (const OutputFormat format : plan.frameFormats)
             writeFileAtomically(plan.folder / frameFileName(k, format), encodeFrame(frame, format));
         for (auto& movie : movies) movie->addFrame(frame);
-        if (job.contactSheet) addToContactSheet(sheet, frame);
+        if (job.contactSheet) addToContactSheet(sheet, frame, k);
         reportFrameDone(progress, k);
     }
     stopIfInterrupted();
