@@ -27,7 +27,7 @@ constexpr float LABEL_INK = 1.0f;
 const char* const* glyph(char c) { return GLYPHS[c == '-' ? 10 : c - '0']; }
 
 // Pixels per glyph pixel: large enough to read, small enough to leave the smoke in view.
-int32_t labelScale(int32_t thumbHeight) { return std::clamp(thumbHeight / 60, 1, 3); }
+int32_t labelScale(int32_t cellHeight) { return std::clamp(cellHeight / 45, 1, 3); }
 
 // The frame number in light digits on a dark box at the cell's top-left corner,
 // clipped to the cell so a tiny thumb stays a tiny cell.
@@ -54,22 +54,15 @@ int32_t footprintStart(int32_t i, int32_t n, int32_t size) {
     return static_cast<int32_t>(int64_t{i} * size / n);
 }
 
-}  // namespace
-
-void addToContactSheet(ContactSheet& sheet, const FrameImage& frame, int64_t frameNumber) {
-    if (sheet.thumbs.empty()) {
-        const double scale =
-            std::min({1.0, double(THUMB_MAX_WIDTH) / frame.width, double(THUMB_MAX_HEIGHT) / frame.height});
-        sheet.thumbWidth = std::max(1, static_cast<int32_t>(std::lround(frame.width * scale)));
-        sheet.thumbHeight = std::max(1, static_cast<int32_t>(std::lround(frame.height * scale)));
-    }
-    FrameImage thumb = blankFrame(sheet.thumbWidth, sheet.thumbHeight, 16);
-    for (int32_t ty = 0; ty < sheet.thumbHeight; ++ty) {
-        const int32_t y0 = footprintStart(ty, sheet.thumbHeight, frame.height);
-        const int32_t y1 = std::max(y0 + 1, footprintStart(ty + 1, sheet.thumbHeight, frame.height));
-        for (int32_t tx = 0; tx < sheet.thumbWidth; ++tx) {
-            const int32_t x0 = footprintStart(tx, sheet.thumbWidth, frame.width);
-            const int32_t x1 = std::max(x0 + 1, footprintStart(tx + 1, sheet.thumbWidth, frame.width));
+// Area average of the premultiplied pixels into a width x height image.
+FrameImage shrink(const FrameImage& frame, int32_t width, int32_t height) {
+    FrameImage thumb = blankFrame(width, height, 16);
+    for (int32_t ty = 0; ty < height; ++ty) {
+        const int32_t y0 = footprintStart(ty, height, frame.height);
+        const int32_t y1 = std::max(y0 + 1, footprintStart(ty + 1, height, frame.height));
+        for (int32_t tx = 0; tx < width; ++tx) {
+            const int32_t x0 = footprintStart(tx, width, frame.width);
+            const int32_t x1 = std::max(x0 + 1, footprintStart(tx + 1, width, frame.width));
             std::array<float, 4> sum{};
             for (int32_t y = y0; y < std::min(y1, frame.height); ++y)
                 for (int32_t x = x0; x < std::min(x1, frame.width); ++x) {
@@ -81,7 +74,19 @@ void addToContactSheet(ContactSheet& sheet, const FrameImage& frame, int64_t fra
             setPixel(thumb, tx, ty, sum);
         }
     }
-    sheet.thumbs.push_back(std::move(thumb));
+    return thumb;
+}
+
+}  // namespace
+
+void addToContactSheet(ContactSheet& sheet, const FrameImage& frame, int64_t frameNumber) {
+    if (sheet.thumbs.empty()) {
+        const double scale =
+            std::min({1.0, double(THUMB_MAX_WIDTH) / frame.width, double(THUMB_MAX_HEIGHT) / frame.height});
+        sheet.thumbWidth = std::max(1, static_cast<int32_t>(std::lround(frame.width * scale)));
+        sheet.thumbHeight = std::max(1, static_cast<int32_t>(std::lround(frame.height * scale)));
+    }
+    sheet.thumbs.push_back(shrink(frame, sheet.thumbWidth, sheet.thumbHeight));
     sheet.frames.push_back(frameNumber);
 }
 
@@ -89,23 +94,30 @@ FrameImage composeContactSheet(const ContactSheet& sheet) {
     const auto n = static_cast<int32_t>(std::max<std::size_t>(sheet.thumbs.size(), 1));
     const auto columns = static_cast<int32_t>(std::ceil(std::sqrt(double(n))));
     const int32_t rows = (n + columns - 1) / columns;
-    const int32_t width = GAP + columns * (sheet.thumbWidth + GAP);
-    const int32_t height = GAP + rows * (sheet.thumbHeight + GAP);
+    // A long render shrinks its cells again so the sheet fits a screen's width.
+    int32_t cellWidth = sheet.thumbWidth, cellHeight = sheet.thumbHeight;
+    if (GAP + columns * (cellWidth + GAP) > SHEET_MAX_WIDTH) {
+        cellWidth = std::max(1, (SHEET_MAX_WIDTH - GAP) / columns - GAP);
+        cellHeight = std::max(1, static_cast<int32_t>(std::lround(double(sheet.thumbHeight) * cellWidth / sheet.thumbWidth)));
+    }
+    const int32_t width = GAP + columns * (cellWidth + GAP);
+    const int32_t height = GAP + rows * (cellHeight + GAP);
     FrameImage out = blankFrame(width, height, 8);
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x) setPixel(out, x, y, {1, GAP_GREY, GAP_GREY, GAP_GREY});
 
     for (std::size_t i = 0; i < sheet.thumbs.size(); ++i) {
-        const int32_t left = GAP + static_cast<int32_t>(i % columns) * (sheet.thumbWidth + GAP);
-        const int32_t top = GAP + static_cast<int32_t>(i / columns) * (sheet.thumbHeight + GAP);
-        for (int32_t y = 0; y < sheet.thumbHeight; ++y)
-            for (int32_t x = 0; x < sheet.thumbWidth; ++x) {
+        const int32_t left = GAP + static_cast<int32_t>(i % columns) * (cellWidth + GAP);
+        const int32_t top = GAP + static_cast<int32_t>(i / columns) * (cellHeight + GAP);
+        const FrameImage cell = cellWidth == sheet.thumbWidth ? sheet.thumbs[i] : shrink(sheet.thumbs[i], cellWidth, cellHeight);
+        for (int32_t y = 0; y < cellHeight; ++y)
+            for (int32_t x = 0; x < cellWidth; ++x) {
                 const float bg = ((x / CHECKER + y / CHECKER) % 2 == 0) ? CHECKER_LIGHT : CHECKER_DARK;
-                const auto p = pixelAt(sheet.thumbs[i], x, y);  // premultiplied: over is p + (1 - a) bg
+                const auto p = pixelAt(cell, x, y);  // premultiplied: over is p + (1 - a) bg
                 const float keep = 1.0f - p[0];
                 setPixel(out, left + x, top + y, {1, p[1] + keep * bg, p[2] + keep * bg, p[3] + keep * bg});
             }
-        drawLabel(out, left, top, sheet.thumbWidth, sheet.thumbHeight, sheet.frames[i]);
+        drawLabel(out, left, top, cellWidth, cellHeight, sheet.frames[i]);
     }
     return out;
 }

@@ -14,6 +14,8 @@ namespace zarnet {
 // Largest cell of the grid; frames shrink to fit, keeping their aspect.
 inline constexpr int32_t THUMB_MAX_WIDTH = 320;
 inline constexpr int32_t THUMB_MAX_HEIGHT = 240;
+// Widest sheet: past it the cells shrink further (a long render's many columns).
+inline constexpr int32_t SHEET_MAX_WIDTH = 1920;
 
 struct ContactSheet {
     int32_t thumbWidth = 0;          // set by the first frame added
@@ -25,7 +27,7 @@ struct ContactSheet {
 // Keeps a shrunk copy (area average of the premultiplied pixels) and the
 // frame's number; every frame of one sheet has the first frame's size.
 void addToContactSheet(ContactSheet& sheet, const FrameImage& frame, int64_t frameNumber);
-// Opaque 8-bit image of the grid.
+// Opaque 8-bit image of the grid, at most SHEET_MAX_WIDTH wide.
 FrameImage composeContactSheet(const ContactSheet& sheet);
 
 }  // namespace zarnet

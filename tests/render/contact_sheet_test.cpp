@@ -1,6 +1,7 @@
-// Contact sheet labels: each cell carries its frame number in its top-left
+// Contact sheets: each cell carries its frame number in its top-left
 // corner, drawn from the digits below (declared here by hand, light on a
-// dark box with a one-pixel margin), and a label never leaves its cell.
+// dark box with a one-pixel margin), a label never leaves its cell, and a
+// long render's sheet shrinks its cells to stay within a screen's width.
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,32 @@ TEST(ContactSheet, LabelsGrowWithTheCellAndStayInsideIt) {
     for (const int32_t x : {GAP + 6, GAP + 6 + GAP - 1, tiny.width - 1})
         for (int32_t y = 0; y < tiny.height; ++y) EXPECT_LT(pixelAt(tiny, x, y)[1], 0.2f) << x << "," << y;
     for (int32_t x = 0; x < tiny.width; ++x) EXPECT_LT(pixelAt(tiny, x, GAP + 3)[1], 0.2f) << x;
+}
+
+TEST(ContactSheet, ALongRenderFitsAScreensWidth) {
+    // 120 frames of 320 x 180: 11 columns of 320-pixel cells would be 3568 pixels wide; the cells
+    // shrink to (1920 - 4) / 11 - 4 = 170 x 96 instead, the label to two pixels per glyph pixel.
+    std::vector<int64_t> frames(120);
+    for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int64_t>(i);
+    const FrameImage out = composeContactSheet(sheetOf(320, 180, frames));
+    EXPECT_EQ(out.width, GAP + 11 * (170 + GAP));
+    EXPECT_EQ(out.height, GAP + 11 * (96 + GAP));
+    const int32_t left = GAP + 10 * (170 + GAP), top = GAP + 9 * (96 + GAP);  // frame 109
+    std::vector<std::string> label = {".............",  //
+                                      "..#..###.###.",  //
+                                      ".##..#.#.#.#.",  //
+                                      "..#..#.#.###.",  //
+                                      "..#..#.#...#.",  //
+                                      ".###.###.###.",  //
+                                      "............."};
+    std::vector<std::string> doubled;
+    for (const std::string& row : label) {
+        std::string wide;
+        for (const char c : row) wide += std::string(2, c);
+        doubled.push_back(wide);
+        doubled.push_back(wide);
+    }
+    expectLabel(out, left, top, doubled);
 }
 
 }  // namespace
