@@ -2,17 +2,21 @@
 # Renders every example scene into OUT_DIR/<scene>/ (default ./out/examples):
 # its frames, a contact sheet and a GIF (zarnet.gif). Nothing is written
 # into the source tree.
-#   examples/render_examples.sh [-b BUILD_DIR] [OUT_DIR] [more zarnet-render options]
-# BUILD_DIR defaults to build/ beside examples/; options after OUT_DIR go to
-# every render, e.g. --format png,gif,mov or --frames 0-29 for a quick look.
+#   examples/render_examples.sh [-b BUILD_DIR] [-f FORMATS] [OUT_DIR] [more zarnet-render options]
+# BUILD_DIR defaults to build/ beside examples/; FORMATS to png,gif (add mov
+# or mp4 for movies); options after OUT_DIR go to every render, e.g.
+# --frames 0-29 for a quick look.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build="$here/../build"
-if [ "${1:-}" = "-b" ]; then
-  [ $# -ge 2 ] || { echo "render_examples.sh: -b needs a build folder" >&2; exit 2; }
-  build=$2
-  shift 2
-fi
+formats=png,gif
+while [ $# -ge 2 ]; do
+  case $1 in
+    -b) build=$2; shift 2 ;;
+    -f) formats=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 out=./out/examples
 case "${1:-}" in
   "" | -*) ;;
@@ -25,6 +29,6 @@ mkdir -p "$out"
 for scene in "$here"/*.json; do
   name=$(basename "$scene" .json)
   echo "== $name"
-  "$program" "$scene" --format png,gif --contact-sheet --out "$out/$name" "$@"
+  "$program" "$scene" --format "$formats" --contact-sheet --out "$out/$name" "$@"
 done
-echo "frames, contact sheets and GIFs are in $out/"
+echo "frames, contact sheets and movies are in $out/"
