@@ -1,16 +1,34 @@
 #!/bin/sh
-# Renders every example scene into examples/out/<scene>/ with a contact
-# sheet, after drawing the images the scenes use.
-#   examples/render_examples.sh [BUILD_DIR] [more zarnet-render options]
+# Renders every example scene into OUT_DIR/<scene>/ (default ./out/examples):
+# its frames, a contact sheet and a GIF (zarnet.gif). Nothing is written
+# into the source tree.
+#   examples/render_examples.sh [-b BUILD_DIR] [-f FORMATS] [OUT_DIR] [more zarnet-render options]
+# BUILD_DIR defaults to build/ beside examples/; FORMATS to png,gif (add mov
+# or mp4 for movies); options after OUT_DIR go to every render, e.g.
+# --frames 0-29 for a quick look.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
-[ $# -gt 0 ] && shift
+build="$here/../build"
+formats=png,gif
+while [ $# -ge 2 ]; do
+  case $1 in
+    -b) build=$2; shift 2 ;;
+    -f) formats=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+out=./out/examples
+case "${1:-}" in
+  "" | -*) ;;
+  *) out=$1; shift ;;
+esac
+program="$build/render/zarnet-render"
+[ -x "$program" ] || { echo "render_examples.sh: no zarnet-render in $build/render (build first, or pass -b BUILD_DIR)" >&2; exit 2; }
 
-"$build/render/zarnet-example-images" "$here/images"
+mkdir -p "$out"
 for scene in "$here"/*.json; do
   name=$(basename "$scene" .json)
   echo "== $name"
-  "$build/render/zarnet-render" "$scene" --contact-sheet --out "$here/out/$name" "$@"
+  "$program" "$scene" --format "$formats" --contact-sheet --out "$out/$name" "$@"
 done
-echo "frames and contact sheets are in $here/out/"
+echo "frames, contact sheets and movies are in $out/"

@@ -64,7 +64,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
                    "list order (default 1)")
         ->type_name("N");
     app.add_option("--plugin", plugin, "The effect module (default: the one built with the program)")->type_name("PATH");
-    app.add_flag("--contact-sheet", cl.contactSheet, "Also write contact_sheet.png: the frames in a grid");
+    app.add_flag("--contact-sheet", cl.contactSheet, "Also write contact_sheet.png: the frames in a grid, each labelled with its number");
     app.add_flag("--quiet", cl.quiet, "No progress and no device line on stderr");
     app.add_flag("--list-params", cl.listParams,
                  "List the effect's controls with their IDs, ranges, defaults and meaning, then exit");

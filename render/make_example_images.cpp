@@ -1,7 +1,8 @@
 // zarnet-example-images DIR: draws the images the example scenes use, so the
 // project makes its own inputs: logo.png (three coloured discs, a source
-// layer whose colours tint the dye) and collider_bar.png (a bar with round
-// ends for the smoke to bounce off).
+// layer whose colours tint the dye), collider_bar.png (a bar with round
+// ends for the smoke to bounce off) and collider_disc.png (a disc for the
+// smoke to flow round).
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,14 @@ FrameImage colliderBar() {
     return image;
 }
 
+FrameImage colliderDisc() {
+    FrameImage image = blankFrame(96, 96, 8);
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x)
+            paintOver(image, x, y, coverage(std::hypot(x + 0.5 - 48, y + 0.5 - 48) - 46), 0.6f, 0.6f, 0.65f);
+    return image;
+}
+
 }  // namespace
 }  // namespace zarnet
 
@@ -64,6 +73,7 @@ int main(int argc, char** argv) {
         zarnet::ensureFolder(dir);
         zarnet::writeFileAtomically(dir / "logo.png", zarnet::encodePng(zarnet::logo()));
         zarnet::writeFileAtomically(dir / "collider_bar.png", zarnet::encodePng(zarnet::colliderBar()));
+        zarnet::writeFileAtomically(dir / "collider_disc.png", zarnet::encodePng(zarnet::colliderDisc()));
     } catch (const zarnet::RenderError& e) {
         std::cerr << "zarnet-example-images: " << e.what() << "\n";
         return 1;

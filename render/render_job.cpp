@@ -77,7 +77,7 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
         for (std::size_t f = 0; f < plan.frameFormats.size(); ++f)
             writeFileAtomically(plan.folder / frameFileName(k, plan.frameFormats[f]), frame.files[f]);
         for (auto& movie : movies) movie->addFrame(frame.image);
-        if (job.contactSheet) addToContactSheet(sheet, frame.image);
+        if (job.contactSheet) addToContactSheet(sheet, frame.image, k);
         const std::lock_guard<std::mutex> lock(shown.mutex);
         reportFrameDone(shown.progress, k);
     };

@@ -1,0 +1,113 @@
+// Contact sheets: each cell carries its frame number in its top-left
+// corner, drawn from the digits below (declared here by hand, light on a
+// dark box with a one-pixel margin), a label never leaves its cell, and a
+// long render's sheet shrinks its cells to stay within a screen's width.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/contact_sheet.h"
+
+namespace zarnet::test {
+namespace {
+
+constexpr int32_t GAP = 4;
+
+ContactSheet sheetOf(int32_t width, int32_t height, const std::vector<int64_t>& frames) {
+    ContactSheet sheet;
+    for (const int64_t k : frames) addToContactSheet(sheet, blankFrame(width, height, 8), k);
+    return sheet;
+}
+
+// The label box at the top-left of the cell at (left, top), '#' for light pixels, '.' for dark ones.
+void expectLabel(const FrameImage& out, int32_t left, int32_t top, const std::vector<std::string>& rows) {
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        for (std::size_t x = 0; x < rows[y].size(); ++x) {
+            const float expected = rows[y][x] == '#' ? 1.0f : 0.0f;
+            const auto p = pixelAt(out, left + static_cast<int32_t>(x), top + static_cast<int32_t>(y));
+            EXPECT_EQ(p[1], expected) << "at " << x << "," << y;
+        }
+    // Right of and below the box the checkerboard shows again.
+    const auto right = pixelAt(out, left + static_cast<int32_t>(rows[0].size()), top);
+    const auto below = pixelAt(out, left, top + static_cast<int32_t>(rows.size()));
+    EXPECT_GT(right[1], 0.2f);
+    EXPECT_LT(right[1], 0.6f);
+    EXPECT_GT(below[1], 0.2f);
+    EXPECT_LT(below[1], 0.6f);
+}
+
+TEST(ContactSheet, EachCellShowsItsFrameNumber) {
+    // Two 64 x 36 cells side by side, digits at one pixel per glyph pixel.
+    const FrameImage out = composeContactSheet(sheetOf(64, 36, {7, 120}));
+    ASSERT_EQ(out.width, GAP + 2 * (64 + GAP));
+    expectLabel(out, GAP, GAP,
+                {".....",  //
+                 ".###.",  //
+                 "...#.",  //
+                 "...#.",  //
+                 "...#.",  //
+                 "...#.",  //
+                 "....."});
+    expectLabel(out, GAP + 64 + GAP, GAP,
+                {".............",  //
+                 "..#..###.###.",  //
+                 ".##....#.#.#.",  //
+                 "..#..###.#.#.",  //
+                 "..#..#...#.#.",  //
+                 ".###.###.###.",  //
+                 "............."});
+}
+
+TEST(ContactSheet, LabelsGrowWithTheCellAndStayInsideIt) {
+    // A 320 x 180 cell draws each glyph pixel 3 x 3: "1" has eight lit pixels in a 15 x 21 box.
+    const FrameImage big = composeContactSheet(sheetOf(320, 180, {1}));
+    int lit = 0;
+    for (int32_t y = 0; y < 180; ++y)
+        for (int32_t x = 0; x < 320; ++x) {
+            const float v = pixelAt(big, GAP + x, GAP + y)[1];
+            if (x < 15 && y < 21)
+                lit += v == 1.0f;
+            else
+                ASSERT_LT(v, 0.6f) << "outside the box at " << x << "," << y;
+        }
+    EXPECT_EQ(lit, 8 * 9);
+
+    // A cell smaller than its label clips it: the gaps round the cells stay gap grey.
+    const FrameImage tiny = composeContactSheet(sheetOf(6, 3, {12345, 67890}));
+    ASSERT_EQ(tiny.width, GAP + 2 * (6 + GAP));
+    ASSERT_EQ(tiny.height, GAP + 3 + GAP);
+    for (const int32_t x : {GAP + 6, GAP + 6 + GAP - 1, tiny.width - 1})
+        for (int32_t y = 0; y < tiny.height; ++y) EXPECT_LT(pixelAt(tiny, x, y)[1], 0.2f) << x << "," << y;
+    for (int32_t x = 0; x < tiny.width; ++x) EXPECT_LT(pixelAt(tiny, x, GAP + 3)[1], 0.2f) << x;
+}
+
+TEST(ContactSheet, ALongRenderFitsAScreensWidth) {
+    // 120 frames of 320 x 180: 11 columns of 320-pixel cells would be 3568 pixels wide; the cells
+    // shrink to (1920 - 4) / 11 - 4 = 170 x 96 instead, the label to two pixels per glyph pixel.
+    std::vector<int64_t> frames(120);
+    for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int64_t>(i);
+    const FrameImage out = composeContactSheet(sheetOf(320, 180, frames));
+    EXPECT_EQ(out.width, GAP + 11 * (170 + GAP));
+    EXPECT_EQ(out.height, GAP + 11 * (96 + GAP));
+    const int32_t left = GAP + 10 * (170 + GAP), top = GAP + 9 * (96 + GAP);  // frame 109
+    std::vector<std::string> label = {".............",  //
+                                      "..#..###.###.",  //
+                                      ".##..#.#.#.#.",  //
+                                      "..#..#.#.###.",  //
+                                      "..#..#.#...#.",  //
+                                      ".###.###.###.",  //
+                                      "............."};
+    std::vector<std::string> doubled;
+    for (const std::string& row : label) {
+        std::string wide;
+        for (const char c : row) wide += std::string(2, c);
+        doubled.push_back(wide);
+        doubled.push_back(wide);
+    }
+    expectLabel(out, left, top, doubled);
+}
+
+}  // namespace
+}  // namespace zarnet::test
