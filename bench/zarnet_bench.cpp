@@ -16,6 +16,7 @@
 
 #include "gpu/cl_api.h"
 #include "gpu/kernel_args.h"
+#include "gpu/kernel_bindings.h"
 #include "gpu/shade.h"
 #include "gpu/simulate.h"
 #include "gpu/solver_context.h"
@@ -186,6 +187,27 @@ double timeSteps(SolverContext& ctx, const SimSettings& s, int steps) {
     return secondsSince(start) / steps;
 }
 
+// The fine-grid advection where no work-group can skip: dye in every cell.
+double fineAdvectionOfFullField(SolverContext& ctx, const SimSettings& s, float dt) {
+    const ClApi& cl = clApi();
+    const cl_float4 dye = {{0.5f, 0.4f, 0.3f, 1.0f}};
+    const StepValues v = deriveStepValues(s, dt, 0, ctx.gridN);
+    const std::size_t fine = std::size_t(v.dyeN);
+    cl.clEnqueueFillBuffer(ctx.queue, ctx.dyeHi, &dye, sizeof dye, 0, fine * fine * sizeof dye, 0, nullptr, nullptr);
+    const AdvectDyeArgs args{.dye_out = ctx.dyeHiOut, .dye_in = ctx.dyeHi, .vel_in = ctx.vel, .dt = dt,
+                             .dissipation = v.dissipation, .dyeN = v.dyeN, .collider = ctx.collider,
+                             .hasCollider = v.hasCollider, .oneWayMode = v.oneWayMode};
+    double best = 1e30;
+    for (int rep = 0; rep < 3; ++rep) {
+        cl.clFinish(ctx.queue);
+        const auto start = Clock::now();
+        runKernel(ctx.queue, ctx.zarnet_advect_dye, fine, fine, args);
+        cl.clFinish(ctx.queue);
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
 double buildSecondsInChild(bool cached) {
     char self[4096] = {};
     const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -316,6 +338,8 @@ int runTable() {
         }
         rows.push_back({"sum of kernels, waiting after each", sum, stepBytes(s, ctx.gridN)});
         rows.push_back({"step, same settings, one wait", waitedStep, stepBytes(s, ctx.gridN)});
+        rows.push_back({"zarnet_advect_dye x1, dye in every fine cell", fineAdvectionOfFullField(ctx, s, dt),
+                         kernelBytes("zarnet_advect_dye", n, f, s.hasCollider)});
         printTable("Per kernel within one step (quality High, turbulence and age passes on)", rows, copy);
     }
 
