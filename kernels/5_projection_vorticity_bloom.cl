@@ -34,15 +34,16 @@ __kernel void zarnet_divergence(__global float* div, __global const float2* vel,
 
 /* Neighbour pressure; a solid neighbour mirrors the cell's own pressure. */
 INLINE float mirroredPressure(float p, float solid, float pC) {
-    return p * (1.0f - solid) + pC * solid;
+    return fma(p, 1.0f - solid, pC * solid);
 }
 
 /* One red-black half-sweep in place: only cells of parity `color` change, and
    they read only cells of the other parity (or themselves at the border).
    Every work-item computes and stores, the other parity storing back the value
-   it read: no cell of that parity changes during the sweep, so the stores are
-   no-ops, and the body has no per-cell branch. The sum is kept in its written
-   order: the compiler's reassociated vector reduction of it took twice as long. */
+   it read: no cell of that parity changes during the sweep, so those stores
+   change nothing, and no per-cell branch is left. The sum and the blend are
+   spelled out in the order the compiler gave the branching sweep (which it
+   was free to reorder), so the pressure stays the same to the bit. */
 __kernel void zarnet_pressure(__global float* pres, __global const float* div,
                               __global const float* collider, int hasCollider, int color) {
     #pragma clang fp reassociate(off)
@@ -59,9 +60,9 @@ __kernel void zarnet_pressure(__global float* pres, __global const float* div,
         float pR = mirroredPressure(pres[iR], solidFraction(collider, 1, iR), pC);
         float pD = mirroredPressure(pres[iD], solidFraction(collider, 1, iD), pC);
         float pU = mirroredPressure(pres[iU], solidFraction(collider, 1, iU), pC);
-        p = solidFraction(collider, 1, idx) > 0.95f ? 0.0f : (div[idx] + pL + pR + pD + pU) * 0.25f;
+        p = solidFraction(collider, 1, idx) > 0.95f ? 0.0f : (div[idx] + pL + (pR + pD) + pU) * 0.25f;
     } else {
-        p = (div[idx] + pres[iL] + pres[iR] + pres[iD] + pres[iU]) * 0.25f;
+        p = (div[idx] + pres[iL] + (pres[iR] + pres[iD]) + pres[iU]) * 0.25f;
     }
     pres[idx] = ((x + y) & 1) == color ? p : pC;
 }

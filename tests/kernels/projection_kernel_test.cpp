@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -158,9 +159,8 @@ TEST_F(ProjectionTest, PressurePassUpdatesOnlyItsParity) {
 }
 
 // A step's 24 half-sweeps over an irregular field, with a collider of every
-// solid fraction and without: the pressure of the early-return sweep, but for
-// rounding (that sweep's five-term sum was reordered by the compiler's vector
-// reduction, the new one adds in written order).
+// solid fraction and without: the same pressure as the early-return sweep, to
+// the bit.
 TEST_F(ProjectionTest, PressureSweepsMatchTheEarlyReturnSweep) {
     const std::vector<float> start =
         field<float>([](int x, int y) { return std::sin(0.37f * x) * std::cos(0.11f * y); });
@@ -179,9 +179,8 @@ TEST_F(ProjectionTest, PressureSweepsMatchTheEarlyReturnSweep) {
         }
         const std::vector<float> expected = read<float>(want, N * N);
         const std::vector<float> actual = read<float>(got, N * N);
-        float worst = 0.0f;
-        for (std::size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::fabs(actual[i] - expected[i]));
-        EXPECT_LE(worst, 4e-6f) << "hasCollider " << hasCollider;
+        EXPECT_EQ(std::memcmp(actual.data(), expected.data(), actual.size() * sizeof(float)), 0)
+            << "hasCollider " << hasCollider;
         EXPECT_NE(actual, start);
     }
 }
