@@ -338,8 +338,6 @@ int runTable() {
         }
         rows.push_back({"sum of kernels, waiting after each", sum, stepBytes(s, ctx.gridN)});
         rows.push_back({"step, same settings, one wait", waitedStep, stepBytes(s, ctx.gridN)});
-        rows.push_back({"zarnet_advect_dye x1, dye in every fine cell", fineAdvectionOfFullField(ctx, s, dt),
-                         kernelBytes("zarnet_advect_dye", n, f, s.hasCollider)});
         printTable("Per kernel within one step (quality High, turbulence and age passes on)", rows, copy);
     }
 
@@ -365,6 +363,19 @@ int runTable() {
             rows.push_back({"render 1920x1080, " + std::to_string(bpp * 2) + "-bit world", best, bytes});
         }
         printTable("Render dispatch (bloom on, quality High)", rows, copy);
+    }
+
+    {
+        // Last, as it leaves dye in every fine cell of the solver's state.
+        SimSettings s = defaultSimSettings();
+        s.turb_strength = 0.3f;
+        s.cellLife = 2.0f;
+        const float dt = s.simSpeed * FRAME_DURATION;
+        const double f = double(deriveStepValues(s, dt, 0, ctx.gridN).dyeN);
+        const std::vector<Row> rows = {{"zarnet_advect_dye x1, dye in every fine cell",
+                                        fineAdvectionOfFullField(ctx, s, dt),
+                                        kernelBytes("zarnet_advect_dye", n, f * f, s.hasCollider)}};
+        printTable("Fine-grid advection where no work-group skips (quality High)", rows, copy);
     }
     ctx.release();
     return 0;
