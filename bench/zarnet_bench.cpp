@@ -16,6 +16,7 @@
 
 #include "gpu/cl_api.h"
 #include "gpu/kernel_args.h"
+#include "gpu/kernel_bindings.h"
 #include "gpu/shade.h"
 #include "gpu/simulate.h"
 #include "gpu/solver_context.h"
@@ -212,6 +213,27 @@ void printMemoryPerQuality(SolverContext& ctx) {
     }
 }
 
+// The fine-grid advection where no work-group can skip: dye in every cell.
+double fineAdvectionOfFullField(SolverContext& ctx, const SimSettings& s, float dt) {
+    const ClApi& cl = clApi();
+    const cl_float4 dye = {{0.5f, 0.4f, 0.3f, 1.0f}};
+    const StepValues v = deriveStepValues(s, dt, 0, ctx.gridN);
+    const std::size_t fine = std::size_t(v.dyeN);
+    cl.clEnqueueFillBuffer(ctx.queue, ctx.dyeHi, &dye, sizeof dye, 0, fine * fine * sizeof dye, 0, nullptr, nullptr);
+    const AdvectDyeArgs args{.dye_out = ctx.dyeHiOut, .dye_in = ctx.dyeHi, .vel_in = ctx.vel, .dt = dt,
+                             .dissipation = v.dissipation, .dyeN = v.dyeN, .collider = ctx.collider,
+                             .hasCollider = v.hasCollider, .oneWayMode = v.oneWayMode};
+    double best = 1e30;
+    for (int rep = 0; rep < 3; ++rep) {
+        cl.clFinish(ctx.queue);
+        const auto start = Clock::now();
+        runKernel(ctx.queue, ctx.zarnet_advect_dye, fine, fine, args);
+        cl.clFinish(ctx.queue);
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
 double buildSecondsInChild(bool cached) {
     char self[4096] = {};
     const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -350,6 +372,8 @@ int runTable() {
         // Shade a simulated frame into a full-HD world of each depth; bloom is on by default.
         const SimSettings s = defaultSimSettings(1920, 1080);
         const std::vector<float> path(2 * 11, gridNormalise(0.5f, 1.0f));
+        // The steps timed above ran behind the kept history: start from zero.
+        ctx.history = SimHistory{};
         simulate(ctx, 10, s.simSpeed * FRAME_DURATION, s, path.data(), nullptr, 11);
         std::vector<Row> rows;
         for (const int32_t bpp : {4, 8, 16}) {
@@ -368,6 +392,19 @@ int runTable() {
             rows.push_back({"render 1920x1080, " + std::to_string(bpp * 2) + "-bit world", best, bytes});
         }
         printTable("Render dispatch (bloom on, quality High)", rows, copy);
+    }
+
+    {
+        // Last, as it leaves dye in every fine cell of the solver's state.
+        SimSettings s = defaultSimSettings();
+        s.turb_strength = 0.3f;
+        s.cellLife = 2.0f;
+        const float dt = s.simSpeed * FRAME_DURATION;
+        const double f = double(deriveStepValues(s, dt, 0, ctx.gridN).dyeN);
+        const std::vector<Row> rows = {{"zarnet_advect_dye x1, dye in every fine cell",
+                                        fineAdvectionOfFullField(ctx, s, dt),
+                                        kernelBytes("zarnet_advect_dye", n, f * f, s.hasCollider)}};
+        printTable("Fine-grid advection where no work-group skips (quality High)", rows, copy);
     }
     ctx.release();
     return 0;

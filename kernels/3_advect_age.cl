@@ -129,25 +129,92 @@ __kernel void zarnet_advect(__global float2* vel_out, __global const float2* vel
     dye_out[idx] = flushDye(dNew);
 }
 
+/* Centre of fine cell h in low-resolution coordinates. */
+INLINE float fineToCoarse(int h, int dyeN) {
+    return (h + 0.5f) / dyeN * N_GRID - 0.5f;
+}
+
+/* Longest back-trace, in fine cells, over which a work-group looks for dye
+   before sampling; a faster group samples without looking. */
+#define DYE_LOOK_REACH 16.0f
+
+/* Largest velocity component (NaN when one is NaN) over the low-resolution
+   cells whose blend gives the velocity of fine cells [h0, h1] x [k0, k1]: the
+   blend is convex, and its taps move monotonically with the fine cell. */
+float coarseSpeedBound(__global const float2* vel_in, int h0, int h1, int k0, int k1, int dyeN) {
+    int cx0 = clamp(floorToCell(fineToCoarse(h0, dyeN), N_GRID), 0, N_GRID - 1);
+    int cx1 = min(clamp(floorToCell(fineToCoarse(h1, dyeN), N_GRID), 0, N_GRID - 1) + 1, N_GRID - 1);
+    int cy0 = clamp(floorToCell(fineToCoarse(k0, dyeN), N_GRID), 0, N_GRID - 1);
+    int cy1 = min(clamp(floorToCell(fineToCoarse(k1, dyeN), N_GRID), 0, N_GRID - 1) + 1, N_GRID - 1);
+    float m = 0.0f;
+    for (int cy = cy0; cy <= cy1; ++cy) {
+        for (int cx = cx0; cx <= cx1; ++cx) {
+            float2 v = fabs(vel_in[cy * N_GRID + cx]);
+            if (!(v.x <= m)) m = v.x;
+            if (!(v.y <= m)) m = v.y;
+        }
+    }
+    return m;
+}
+
+/* Whether any tap of fine cells [h0, h1] x [k0, k1] may hold a component
+   above zero (or NaN). The taps lie within ceil(reach) + 1 cells of their
+   cell, reach bounding |dt * velocity * scale|; rounding stays far below the
+   spare cell. Looked at by one work-item, which stops at the first dye. */
+bool dyeWithinReach(__global const float4* dye_in, __global const float2* vel_in, float dt, float scale,
+                    int h0, int h1, int k0, int k1, int dyeN) {
+    float reach = fabs(dt) * coarseSpeedBound(vel_in, h0, h1, k0, k1, dyeN) * scale;
+    if (!(reach <= DYE_LOOK_REACH)) return true;
+    int r = (int)ceil(reach) + 1;
+    int bx0 = max(h0 - r, 0), bx1 = min(h1 + r, dyeN - 1);
+    int by1 = min(k1 + r, dyeN - 1);
+    for (int by = max(k0 - r, 0); by <= by1; ++by) {
+        for (int bx = bx0; bx <= bx1; ++bx) {
+            float4 d = dye_in[by * dyeN + bx];
+            if (!(d.x <= 0.0f && d.y <= 0.0f && d.z <= 0.0f && d.w <= 0.0f)) return true;
+        }
+    }
+    return false;
+}
+
 __kernel void zarnet_advect_dye(__global float4* dye_out, __global const float4* dye_in,
                                 __global const float2* vel_in, float dt, float dissipation,
                                 int dyeN, __global const float* collider, int hasCollider,
                                 int oneWayMode) {
+    /* Most of the fine grid holds no dye. Taps that hold nothing above zero
+       blend (with weights of at least zero) to at most zero, which the flush
+       makes exact zeros, so a work-group with no such dye within reach of any
+       of its cells writes zeros without sampling. A one-way collider may keep
+       a cell's dye as it is, and a negative decay could lift a density above
+       zero: those groups always sample. */
+    __local int groupSamples;
+    if (get_local_id(0) == 0 && get_local_id(1) == 0) {
+        int gx = (int)get_global_id(0);
+        int gy = (int)get_global_id(1);
+        int lastX = min(gx + (int)get_local_size(0), dyeN) - 1;
+        int lastY = min(gy + (int)get_local_size(1), dyeN) - 1;
+        groupSamples = (oneWayMode && hasCollider) || !(decayFactor(dissipation, dt) >= 0.0f) ||
+                       dyeWithinReach(dye_in, vel_in, dt, (float)dyeN / (float)N_GRID, gx, lastX, gy, lastY,
+                                      dyeN);
+    }
+    barrier(CLK_LOCAL_MEM_FENCE);
     int x = get_global_id(0);
     int y = get_global_id(1);
     if (x >= dyeN || y >= dyeN) return;
+    int di = y * dyeN + x;
+    if (!groupSamples) {
+        dye_out[di] = (float4)(0.0f);
+        return;
+    }
 
     /* Low-resolution velocity at this fine cell's centre. */
-    float vx = (x + 0.5f) / dyeN * N_GRID - 0.5f;
-    float vy = (y + 0.5f) / dyeN * N_GRID - 0.5f;
-    BilinearTaps vt = baseClampedTaps(vx, vy, N_GRID);
+    BilinearTaps vt = baseClampedTaps(fineToCoarse(x, dyeN), fineToCoarse(y, dyeN), N_GRID);
     float2 vel = BILERP(vel_in, vt);
 
     float scale = (float)dyeN / (float)N_GRID;
     float px = x - dt * vel.x * scale;
     float py = y - dt * vel.y * scale;
     float dyeDecay = decayFactor(dissipation, dt);
-    int di = y * dyeN + x;
 
     if (oneWayMode && hasCollider) {
         int curL = (y * N_GRID / dyeN) * N_GRID + (x * N_GRID / dyeN);

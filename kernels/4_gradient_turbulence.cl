@@ -94,9 +94,15 @@ float fv_fbm(float2 p, __local const float* tables, const FvTable* t) {
            0.125f * fv_octave(4.0f * p, tables + 2 * FV_TABLE_SIDE * FV_TABLE_SIDE, t[2]);
 }
 
+/* Every cell reads the noise at its four neighbours, so each noise point is
+   read by up to four cells: a work-group evaluates the points of its cells and
+   their one-cell ring once, into a table, when the ring fits. */
+#define FV_POINTS_MAX 256
+
 __kernel void zarnet_turbulence(__global float2* vel, float turb_strength, float turb_size,
                                 float turb_speed, float time) {
     __local float tables[3 * FV_TABLE_SIDE * FV_TABLE_SIDE];
+    __local float points[FV_POINTS_MAX];
     int x = get_global_id(0);
     int y = get_global_id(1);
     if (turb_strength < 0.001f) return;
@@ -113,12 +119,35 @@ __kernel void zarnet_turbulence(__global float2* vel, float turb_strength, float
     t[1] = fv_fillTable(tables + FV_TABLE_SIDE * FV_TABLE_SIDE, 2.0f, baseFreq, drift);
     t[2] = fv_fillTable(tables + 2 * FV_TABLE_SIDE * FV_TABLE_SIDE, 4.0f, baseFreq, drift);
     barrier(CLK_LOCAL_MEM_FENCE);
+
+    /* The ring's points, row by row from the group's first cell less one. */
+    int lsx = (int)get_local_size(0);
+    int ringCols = lsx + 2;
+    int ringCount = ringCols * ((int)get_local_size(1) + 2);
+    bool shared = ringCount <= FV_POINTS_MAX;
+    int x0 = (int)(get_global_id(0) - get_local_id(0)) - 1;
+    int y0 = (int)(get_global_id(1) - get_local_id(1)) - 1;
+    int lid = (int)(get_local_id(1) * get_local_size(0) + get_local_id(0));
+    int lsz = (int)(get_local_size(0) * get_local_size(1));
+    for (int e = shared ? lid : ringCount; e < ringCount; e += lsz) {
+        points[e] = fv_fbm(fv_point(x0 + e % ringCols, y0 + e / ringCols, baseFreq, drift), tables, t);
+    }
+    barrier(CLK_LOCAL_MEM_FENCE);
     if (x >= N_GRID || y >= N_GRID) return;
 
-    float nR = fv_fbm(fv_point(x + 1, y, baseFreq, drift), tables, t);
-    float nL = fv_fbm(fv_point(x - 1, y, baseFreq, drift), tables, t);
-    float nU = fv_fbm(fv_point(x, y - 1, baseFreq, drift), tables, t);
-    float nD = fv_fbm(fv_point(x, y + 1, baseFreq, drift), tables, t);
+    float nR, nL, nU, nD;
+    if (shared) {
+        int c = ((int)get_local_id(1) + 1) * ringCols + (int)get_local_id(0) + 1;
+        nR = points[c + 1];
+        nL = points[c - 1];
+        nU = points[c - ringCols];
+        nD = points[c + ringCols];
+    } else {
+        nR = fv_fbm(fv_point(x + 1, y, baseFreq, drift), tables, t);
+        nL = fv_fbm(fv_point(x - 1, y, baseFreq, drift), tables, t);
+        nU = fv_fbm(fv_point(x, y - 1, baseFreq, drift), tables, t);
+        nD = fv_fbm(fv_point(x, y + 1, baseFreq, drift), tables, t);
+    }
 
     /* The noise gradient turned a quarter: a divergence-free push. */
     float2 curlForce = (float2)((nD - nU) * 0.5f, -(nR - nL) * 0.5f);

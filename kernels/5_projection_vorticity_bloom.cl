@@ -33,33 +33,38 @@ __kernel void zarnet_divergence(__global float* div, __global const float2* vel,
 }
 
 /* Neighbour pressure; a solid neighbour mirrors the cell's own pressure. */
-float mirroredPressure(__global const float* pres, __global const float* collider,
-                       int hasCollider, int x, int y, float pC) {
-    float s = solidAt(collider, hasCollider, x, y);
-    return pres[IDX(x, y)] * (1.0f - s) + pC * s;
+INLINE float mirroredPressure(float p, float solid, float pC) {
+    return fma(p, 1.0f - solid, pC * solid);
 }
 
 /* One red-black half-sweep in place: only cells of parity `color` change, and
-   they read only cells of the other parity (or themselves at the border). */
+   they read only cells of the other parity (or themselves at the border).
+   Every work-item computes and stores, the other parity storing back the value
+   it read: no cell of that parity changes during the sweep, so those stores
+   change nothing, and no per-cell branch is left. The sum and the blend are
+   spelled out in the order the compiler gave the branching sweep (which it
+   was free to reorder), so the pressure stays the same to the bit. */
 __kernel void zarnet_pressure(__global float* pres, __global const float* div,
                               __global const float* collider, int hasCollider, int color) {
+    #pragma clang fp reassociate(off)
     int x = get_global_id(0);
     int y = get_global_id(1);
     if (x >= N_GRID || y >= N_GRID) return;
-    if (((x + y) & 1) != color) return;
-    int idx = IDX(x, y);
-
-    if (solidAt(collider, hasCollider, x, y) > 0.95f) {
-        pres[idx] = 0.0f;
-        return;
-    }
-    float d = div[idx];
+    int idx = y * N_GRID + x;
+    int iL = idx - (x > 0), iR = idx + (x < N_GRID - 1);
+    int iD = idx - (y > 0 ? N_GRID : 0), iU = idx + (y < N_GRID - 1 ? N_GRID : 0);
     float pC = pres[idx];
-    float pL = mirroredPressure(pres, collider, hasCollider, x - 1, y, pC);
-    float pR = mirroredPressure(pres, collider, hasCollider, x + 1, y, pC);
-    float pD = mirroredPressure(pres, collider, hasCollider, x, y - 1, pC);
-    float pU = mirroredPressure(pres, collider, hasCollider, x, y + 1, pC);
-    pres[idx] = (d + pL + pR + pD + pU) * 0.25f;
+    float p;
+    if (hasCollider) {
+        float pL = mirroredPressure(pres[iL], solidFraction(collider, 1, iL), pC);
+        float pR = mirroredPressure(pres[iR], solidFraction(collider, 1, iR), pC);
+        float pD = mirroredPressure(pres[iD], solidFraction(collider, 1, iD), pC);
+        float pU = mirroredPressure(pres[iU], solidFraction(collider, 1, iU), pC);
+        p = solidFraction(collider, 1, idx) > 0.95f ? 0.0f : (div[idx] + pL + (pR + pD) + pU) * 0.25f;
+    } else {
+        p = (div[idx] + pres[iL] + (pres[iR] + pres[iD]) + pres[iU]) * 0.25f;
+    }
+    pres[idx] = ((x + y) & 1) == color ? p : pC;
 }
 
 /* ---- Vorticity ---- */

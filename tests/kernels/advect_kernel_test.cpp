@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -16,6 +17,61 @@ namespace {
 
 constexpr float TOL = 1e-4f;
 
+// The fine-grid advection as it sampled every cell: the values the kernel
+// must reproduce bit for bit where its work-groups skip dye-free regions.
+const char* const SAMPLE_EVERY_CELL_ADVECT_DYE = R"(
+typedef struct { int i00, i10, i01, i11; float w00, w10, w01, w11; } BilinearTaps;
+#define BILERP(buf, t) \
+    ((buf)[(t).i00] * (t).w00 + (buf)[(t).i10] * (t).w10 + \
+     (buf)[(t).i01] * (t).w01 + (buf)[(t).i11] * (t).w11)
+BilinearTaps bilinearTaps(int x0, int x1, int y0, int y1, int n, float fx, float fy) {
+    BilinearTaps t;
+    t.i00 = y0 * n + x0; t.i10 = y0 * n + x1; t.i01 = y1 * n + x0; t.i11 = y1 * n + x1;
+    t.w00 = (1.0f - fx) * (1.0f - fy); t.w10 = fx * (1.0f - fy);
+    t.w01 = (1.0f - fx) * fy; t.w11 = fx * fy;
+    return t;
+}
+int floorToCell(float p, int n) { return (int)clamp(floor(p), -1.0f, (float)n); }
+BilinearTaps baseClampedTaps(float px, float py, int n) {
+    float fpx = floor(px), fpy = floor(py);
+    int x0 = clamp(floorToCell(px, n), 0, n - 1);
+    int y0 = clamp(floorToCell(py, n), 0, n - 1);
+    return bilinearTaps(x0, clamp(x0 + 1, 0, n - 1), y0, clamp(y0 + 1, 0, n - 1), n, px - fpx, py - fpy);
+}
+float decayFactor(float rate, float dt) { return 1.0f / (1.0f + rate * dt); }
+float4 flushDye(float4 d) { return select(d, (float4)(0.0f), isless(d, (float4)(1e-5f))); }
+__kernel void zarnet_advect_dye(__global float4* dye_out, __global const float4* dye_in,
+                                __global const float2* vel_in, float dt, float dissipation,
+                                int dyeN, __global const float* collider, int hasCollider,
+                                int oneWayMode) {
+    int x = get_global_id(0);
+    int y = get_global_id(1);
+    if (x >= dyeN || y >= dyeN) return;
+    float vx = (x + 0.5f) / dyeN * N_GRID - 0.5f;
+    float vy = (y + 0.5f) / dyeN * N_GRID - 0.5f;
+    BilinearTaps vt = baseClampedTaps(vx, vy, N_GRID);
+    float2 vel = BILERP(vel_in, vt);
+    float scale = (float)dyeN / (float)N_GRID;
+    float px = x - dt * vel.x * scale;
+    float py = y - dt * vel.y * scale;
+    float dyeDecay = decayFactor(dissipation, dt);
+    int di = y * dyeN + x;
+    if (oneWayMode && hasCollider) {
+        int curL = (y * N_GRID / dyeN) * N_GRID + (x * N_GRID / dyeN);
+        int btLx = clamp(floorToCell(px, dyeN) * N_GRID / dyeN, 0, N_GRID - 1);
+        int btLy = clamp(floorToCell(py, dyeN) * N_GRID / dyeN, 0, N_GRID - 1);
+        int btL = btLy * N_GRID + btLx;
+        if (collider[curL] > 0.5f && collider[btL] < 0.5f) {
+            dye_out[di] = dye_in[di];
+            return;
+        }
+    }
+    BilinearTaps taps = baseClampedTaps(px, py, dyeN);
+    float4 dN = BILERP(dye_in, taps);
+    dN.w *= dyeDecay;
+    dye_out[di] = flushDye(dN);
+}
+)";
 
 struct AdvectParams {
     float dt = 1.0f;
@@ -301,6 +357,77 @@ TEST_F(AdvectDyeTest, UpsamplesVelocityAndScalesTheTrace) {
         EXPECT_NEAR(d.s[0], c.expectX, 2e-3f) << c.x << "," << c.y;
         EXPECT_NEAR(d.s[1], c.expectY, 2e-3f) << c.x << "," << c.y;
         EXPECT_NEAR(d.s[3], 1.0f, TOL);
+    }
+}
+
+// Sparse dye (small blobs, some of them only colour, some negative) in a
+// swirl: groups far from every blob skip, the others sample, and every cell
+// must hold the bytes the sample-everything kernel writes. Also with a swirl
+// too fast for the look-around, a full field, the one-way collider mode, and
+// for work-group shapes other than 8 x 8.
+TEST_F(AdvectDyeTest, SkippingDyeFreeGroupsChangesNoByte) {
+    std::vector<cl_float4> sparse(DYE_N * DYE_N, f4(0, 0, 0, 0));
+    for (int b = 0; b < 9; ++b) {
+        const int cx = 40 + b * 83, cy = 30 + (b * 197) % (DYE_N - 60);
+        for (int y = cy - 3; y <= cy + 3; ++y)
+            for (int x = cx - 3; x <= cx + 3; ++x) {
+                const float v = 0.05f * float(b + 1);
+                sparse[cellIndex(x, y, DYE_N)] = b == 4 ? f4(-v, -v, -v, -v) : f4(v, v * 0.5f, 0.2f, b == 2 ? 0 : v);
+            }
+    }
+    sparse[cellIndex(0, 0, DYE_N)] = f4(0, 0, 0.3f, 0);                  // corner of the grid
+    sparse[cellIndex(DYE_N - 1, DYE_N - 1, DYE_N)] = f4(0, 0, 0, 1e-6f);  // below the flush
+    std::vector<cl_float4> full = linearDye();
+    auto swirl = [](float speed) {
+        std::vector<cl_float2> vel(N * N);
+        for (int y = 0; y < N; ++y)
+            for (int x = 0; x < N; ++x)
+                vel[cellIndex(x, y)] = f2(speed * std::sin(0.05f * y), speed * std::cos(0.07f * x));
+        return vel;
+    };
+    std::vector<float> col(N * N, 0.0f);
+    for (int y = 150; y < 250; ++y)
+        for (int x = 20; x < 120; ++x) col[cellIndex(x, y)] = 1.0f;
+
+    // A uniform drift of 5.3 and -2.6 fine cells: groups whose taps just reach a blob's edge.
+    const std::vector<cl_float2> drift(N * N, f2(2.65f, -1.3f));
+    const std::vector<cl_float2> slow = swirl(20.0f);
+    const std::vector<cl_float2> fast = swirl(2000.0f);
+    struct Case {
+        const char* name;
+        const std::vector<cl_float4>* dye;
+        const std::vector<cl_float2>* vel;
+        DyeParams p;
+    };
+    const Case cases[] = {
+        {"sparse, drift", &sparse, &drift, DyeParams{1.0f, 0.3f, 0, 0}},
+        {"sparse, swirl", &sparse, &slow, DyeParams{0.5f, 0.3f, 0, 0}},
+        {"sparse, too fast to look", &sparse, &fast, DyeParams{0.5f, 0.3f, 0, 0}},
+        {"sparse, backwards", &sparse, &slow, DyeParams{-0.5f, 0.0f, 0, 0}},
+        {"sparse, one-way collider", &sparse, &slow, DyeParams{0.5f, 0.3f, 1, 1}},
+        {"full", &full, &slow, DyeParams{0.5f, 0.3f, 0, 0}},
+    };
+    struct Groups {
+        std::size_t x, y;
+    };
+    for (const Case& c : cases) {
+        cl_mem dyeIn = buffer(*c.dye);
+        cl_mem velIn = buffer(*c.vel);
+        cl_mem colIn = buffer(col);
+        const AdvectDyeArgs args{nullptr, dyeIn, velIn, c.p.dt, c.p.dissipation, int32_t{DYE_N}, colIn,
+                                 c.p.hasCollider, c.p.oneWayMode};
+        AdvectDyeArgs refArgs = args;
+        refArgs.dye_out = buffer<cl_float4>(DYE_N * DYE_N, f4(-99, -99, -99, -99));
+        run(referenceKernel(SAMPLE_EVERY_CELL_ADVECT_DYE, "zarnet_advect_dye"), DYE_N, DYE_N, refArgs);
+        const std::vector<cl_float4> want = read<cl_float4>(refArgs.dye_out, DYE_N * DYE_N);
+        for (const Groups g : {Groups{8, 8}, Groups{32, 2}}) {
+            AdvectDyeArgs gotArgs = args;
+            gotArgs.dye_out = buffer<cl_float4>(DYE_N * DYE_N, f4(-99, -99, -99, -99));
+            runGroups(kernel("zarnet_advect_dye"), DYE_N, DYE_N, g.x, g.y, gotArgs);
+            const std::vector<cl_float4> got = read<cl_float4>(gotArgs.dye_out, DYE_N * DYE_N);
+            EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(cl_float4)), 0)
+                << c.name << ", groups " << g.x << " x " << g.y;
+        }
     }
 }
 

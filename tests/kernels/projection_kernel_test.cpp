@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,44 @@ namespace zarnet::test {
 namespace {
 
 constexpr float TOL = 1e-4f;
+
+// The half-sweep as it returned early on the other parity and read its
+// neighbours through clamped coordinates: the values the branch-free sweep
+// must reproduce.
+const char* const EARLY_RETURN_PRESSURE = R"(
+int IDX(int x, int y) { return clamp(y, 0, N_GRID - 1) * N_GRID + clamp(x, 0, N_GRID - 1); }
+float hermiteStep(float e0, float e1, float v) {
+    float t = clamp((v - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+float solidAt(__global const float* collider, int hasCollider, int x, int y) {
+    return hasCollider ? hermiteStep(0.2f, 0.6f, collider[IDX(x, y)]) : 0.0f;
+}
+float mirroredPressure(__global const float* pres, __global const float* collider,
+                       int hasCollider, int x, int y, float pC) {
+    float s = solidAt(collider, hasCollider, x, y);
+    return pres[IDX(x, y)] * (1.0f - s) + pC * s;
+}
+__kernel void zarnet_pressure(__global float* pres, __global const float* div,
+                              __global const float* collider, int hasCollider, int color) {
+    int x = get_global_id(0);
+    int y = get_global_id(1);
+    if (x >= N_GRID || y >= N_GRID) return;
+    if (((x + y) & 1) != color) return;
+    int idx = IDX(x, y);
+    if (solidAt(collider, hasCollider, x, y) > 0.95f) {
+        pres[idx] = 0.0f;
+        return;
+    }
+    float d = div[idx];
+    float pC = pres[idx];
+    float pL = mirroredPressure(pres, collider, hasCollider, x - 1, y, pC);
+    float pR = mirroredPressure(pres, collider, hasCollider, x + 1, y, pC);
+    float pD = mirroredPressure(pres, collider, hasCollider, x, y - 1, pC);
+    float pU = mirroredPressure(pres, collider, hasCollider, x, y + 1, pC);
+    pres[idx] = (d + pL + pR + pD + pU) * 0.25f;
+}
+)";
 
 
 template <class T, class F>
@@ -116,6 +155,33 @@ TEST_F(ProjectionTest, PressurePassUpdatesOnlyItsParity) {
                 }
             }
         }
+    }
+}
+
+// A step's 24 half-sweeps over an irregular field, with a collider of every
+// solid fraction and without: the same pressure as the early-return sweep, to
+// the bit.
+TEST_F(ProjectionTest, PressureSweepsMatchTheEarlyReturnSweep) {
+    const std::vector<float> start =
+        field<float>([](int x, int y) { return std::sin(0.37f * x) * std::cos(0.11f * y); });
+    const std::vector<float> div = field<float>([](int x, int y) { return 0.3f * std::sin(0.05f * x * y + 1.0f); });
+    const std::vector<float> col = field<float>([](int x, int y) { return float((x * 7 + y * 13) % 11) / 10.0f; });
+    for (int32_t hasCollider : {0, 1}) {
+        cl_mem want = buffer(start);
+        cl_mem got = buffer(start);
+        cl_mem d = buffer(div);
+        cl_mem c = buffer(col);
+        for (int i = 0; i < 24; ++i) {
+            const int32_t color = i % 2;
+            run(referenceKernel(EARLY_RETURN_PRESSURE, "zarnet_pressure"), N, N,
+                PressureArgs{want, d, c, hasCollider, color});
+            pressurePass(got, d, c, hasCollider, color);
+        }
+        const std::vector<float> expected = read<float>(want, N * N);
+        const std::vector<float> actual = read<float>(got, N * N);
+        EXPECT_EQ(std::memcmp(actual.data(), expected.data(), actual.size() * sizeof(float)), 0)
+            << "hasCollider " << hasCollider;
+        EXPECT_NE(actual, start);
     }
 }
 

@@ -138,10 +138,11 @@ TEST_F(TurbulenceTest, PushIsDivergenceFreeAndBounded) {
         for (int x = 1; x < N - 1; ++x) ASSERT_NEAR(d[cellIndex(x, y)], 0.0f, 1e-4f * largest) << x << "," << y;
 }
 
-// Each lattice point is hashed once per work-group; every cell must still see
-// the very values it would hash itself: at sizes where all three octaves come
-// from the tables, where the finest ones outgrow them and hash in place, far
-// into the drift, and for work-group shapes other than 8 x 8.
+// Each lattice point is hashed once per work-group, and each noise point
+// evaluated once; every cell must still see the very values it would hash
+// itself: at sizes where all three octaves come from the tables, where the
+// finest ones outgrow them and hash in place, far into the drift, and for
+// work-group shapes other than 8 x 8.
 TEST_F(TurbulenceTest, SharedLatticeHashesGiveTheDirectHashValues) {
     const Turbulence cases[] = {
         {0.3f, 0.5f, 1.0f, 7.3f},   {1.0f, 2.0f, 3.0f, 4000.0f},
@@ -157,7 +158,8 @@ TEST_F(TurbulenceTest, SharedLatticeHashesGiveTheDirectHashValues) {
         run(referenceKernel(DIRECT_HASH_TURBULENCE, "zarnet_turbulence"), N, N,
             TurbulenceArgs{want, t.strength, t.size, t.speed, t.time});
         const std::vector<cl_float2> expected = read<cl_float2>(want, N * N);
-        for (const Groups g : {Groups{8, 8}, Groups{32, 2}}) {
+        // 64 x 4 has a ring of noise points too large to share: its cells evaluate their own.
+        for (const Groups g : {Groups{8, 8}, Groups{32, 2}, Groups{64, 4}}) {
             cl_mem got = buffer(start);
             runGroups(kernel("zarnet_turbulence"), N, N, g.x, g.y,
                       TurbulenceArgs{got, t.strength, t.size, t.speed, t.time});
