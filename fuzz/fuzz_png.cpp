@@ -25,17 +25,21 @@ constexpr std::int64_t MAX_DECODED_PIXELS = 64 * 64;
 
 // The reader takes a path: one scratch file per process, removed at exit, in
 // memory where the machine has a tmpfs (a disk file costs more than a decode).
+// The path is never destroyed: static destructors run before the removal.
 const std::filesystem::path& scratchFile() {
-    static const std::filesystem::path path = [] {
+    static const std::filesystem::path* const path = [] {
         std::error_code error;
         const std::filesystem::path dir = std::filesystem::is_directory("/dev/shm", error)
                                               ? std::filesystem::path("/dev/shm")
                                               : std::filesystem::temp_directory_path();
-        auto p = dir / ("zarnet_fuzz_png_" + std::to_string(::getpid()) + ".png");
-        std::atexit([] { std::filesystem::remove(scratchFile()); });
+        auto* p = new std::filesystem::path(dir / ("zarnet_fuzz_png_" + std::to_string(::getpid()) + ".png"));
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove(scratchFile(), ignored);
+        });
         return p;
     }();
-    return path;
+    return *path;
 }
 
 // Whether the PNG header declares an image the reader accepts but that is
