@@ -5,8 +5,8 @@
 // or a strict-host finding (misuse of the host by the module) is a fault.
 //
 // The module sees no OpenCL device (see fuzz_support.h), so frames take its
-// no-device path: everything up to the solver runs, thousands of sequences a
-// second. Values stay within what a host can send: fixed-point points and
+// no-device path: everything up to the solver runs, a few milliseconds a
+// sequence (scripts/fuzz.sh caps inputs at 512 bytes, about a hundred commands). Values stay within what a host can send: fixed-point points and
 // angles, sliders within their valid range, choices that exist.
 
 #include <fuzzer/FuzzedDataProvider.h>

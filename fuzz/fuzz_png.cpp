@@ -13,40 +13,55 @@
 #include "fuzz/fuzz_support.h"
 #include "render/image_read.h"
 #include "render/render_error.h"
+#include "render/render_settings.h"
 
 using namespace zarnet;
 
 namespace {
 
-// The reader takes a path: one scratch file per process, removed at exit.
+// Images the target decodes: enough for every row filter, interlace pass and
+// format, small enough that zeroing and filling the pixels does not dominate.
+constexpr std::int64_t MAX_DECODED_PIXELS = 64 * 64;
+
+// The reader takes a path: one scratch file per process, removed at exit, in
+// memory where the machine has a tmpfs (a disk file costs more than a decode).
+// The path is never destroyed: static destructors run before the removal.
 const std::filesystem::path& scratchFile() {
-    static const std::filesystem::path path = [] {
-        auto p = std::filesystem::temp_directory_path() / ("zarnet_fuzz_png_" + std::to_string(::getpid()) + ".png");
-        std::atexit([] { std::filesystem::remove(scratchFile()); });
+    static const std::filesystem::path* const path = [] {
+        std::error_code error;
+        const std::filesystem::path dir = std::filesystem::is_directory("/dev/shm", error)
+                                              ? std::filesystem::path("/dev/shm")
+                                              : std::filesystem::temp_directory_path();
+        auto* p = new std::filesystem::path(dir / ("zarnet_fuzz_png_" + std::to_string(::getpid()) + ".png"));
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove(scratchFile(), ignored);
+        });
         return p;
     }();
-    return path;
+    return *path;
 }
 
-}  // namespace
-
-// Width x height from the header of a PNG, when there is one.
-std::int64_t declaredPixels(const std::uint8_t* data, std::size_t size) {
-    if (size < 24) return 0;
+// Whether the PNG header declares an image the reader accepts but that is
+// larger than this target decodes.
+bool largeButAccepted(const std::uint8_t* data, std::size_t size) {
+    if (size < 24) return false;
     const auto be32 = [&](std::size_t at) {
         return std::int64_t{data[at]} << 24 | std::int64_t{data[at + 1]} << 16 | std::int64_t{data[at + 2]} << 8 |
                std::int64_t{data[at + 3]};
     };
     const std::int64_t width = be32(16), height = be32(20);
-    return height != 0 && width > INT64_MAX / height ? INT64_MAX : width * height;
+    if (width > MAX_COMP_EDGE || height > MAX_COMP_EDGE) return false;
+    const std::int64_t pixels = width * height;  // both at most 30000: no overflow
+    return pixels > MAX_DECODED_PIXELS && pixels <= MAX_LAYER_PIXELS;
 }
 
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // Images within the limit but over a million pixels only take long to
-    // decode (libpng is not what is tested here); those over it are refused
-    // before decoding and stay in.
-    const std::int64_t pixels = declaredPixels(data, size);
-    if (pixels > (std::int64_t{1} << 20) && pixels <= MAX_LAYER_PIXELS) return 0;
+    // Large images within the limits only take long to decode (libpng is not
+    // what is tested here); those over them are refused before decoding and stay in.
+    if (largeButAccepted(data, size)) return 0;
     std::FILE* file = std::fopen(scratchFile().c_str(), "wb");
     if (file == nullptr) fuzz::fail("cannot write " + scratchFile().string());
     const bool written = std::fwrite(data, 1, size, file) == size;

@@ -29,6 +29,11 @@ AEGP_TwoDVal layerStream(PlacementSuites& suites, AEGP_LayerH layer, AEGP_LayerS
 
 Placement readPlacement(PlacementSuites& suites, const PF_InData& in_data, AEGP_PluginID pluginId,
                         const LayerQuery& query, Downsample downsample) {
+    // Every suite first: a missing one must fail before there is an effect
+    // handle to dispose (with the effect suite itself missing, it could not be).
+    suites.effect.get();
+    suites.stream.get();
+    suites.layer.get();
     AEGP_EffectRefH effect = nullptr;
     suites.pfInterface->AEGP_GetNewEffectForEffect(pluginId, in_data.effect_ref, &effect);
     if (!effect) return {};

@@ -20,13 +20,23 @@ cmake --build "$DIR" -j2 --target $TARGETS
 
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export UBSAN_OPTIONS
+# A host-command sequence grows with its input: past a few hundred bytes (about
+# a hundred commands) longer ones add little but cost most of the time.
+options_for() {
+  case $1 in
+    fuzz_host_sequence) echo "-max_len=512" ;;
+    *) echo "" ;;
+  esac
+}
+
 failed=""
 for target in $TARGETS; do
   work="$DIR/fuzz/corpus/$target"
   findings="$DIR/fuzz/findings"
   mkdir -p "$work" "$findings"
   echo "== $target: $SECONDS_EACH s"
-  if ! "$DIR/fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=30 -print_final_stats=1 \
+  # shellcheck disable=SC2046
+  if ! "$DIR/fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=30 -print_final_stats=1 $(options_for "$target") \
       -artifact_prefix="$findings/$target-" "$work" "fuzz/corpus/$target"; then
     failed="$failed $target"
   fi

@@ -361,6 +361,8 @@ typedef struct _PF_UtilCallbacks {
     void* (*host_lock_handle)(PF_Handle pf_handle);
     void (*host_unlock_handle)(PF_Handle pf_handle);
     void (*host_dispose_handle)(PF_Handle pf_handle);
+    // The host's record has more calls (sampling, compositing, worlds) before
+    // these, and five between dispose and size; the effect uses only these.
     A_u_longlong (*host_get_handle_size)(PF_Handle pf_handle);
 } PF_UtilCallbacks;
 

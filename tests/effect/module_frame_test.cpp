@@ -185,8 +185,11 @@ TEST_F(FrameTest, FailedCheckoutsEndTheFrameWithTheirError) {
 
 // ---- degraded hosts ----
 
+// With the effect suite missing, the layer placement once kept its effect
+// handle (found by fuzzing host sequences).
 TEST(DegradedHost, MissingAegpSuitesStillRenderFrames) {
-    for (const char* suite : {"AEGP Utility Suite", "AEGP Layer Suite", "AEGP PF Interface Suite"}) {
+    for (const char* suite : {"AEGP Utility Suite", "AEGP Layer Suite", "AEGP PF Interface Suite", "AEGP Effect Suite",
+                              "AEGP Stream Suite"}) {
         SCOPED_TRACE(suite);
         standin::HostOptions options;
         options.missingSuites = {{suite, -1}};
