@@ -218,11 +218,26 @@ A_u_longlong handleSize(PF_Handle handle) {
 }  // namespace
 
 PF_InteractCallbacks interactCallbacks() {
-    return PF_InteractCallbacks{checkoutParam, checkinParam, addParam, abortCallback, progressCallback};
+    // Filled by name: the host's record has more members than the effect uses.
+    PF_InteractCallbacks table{};
+    table.checkout_param = checkoutParam;
+    table.checkin_param = checkinParam;
+    table.add_param = addParam;
+    table.abort = abortCallback;
+    table.progress = progressCallback;
+    return table;
 }
 
 PF_UtilCallbacks* utilCallbacks() {
-    static PF_UtilCallbacks table{newHandleCallback, lockHandle, unlockHandle, disposeHandleCallback, handleSize};
+    static PF_UtilCallbacks table = [] {
+        PF_UtilCallbacks t{};
+        t.host_new_handle = newHandleCallback;
+        t.host_lock_handle = lockHandle;
+        t.host_unlock_handle = unlockHandle;
+        t.host_dispose_handle = disposeHandleCallback;
+        t.host_get_handle_size = handleSize;
+        return t;
+    }();
     return &table;
 }
 
