@@ -375,11 +375,16 @@ int runTable() {
         // The steps timed above ran behind the kept history: start from zero.
         ctx.history = SimHistory{};
         simulate(ctx, 10, s.simSpeed * FRAME_DURATION, s, path.data(), nullptr, 11);
+        // Warm every depth first: whichever depth ran first paid about twice
+        // its time in each of its runs (the process's first large frames).
+        for (const int32_t bpp : {4, 8, 16}) {
+            std::vector<unsigned char> pixels(std::size_t(1920 * bpp) * 1080);
+            renderToOutput(ctx, pixels.data(), 1920, 1080, 1920 * bpp, bpp, s);
+        }
         std::vector<Row> rows;
         for (const int32_t bpp : {4, 8, 16}) {
             const int32_t rowbytes = 1920 * bpp;
             std::vector<unsigned char> pixels(std::size_t(rowbytes) * 1080);
-            renderToOutput(ctx, pixels.data(), 1920, 1080, rowbytes, bpp, s);  // warm
             double best = 1e30;
             for (int rep = 0; rep < 3; ++rep) {
                 std::fill(pixels.begin(), pixels.end(), 0);
