@@ -135,6 +135,9 @@ double kernelBytes(const std::string& name, double n, double f, bool collider) {
     };
     if (name == "zarnet_advect_dye") return 32 * f + 8 * n + c;
     if (name == "zarnet_inject_hires") return 32 * f + 16 * n;
+    // Its keys, read once; left out of a step's bytes, so that the step rows
+    // keep the copy they have always been measured against.
+    if (name == "zarnet_turbulence_lattice") return double(TURB_LATTICE_SLOTS * sizeof(cl_int2));
     const auto found = perCell.find(name);
     const bool usesCollider = name == "zarnet_divergence" || name == "zarnet_pressure" ||
                               name == "zarnet_gradient_sub" || name == "zarnet_advect" || name == "zarnet_inject";
@@ -261,7 +264,8 @@ int runTable() {
     const double n = double(ctx.gridN) * ctx.gridN;
 
     std::printf("zarnet_bench: OpenCL device via %s, grid %d, 8 x 8 work-groups\n", OPENCL_LIBRARY, ctx.gridN);
-    std::printf("device memory held by the context: %.1f MiB in 17 buffers\n", double(solverBufferBytes(ctx)) / MIB);
+    std::printf("device memory held by the context: %.1f MiB in %zu buffers\n", double(solverBufferBytes(ctx)) / MIB,
+                SOLVER_BUFFERS.size());
     printMemoryPerQuality(ctx);
 
     std::vector<Row> setup = {
@@ -342,6 +346,7 @@ int runTable() {
         const std::pair<const char*, cl_kernel> kernels[] = {
             {"zarnet_curl", ctx.zarnet_curl},
             {"zarnet_vorticity", ctx.zarnet_vorticity},
+            {"zarnet_turbulence_lattice", ctx.zarnet_turbulence_lattice},
             {"zarnet_turbulence", ctx.zarnet_turbulence},
             {"zarnet_divergence", ctx.zarnet_divergence},
             {"zarnet_pressure", ctx.zarnet_pressure},

@@ -18,12 +18,21 @@ void bindArgs(ArgSink& sink, const VorticityArgs& args) {
     ZARNET_ARG(dt);
 }
 
+void bindArgs(ArgSink& sink, const TurbulenceLatticeArgs& args) {
+    ZARNET_ARG(lattice_out);
+    ZARNET_ARG(lattice_in);
+    ZARNET_ARG(turb_size);
+    ZARNET_ARG(turb_speed);
+    ZARNET_ARG(time);
+}
+
 void bindArgs(ArgSink& sink, const TurbulenceArgs& args) {
     ZARNET_ARG(vel);
     ZARNET_ARG(turb_strength);
     ZARNET_ARG(turb_size);
     ZARNET_ARG(turb_speed);
     ZARNET_ARG(time);
+    ZARNET_ARG(lattice);
 }
 
 void bindArgs(ArgSink& sink, const DivergenceArgs& args) {

@@ -25,12 +25,21 @@ struct VorticityArgs {
     float dt = 0;
 };
 
+struct TurbulenceLatticeArgs {
+    cl_mem lattice_out = nullptr;
+    cl_mem lattice_in = nullptr;
+    float turb_size = 0;
+    float turb_speed = 0;
+    float time = 0;
+};
+
 struct TurbulenceArgs {
     cl_mem vel = nullptr;
     float turb_strength = 0;
     float turb_size = 0;
     float turb_speed = 0;
     float time = 0;
+    cl_mem lattice = nullptr;  // as zarnet_turbulence_lattice left it for this size, speed and time
 };
 
 struct DivergenceArgs {
@@ -213,6 +222,7 @@ struct RenderArgs {
 // bloom_extract_h_blur, bloom_v_blur and zarnet_render.
 void bindArgs(ArgSink& sink, const CurlArgs& args);
 void bindArgs(ArgSink& sink, const VorticityArgs& args);
+void bindArgs(ArgSink& sink, const TurbulenceLatticeArgs& args);
 void bindArgs(ArgSink& sink, const TurbulenceArgs& args);
 void bindArgs(ArgSink& sink, const DivergenceArgs& args);
 void bindArgs(ArgSink& sink, const PressureArgs& args);

@@ -119,6 +119,8 @@ bool createBuffers(SolverContext& built) {
     return ok;
 }
 
+static_assert(TURB_LATTICE_FLOATS * sizeof(cl_float) <= GRID_FLOAT4_BYTES, "one zero block serves every buffer");
+
 bool zeroAtInitialize(const SolverContext& built) {
     // The largest grid buffer's size: one block serves all of them.
     ZeroBlock zeros = zeroBlock(GRID_FLOAT4_BYTES);

@@ -1,6 +1,6 @@
 #pragma once
 // The process-wide record that owns every GPU object: context, queue,
-// program, the 16 kernels and the 17 device buffers. The fine dye pair is
+// program, the 17 kernels and the 19 device buffers. The fine dye pair is
 // sized for the quality in use, so a context holds what its frames need.
 
 #include <CL/cl.h>
@@ -56,6 +56,7 @@ struct SolverContext {
     cl_kernel zarnet_inject_hires = nullptr;
     cl_kernel bloom_extract_h_blur = nullptr;
     cl_kernel bloom_v_blur = nullptr;
+    cl_kernel zarnet_turbulence_lattice = nullptr;
 
     // Buffers, in record order. A name ending in Out is the ping-pong twin
     // of the one without; the step swaps the handles.
@@ -76,6 +77,12 @@ struct SolverContext {
     cl_mem bloomTmp = nullptr;
     cl_mem bloomBuf = nullptr;
     cl_mem emit_buf = nullptr;
+    // The turbulence's lattice hashes, kept from step to step, each buffer
+    // saying where its windows stand. A hash depends on its lattice point
+    // alone, so they are no part of the simulation's state: clearing leaves
+    // them, and a frame is the same whatever they held before.
+    cl_mem turbLattice = nullptr;
+    cl_mem turbLatticeOut = nullptr;
 
     int32_t gridN = 0;
     int32_t dyeN = 0;

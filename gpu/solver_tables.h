@@ -17,7 +17,7 @@ struct KernelField {
 };
 
 // Creation order; bloom comes before the fine emission kernel.
-inline constexpr std::array<KernelField, 16> SOLVER_KERNELS = {{
+inline constexpr std::array<KernelField, 17> SOLVER_KERNELS = {{
     {"zarnet_inject", &SolverContext::zarnet_inject},
     {"zarnet_advect", &SolverContext::zarnet_advect},
     {"zarnet_divergence", &SolverContext::zarnet_divergence},
@@ -34,6 +34,7 @@ inline constexpr std::array<KernelField, 16> SOLVER_KERNELS = {{
     {"bloom_extract_h_blur", &SolverContext::bloom_extract_h_blur},
     {"bloom_v_blur", &SolverContext::bloom_v_blur},
     {"zarnet_inject_hires", &SolverContext::zarnet_inject_hires},
+    {"zarnet_turbulence_lattice", &SolverContext::zarnet_turbulence_lattice},
 }};
 
 struct BufferField {
@@ -52,9 +53,13 @@ inline constexpr std::size_t fineBufferBytes(int32_t edge) {
     return std::size_t(edge) * std::size_t(edge) * sizeof(cl_float4);
 }
 inline constexpr std::size_t FIRST_FINE_BYTES = fineBufferBytes(FIRST_FINE_EDGE);
+// Floats of a turbulence lattice buffer: the program keeps its three octaves
+// in windows of 160, 320 and 640 slots a side, then a record of 8 ints for each.
+inline constexpr std::size_t TURB_LATTICE_SLOTS = 160 * 160 + 320 * 320 + 640 * 640;
+inline constexpr std::size_t TURB_LATTICE_FLOATS = TURB_LATTICE_SLOTS + 3 * 8;
 
 // Creation order.
-inline constexpr std::array<BufferField, 17> SOLVER_BUFFERS = {{
+inline constexpr std::array<BufferField, 19> SOLVER_BUFFERS = {{
     {"vel", &SolverContext::vel, GRID_FLOAT2_BYTES, true, false},
     {"velOut", &SolverContext::velOut, GRID_FLOAT2_BYTES, true, false},
     {"dye", &SolverContext::dye, GRID_FLOAT4_BYTES, true, false},
@@ -72,6 +77,8 @@ inline constexpr std::array<BufferField, 17> SOLVER_BUFFERS = {{
     {"bloomTmp", &SolverContext::bloomTmp, GRID_FLOAT4_BYTES, false, false},
     {"bloomBuf", &SolverContext::bloomBuf, GRID_FLOAT4_BYTES, false, false},
     {"emit_buf", &SolverContext::emit_buf, GRID_FLOAT4_BYTES, false, false},
+    {"turbLattice", &SolverContext::turbLattice, TURB_LATTICE_FLOATS * sizeof(cl_float), true, false},
+    {"turbLatticeOut", &SolverContext::turbLatticeOut, TURB_LATTICE_FLOATS * sizeof(cl_float), true, false},
 }};
 
 }  // namespace zarnet

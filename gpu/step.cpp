@@ -95,10 +95,15 @@ cl_int step(SolverContext& c, float dt, float time, const SimSettings& s) {
                                          .vort_strength = v.vort_strength, .dt = dt}));
 
     if (s.turb_strength > OFF_THRESHOLD) {
+        status.check(runKernel(q, c.zarnet_turbulence_lattice, grid, grid,
+                               TurbulenceLatticeArgs{.lattice_out = c.turbLatticeOut, .lattice_in = c.turbLattice,
+                                                     .turb_size = s.turb_size, .turb_speed = s.turb_speed,
+                                                     .time = time}));
+        std::swap(c.turbLattice, c.turbLatticeOut);
         status.check(runKernel(q, c.zarnet_turbulence, grid, grid,
                                TurbulenceArgs{.vel = c.vel, .turb_strength = s.turb_strength,
                                               .turb_size = s.turb_size, .turb_speed = s.turb_speed,
-                                              .time = time}));
+                                              .time = time, .lattice = c.turbLattice}));
     }
 
     status.check(runKernel(q, c.zarnet_divergence, grid, grid,

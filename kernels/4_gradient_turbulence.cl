@@ -22,28 +22,136 @@ __kernel void zarnet_gradient_sub(__global float2* vel, __global const float* pr
 
 /* ---- Curl-noise turbulence ---- */
 
-float fv_hash(float2 p) {
+INLINE float fv_hash(float2 p) {
     float h = p.x * 127.1f + p.y * 311.7f;
     return fractPart(sin(h) * 43758.5453123f);
 }
 
 /* Value noise from the hashes at the four lattice corners around p. */
-float fv_blendCorners(float2 p, float2 pf, float a, float b, float c, float d) {
+INLINE float fv_blendCorners(float2 p, float2 pf, float a, float b, float c, float d) {
     float2 f = p - pf;
     f = f * f * (3.0f - 2.0f * f);
     return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
 }
 
-float fv_smoothNoise(float2 p) {
+__attribute__((noinline)) float fv_smoothNoise(float2 p) {
     float2 pf = floor(p);
     return fv_blendCorners(p, pf, fv_hash(pf), fv_hash(pf + (float2)(1.0f, 0.0f)),
                            fv_hash(pf + (float2)(0.0f, 1.0f)), fv_hash(pf + (float2)(1.0f, 1.0f)));
 }
 
-/* The hash is a sine of a large argument, the dearest part of a step, and
-   neighbouring cells share lattice points: a work-group hashes each lattice
-   point its cells touch once, into a table per octave, and the cells read
-   the same values back. An octave whose points do not fit hashes in place. */
+/* The noise's scale and drift at a time: both turbulence kernels derive them alike. */
+typedef struct {
+    float baseFreq;
+    float2 drift;
+} FvField;
+
+INLINE FvField fv_field(float turb_size, float turb_speed, float time) {
+    float ts = fmax(turb_size, 0.1f);
+    float spd = 0.3f + turb_speed * turb_speed * 4.0f;
+    float tt = fmod(time * spd, 1000.0f);
+    FvField f;
+    f.baseFreq = 0.2f / ts;
+    f.drift = (float2)(tt * 1.7f, tt * 1.3f);
+    return f;
+}
+
+/* Noise-space point of cell (a, b): one grid cell is the difference step. */
+INLINE float2 fv_point(int a, int b, FvField f) {
+    return (float2)((float)a, (float)b) * f.baseFreq + f.drift;
+}
+
+/* The hash is a sine of a large argument, the dearest part of a step. It
+   depends on the lattice point alone, and the noise drifts by a few lattice
+   steps at most per step, so the hashes of the lattice points under the whole
+   grid are kept from step to step. Octave k has a window of FV_WINDOW_SIDE << k
+   slots a side, row by row from its smallest point; after the three windows
+   each octave's record says where its window stood. zarnet_turbulence_lattice
+   fills the windows from the last step's (in the other buffer of the pair),
+   hashing only the points that were outside them; zarnet_turbulence reads
+   them. An octave whose points span more than its window is not kept. */
+#define FV_WINDOW_SIDE 160
+#define FV_OCTAVES 3
+#define FV_WINDOW_SLOTS (FV_WINDOW_SIDE * FV_WINDOW_SIDE * 21)
+#define FV_RECORD_INTS 8
+
+typedef struct {
+    int used;
+    int side;
+    int first;  /* the window's first slot */
+    int2 lo;    /* smallest lattice point under the grid's taps */
+    int2 span;  /* the points run from lo to lo + span */
+} FvWindow;
+
+INLINE FvWindow fv_window(int octave, FvField f) {
+    FvWindow w;
+    w.side = FV_WINDOW_SIDE << octave;
+    w.first = FV_WINDOW_SIDE * FV_WINDOW_SIDE * ((1 << (2 * octave)) - 1) / 3;
+    float m = (float)(1 << octave);
+    /* Rounding is monotonic, so the taps of cells -1 and N_GRID bound every
+       tap's lattice point; each tap also reads the point one further on. */
+    float2 lo = floor(m * fv_point(-1, -1, f));
+    float2 span = floor(m * fv_point(N_GRID, N_GRID, f)) - lo + 1.0f;
+    /* Written so that a NaN leaves the octave unkept; bounded points convert exactly. */
+    w.used = span.x >= 0.0f && span.y >= 0.0f && span.x < (float)w.side && span.y < (float)w.side &&
+             fabs(lo.x) < 1.0e6f && fabs(lo.y) < 1.0e6f;
+    w.lo = w.used ? convert_int2(lo) : (int2)(0);
+    w.span = w.used ? convert_int2(span) : (int2)(0);
+    return w;
+}
+
+/* Where an octave's window stood when its buffer was filled: used, lo, span. */
+INLINE __global int* fv_record(__global float* lattice, int octave) {
+    return (__global int*)(lattice + FV_WINDOW_SLOTS) + octave * FV_RECORD_INTS;
+}
+
+/* The hash as a call: inlined, the rarely taken sine swells the copying loop. */
+__attribute__((noinline)) float fv_hashApart(float2 p) {
+    return fv_hash(p);
+}
+
+/* Fills every octave's window in lattice_out: the value a point had in
+   lattice_in's window, else its hash. The first row of work-items does it,
+   each taking whole rows of the windows in strides of the dispatch's width,
+   so each slot has one writer and the rest return at once. */
+__kernel void zarnet_turbulence_lattice(__global float* lattice_out, __global float* lattice_in,
+                                        float turb_size, float turb_speed, float time) {
+    if (get_global_id(1) != 0) return;
+    int gx = (int)get_global_id(0);
+    int sx = (int)get_global_size(0);
+    FvField f = fv_field(turb_size, turb_speed, time);
+    for (int octave = 0; octave < FV_OCTAVES; ++octave) {
+        FvWindow w = fv_window(octave, f);
+        __global const int* held = fv_record(lattice_in, octave);
+        int2 heldLo = (int2)(held[1], held[2]);
+        int2 heldSpan = held[0] ? (int2)(held[3], held[4]) : (int2)(-1);
+        for (int r = gx; w.used && r <= w.span.y; r += sx) {
+            __global float* out = lattice_out + w.first + r * w.side;
+            int2 there = w.lo + (int2)(0, r) - heldLo;
+            /* The columns the held window covers on this row, if any. */
+            bool rowHeld = there.y >= 0 && there.y <= heldSpan.y;
+            int keptFrom = rowHeld ? clamp(-there.x, 0, w.span.x + 1) : w.span.x + 1;
+            int keptTo = rowHeld ? clamp(heldSpan.x - there.x, -1, w.span.x) : w.span.x;
+            __global const float* in = lattice_in + w.first + there.y * w.side + there.x;
+            for (int c = 0; c <= w.span.x; ++c) {
+                out[c] = c >= keptFrom && c <= keptTo ? in[c] : fv_hashApart(convert_float2(w.lo + (int2)(c, r)));
+            }
+        }
+        if (gx == 0) {
+            __global int* record = fv_record(lattice_out, octave);
+            record[0] = w.used;
+            record[1] = w.lo.x;
+            record[2] = w.lo.y;
+            record[3] = w.span.x;
+            record[4] = w.span.y;
+        }
+    }
+}
+
+/* Neighbouring cells share lattice points too: where an octave is not kept, a
+   work-group hashes each point its cells touch once, into a table, and the
+   cells read the same values back. An octave whose points do not fit that
+   table either hashes in place. */
 #define FV_TABLE_SIDE 24
 
 typedef struct {
@@ -52,24 +160,21 @@ typedef struct {
     int used;       /* the octave reads from the table */
 } FvTable;
 
-/* Noise-space point of cell (a, b): one grid cell is the difference step. */
-float2 fv_point(int a, int b, float baseFreq, float2 drift) {
-    return (float2)((float)a, (float)b) * baseFreq + drift;
-}
-
 /* Hashes the lattice points under the taps of this work-group's cells (the
-   group's cells and a ring of one cell) at octave scale m. Every work-item
-   of the group calls it; the caller waits at a barrier before reading. */
-FvTable fv_fillTable(__local float* table, float m, float baseFreq, float2 drift) {
+   group's cells and a ring of one cell) at an octave not kept in its window.
+   Every work-item of the group calls it; the caller waits at a barrier before
+   reading. */
+INLINE FvTable fv_fillTable(__local float* table, int octave, FvField f, FvWindow w) {
     int x0 = (int)(get_global_id(0) - get_local_id(0));
     int y0 = (int)(get_global_id(1) - get_local_id(1));
-    /* Rounding is monotonic, so the corner cells bound every tap's lattice point. */
-    float2 lo = floor(m * fv_point(x0 - 1, y0 - 1, baseFreq, drift));
-    float2 hi = floor(m * fv_point(x0 + (int)get_local_size(0), y0 + (int)get_local_size(1), baseFreq, drift));
+    float m = (float)(1 << octave);
+    float2 lo = floor(m * fv_point(x0 - 1, y0 - 1, f));
+    float2 hi = floor(m * fv_point(x0 + (int)get_local_size(0), y0 + (int)get_local_size(1), f));
     float2 span = hi - lo;
     FvTable t;
     t.origin = lo;
-    t.used = span.x >= 0.0f && span.y >= 0.0f && span.x <= FV_TABLE_SIDE - 2 && span.y <= FV_TABLE_SIDE - 2;
+    t.used = !w.used && span.x >= 0.0f && span.y >= 0.0f && span.x <= FV_TABLE_SIDE - 2 &&
+             span.y <= FV_TABLE_SIDE - 2;
     t.cols = t.used ? (int)span.x + 2 : 0;
     int count = t.used ? t.cols * ((int)span.y + 2) : 0;
     int lid = (int)(get_local_id(1) * get_local_size(0) + get_local_id(0));
@@ -80,18 +185,31 @@ FvTable fv_fillTable(__local float* table, float m, float baseFreq, float2 drift
     return t;
 }
 
+typedef struct {
+    FvWindow window[FV_OCTAVES];
+    FvTable table[FV_OCTAVES];
+} FvSources;
+
 /* One octave of the noise at p: the same values as fv_smoothNoise. */
-float fv_octave(float2 p, __local const float* table, FvTable t) {
-    if (!t.used) return fv_smoothNoise(p);
+INLINE float fv_octave(float2 p, __global const float* lattice, __local const float* table, FvWindow w, FvTable t) {
     float2 pf = floor(p);
-    int i = (int)(pf.y - t.origin.y) * t.cols + (int)(pf.x - t.origin.x);
-    return fv_blendCorners(p, pf, table[i], table[i + 1], table[i + t.cols], table[i + t.cols + 1]);
+    if (w.used) {
+        int2 c = convert_int2(pf) - w.lo;
+        __global const float* q = lattice + w.first + c.y * w.side + c.x;
+        return fv_blendCorners(p, pf, q[0], q[1], q[w.side], q[w.side + 1]);
+    }
+    if (t.used) {
+        int i = (int)(pf.y - t.origin.y) * t.cols + (int)(pf.x - t.origin.x);
+        return fv_blendCorners(p, pf, table[i], table[i + 1], table[i + t.cols], table[i + t.cols + 1]);
+    }
+    return fv_smoothNoise(p);
 }
 
-float fv_fbm(float2 p, __local const float* tables, const FvTable* t) {
-    return 0.5f * fv_octave(p, tables, t[0]) +
-           0.25f * fv_octave(2.0f * p, tables + FV_TABLE_SIDE * FV_TABLE_SIDE, t[1]) +
-           0.125f * fv_octave(4.0f * p, tables + 2 * FV_TABLE_SIDE * FV_TABLE_SIDE, t[2]);
+INLINE float fv_fbm(float2 p, __global const float* lattice, __local const float* tables, const FvSources* s) {
+    return 0.5f * fv_octave(p, lattice, tables, s->window[0], s->table[0]) +
+           0.25f * fv_octave(2.0f * p, lattice, tables + FV_TABLE_SIDE * FV_TABLE_SIDE, s->window[1], s->table[1]) +
+           0.125f * fv_octave(4.0f * p, lattice, tables + 2 * FV_TABLE_SIDE * FV_TABLE_SIDE, s->window[2],
+                              s->table[2]);
 }
 
 /* Every cell reads the noise at its four neighbours, so each noise point is
@@ -99,25 +217,23 @@ float fv_fbm(float2 p, __local const float* tables, const FvTable* t) {
    their one-cell ring once, into a table, when the ring fits. */
 #define FV_POINTS_MAX 256
 
+/* Runs after zarnet_turbulence_lattice with the same size, speed and time. */
 __kernel void zarnet_turbulence(__global float2* vel, float turb_strength, float turb_size,
-                                float turb_speed, float time) {
-    __local float tables[3 * FV_TABLE_SIDE * FV_TABLE_SIDE];
+                                float turb_speed, float time, __global const float* lattice) {
+    __local float tables[FV_OCTAVES * FV_TABLE_SIDE * FV_TABLE_SIDE];
     __local float points[FV_POINTS_MAX];
     int x = get_global_id(0);
     int y = get_global_id(1);
     if (turb_strength < 0.001f) return;
 
-    float ts = fmax(turb_size, 0.1f);
-    float baseFreq = 0.2f / ts;
-    float spd = 0.3f + turb_speed * turb_speed * 4.0f;
-    float tt = fmod(time * spd, 1000.0f);
-    float2 drift = (float2)(tt * 1.7f, tt * 1.3f);
+    FvField f = fv_field(turb_size, turb_speed, time);
 
     /* Work-items beyond the grid help fill the tables and write nothing. */
-    FvTable t[3];
-    t[0] = fv_fillTable(tables, 1.0f, baseFreq, drift);
-    t[1] = fv_fillTable(tables + FV_TABLE_SIDE * FV_TABLE_SIDE, 2.0f, baseFreq, drift);
-    t[2] = fv_fillTable(tables + 2 * FV_TABLE_SIDE * FV_TABLE_SIDE, 4.0f, baseFreq, drift);
+    FvSources s;
+    for (int octave = 0; octave < FV_OCTAVES; ++octave) {
+        s.window[octave] = fv_window(octave, f);
+        s.table[octave] = fv_fillTable(tables + octave * FV_TABLE_SIDE * FV_TABLE_SIDE, octave, f, s.window[octave]);
+    }
     barrier(CLK_LOCAL_MEM_FENCE);
 
     /* The ring's points, row by row from the group's first cell less one. */
@@ -129,8 +245,14 @@ __kernel void zarnet_turbulence(__global float2* vel, float turb_strength, float
     int y0 = (int)(get_global_id(1) - get_local_id(1)) - 1;
     int lid = (int)(get_local_id(1) * get_local_size(0) + get_local_id(0));
     int lsz = (int)(get_local_size(0) * get_local_size(1));
-    for (int e = shared ? lid : ringCount; e < ringCount; e += lsz) {
-        points[e] = fv_fbm(fv_point(x0 + e % ringCols, y0 + e / ringCols, baseFreq, drift), tables, t);
+    /* Each work-item takes the ring's points at its own place in steps of the group's size. */
+    int ringRows = (int)get_local_size(1) + 2;
+    int lsy = (int)get_local_size(1);
+    for (int r = shared ? (int)get_local_id(1) : ringRows; r < ringRows; r += lsy) {
+        /* No cell of the grid reads a point past its last cell's neighbour. */
+        for (int c = (int)get_local_id(0); c < ringCols && x0 + c <= N_GRID && y0 + r <= N_GRID; c += lsx) {
+            points[r * ringCols + c] = fv_fbm(fv_point(x0 + c, y0 + r, f), lattice, tables, &s);
+        }
     }
     barrier(CLK_LOCAL_MEM_FENCE);
     if (x >= N_GRID || y >= N_GRID) return;
@@ -143,10 +265,10 @@ __kernel void zarnet_turbulence(__global float2* vel, float turb_strength, float
         nU = points[c - ringCols];
         nD = points[c + ringCols];
     } else {
-        nR = fv_fbm(fv_point(x + 1, y, baseFreq, drift), tables, t);
-        nL = fv_fbm(fv_point(x - 1, y, baseFreq, drift), tables, t);
-        nU = fv_fbm(fv_point(x, y - 1, baseFreq, drift), tables, t);
-        nD = fv_fbm(fv_point(x, y + 1, baseFreq, drift), tables, t);
+        nR = fv_fbm(fv_point(x + 1, y, f), lattice, tables, &s);
+        nL = fv_fbm(fv_point(x - 1, y, f), lattice, tables, &s);
+        nU = fv_fbm(fv_point(x, y - 1, f), lattice, tables, &s);
+        nD = fv_fbm(fv_point(x, y + 1, f), lattice, tables, &s);
     }
 
     /* The noise gradient turned a quarter: a divergence-free push. */

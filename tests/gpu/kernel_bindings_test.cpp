@@ -1,5 +1,5 @@
 // The binding functions against the program itself: built with
-// -cl-kernel-arg-info, each of the 16 kernels says what it declares, and its
+// -cl-kernel-arg-info, each of the 17 kernels says what it declares, and its
 // binding function must hand over every argument under that name and size,
 // in that order.
 
@@ -56,6 +56,7 @@ const Binding BINDINGS[] = {
     {"zarnet_curl", boundBy<CurlArgs>},
     {"zarnet_vorticity", boundBy<VorticityArgs>},
     {"zarnet_turbulence", boundBy<TurbulenceArgs>},
+    {"zarnet_turbulence_lattice", boundBy<TurbulenceLatticeArgs>},
     {"zarnet_advect_dye", boundBy<AdvectDyeArgs>},
     {"zarnet_advect_age", boundBy<AdvectAgeArgs>},
     {"zarnet_blur_age", boundBy<BlurAgeArgs>},

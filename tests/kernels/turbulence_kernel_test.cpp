@@ -1,11 +1,15 @@
-// zarnet_turbulence on the device: the strength gate and bound, the size
-// floor, the drift over time and the divergence-free push.
+// zarnet_turbulence on the device, after zarnet_turbulence_lattice: the
+// strength gate and bound, the size floor, the drift over time, the
+// divergence-free push, and the lattice hashes kept from step to step.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
+#include "gpu/solver_tables.h"
 #include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
 
@@ -39,7 +43,7 @@ float fv_fbm(float2 p) {
            0.125f * fv_smoothNoise(4.0f * p);
 }
 __kernel void zarnet_turbulence(__global float2* vel, float turb_strength, float turb_size,
-                                float turb_speed, float time) {
+                                float turb_speed, float time, __global const float* lattice) {
     int x = get_global_id(0);
     int y = get_global_id(1);
     if (x >= N_GRID || y >= N_GRID) return;
@@ -68,11 +72,32 @@ struct Turbulence {
     float time = 0.0f;
 };
 
+// The lattice pair as the solver context holds it: the step fills `other`
+// from `held`, then swaps them.
+struct Lattice {
+    cl_mem held = nullptr;
+    cl_mem other = nullptr;
+};
+
 class TurbulenceTest : public ClFixture {
 protected:
-    cl_mem push(cl_mem vel, const Turbulence& t) {
-        run(kernel("zarnet_turbulence"), N, N, TurbulenceArgs{vel, t.strength, t.size, t.speed, t.time});
+    // As the context starts it: zeros, no window held.
+    Lattice emptyLattice() {
+        return {buffer<float>(TURB_LATTICE_FLOATS, 0.0f), buffer<float>(TURB_LATTICE_FLOATS, 0.0f)};
+    }
+    void keepLattice(Lattice& l, const Turbulence& t) {
+        run(kernel("zarnet_turbulence_lattice"), N, N, TurbulenceLatticeArgs{l.other, l.held, t.size, t.speed, t.time});
+        std::swap(l.held, l.other);
+    }
+    // The two dispatches of a step with turbulence on.
+    cl_mem push(cl_mem vel, const Turbulence& t, Lattice& l) {
+        keepLattice(l, t);
+        run(kernel("zarnet_turbulence"), N, N, TurbulenceArgs{vel, t.strength, t.size, t.speed, t.time, l.held});
         return vel;
+    }
+    cl_mem push(cl_mem vel, const Turbulence& t) {
+        Lattice fresh = emptyLattice();
+        return push(vel, t, fresh);
     }
     std::vector<cl_float2> pushFromRest(const Turbulence& t) {
         return read<cl_float2>(push(buffer<cl_float2>(N * N, f2(0, 0)), t), N * N);
@@ -138,36 +163,112 @@ TEST_F(TurbulenceTest, PushIsDivergenceFreeAndBounded) {
         for (int x = 1; x < N - 1; ++x) ASSERT_NEAR(d[cellIndex(x, y)], 0.0f, 1e-4f * largest) << x << "," << y;
 }
 
-// Each lattice point is hashed once per work-group, and each noise point
-// evaluated once; every cell must still see the very values it would hash
-// itself: at sizes where all three octaves come from the tables, where the
-// finest ones outgrow them and hash in place, far into the drift, and for
-// work-group shapes other than 8 x 8.
-TEST_F(TurbulenceTest, SharedLatticeHashesGiveTheDirectHashValues) {
+// Every cell must see the very values it would hash itself: where all three
+// octaves come from the kept lattice windows (sizes 0.5 and 2), where they
+// outgrow the windows and come from a work-group's tables (0.2) or are hashed
+// in place (0.05), far into the drift, for work-group shapes other than 8 x 8,
+// and whether the lattice starts empty, was kept by a dispatch of another
+// size, or was kept over earlier steps that drifted forward, jumped back or
+// had another size.
+TEST_F(TurbulenceTest, KeptAndSharedLatticeHashesGiveTheDirectHashValues) {
     const Turbulence cases[] = {
-        {0.3f, 0.5f, 1.0f, 7.3f},   {1.0f, 2.0f, 3.0f, 4000.0f},
-        {0.3f, 0.2f, 2.0f, 55.5f}, {0.3f, 0.05f, 0.3f, 2.0f},
+        {0.3f, 0.5f, 1.0f, 7.3f}, {0.3f, 0.5f, 1.0f, 7.6f},   {0.3f, 0.5f, 1.0f, 3.0f},
+        {1.0f, 2.0f, 3.0f, 4000.0f}, {0.3f, 0.2f, 2.0f, 55.5f}, {0.3f, 0.05f, 0.3f, 2.0f},
+        {0.3f, 0.5f, 1.0f, 7.6f},
     };
     struct Groups {
         std::size_t x, y;
     };
     std::vector<cl_float2> start(N * N);
     for (std::size_t i = 0; i < start.size(); ++i) start[i] = f2(float(i % 13) - 6.0f, float(i % 7) * 2.0f);
+    Lattice kept = emptyLattice();
     for (const Turbulence& t : cases) {
         cl_mem want = buffer(start);
         run(referenceKernel(DIRECT_HASH_TURBULENCE, "zarnet_turbulence"), N, N,
-            TurbulenceArgs{want, t.strength, t.size, t.speed, t.time});
+            TurbulenceArgs{want, t.strength, t.size, t.speed, t.time, nullptr});
         const std::vector<cl_float2> expected = read<cl_float2>(want, N * N);
+
+        EXPECT_TRUE(sameField(read<cl_float2>(push(buffer(start), t, kept), N * N), expected))
+            << "kept lattice, size " << t.size << ", time " << t.time;
         // 64 x 4 has a ring of noise points too large to share: its cells evaluate their own.
         for (const Groups g : {Groups{8, 8}, Groups{32, 2}, Groups{64, 4}}) {
+            const Lattice fresh = emptyLattice();
+            // A wider dispatch strides the slots otherwise.
+            runGroups(kernel("zarnet_turbulence_lattice"), N + g.x, N, g.x, g.y,
+                      TurbulenceLatticeArgs{fresh.other, fresh.held, t.size, t.speed, t.time});
             cl_mem got = buffer(start);
             runGroups(kernel("zarnet_turbulence"), N, N, g.x, g.y,
-                      TurbulenceArgs{got, t.strength, t.size, t.speed, t.time});
+                      TurbulenceArgs{got, t.strength, t.size, t.speed, t.time, fresh.other});
             EXPECT_TRUE(sameField(read<cl_float2>(got, N * N), expected))
                 << "size " << t.size << ", time " << t.time << ", groups " << g.x << " x " << g.y;
         }
     }
 }
 
+// The layout the context's buffers are sized for, worked out here from the
+// windows' sides (160, 320 and 640 slots, row by row, one after the other):
+// each octave's record follows the windows and says where its window stands,
+// and nothing is written past the buffer.
+TEST_F(TurbulenceTest, LatticeWindowsAndRecordsFillTheBuffer) {
+    constexpr std::size_t GUARD = 4096;
+    constexpr float UNTOUCHED = -1.0f;
+    const cl_mem held = buffer<float>(TURB_LATTICE_FLOATS + GUARD, 0.0f);
+    const cl_mem filled = buffer<float>(TURB_LATTICE_FLOATS + GUARD, UNTOUCHED);
+    const Turbulence t{0.3f, 0.5f, 1.0f, 7.3f};
+    run(kernel("zarnet_turbulence_lattice"), N, N, TurbulenceLatticeArgs{filled, held, t.size, t.speed, t.time});
+    const std::vector<float> out = read<float>(filled, TURB_LATTICE_FLOATS + GUARD);
+
+    // The noise point of cell (a, b) at octave scale m is m * (a * 0.4 + drift).
+    const double tt = 7.3 * (0.3 + 4.0 * 1.0 * 1.0);
+    std::size_t first = 0;
+    for (int octave = 0; octave < 3; ++octave) {
+        const int side = 160 << octave;
+        const double m = double(1 << octave);
+        int record[8];
+        std::memcpy(record, &out[TURB_LATTICE_SLOTS + 8 * std::size_t(octave)], sizeof record);
+        EXPECT_EQ(record[0], 1) << "octave " << octave << " kept";
+        EXPECT_EQ(record[1], int(std::floor(m * (-0.4 + tt * 1.7)))) << octave;
+        EXPECT_EQ(record[2], int(std::floor(m * (-0.4 + tt * 1.3)))) << octave;
+        const int spanX = record[3], spanY = record[4];
+        EXPECT_NEAR(spanX, m * 385 * 0.4 + 1, 1.0) << octave;
+        EXPECT_NEAR(spanY, m * 385 * 0.4 + 1, 1.0) << octave;
+        // Hashes lie in [0, 1); slots past the span keep what they held.
+        for (int r = 0; r < side; ++r)
+            for (int c = 0; c < side; ++c) {
+                const float v = out[first + std::size_t(r) * side + c];
+                if (r <= spanY && c <= spanX)
+                    ASSERT_TRUE(v >= 0.0f && v < 1.0f) << octave << ": " << c << "," << r;
+                else
+                    ASSERT_EQ(v, UNTOUCHED) << octave << ": " << c << "," << r;
+            }
+        first += std::size_t(side) * side;
+    }
+    EXPECT_EQ(first, TURB_LATTICE_SLOTS);
+    for (std::size_t i = TURB_LATTICE_FLOATS; i < out.size(); ++i) ASSERT_EQ(out[i], UNTOUCHED) << "past the buffer";
+}
+
 }  // namespace
 }  // namespace zarnet::test
+#include <chrono>
+#include <cstdlib>
+namespace zarnet::test {
+namespace {
+TEST_F(TurbulenceTest, DISABLED_Timing) {
+    const float STEPF = std::getenv("STEPF") ? float(std::atof(std::getenv("STEPF"))) : 1.0f;
+    Lattice l = emptyLattice();
+    cl_mem vel = buffer<cl_float2>(N * N, f2(0, 0));
+    double la = 1e9, tu = 1e9;
+    for (int i = 0; i < 80; ++i) {
+        const Turbulence t{0.3f, 0.5f, 1.0f, 0.333f * float(i) * STEPF};
+        auto a = std::chrono::steady_clock::now();
+        keepLattice(l, t);
+        auto b = std::chrono::steady_clock::now();
+        run(kernel("zarnet_turbulence"), N, N, TurbulenceArgs{vel, t.strength, t.size, t.speed, t.time, l.held});
+        auto c = std::chrono::steady_clock::now();
+        if (i > 0) la = std::min(la, std::chrono::duration<double, std::milli>(b - a).count());
+        tu = std::min(tu, std::chrono::duration<double, std::milli>(c - b).count());
+    }
+    printf("min lattice %.3f ms turbulence %.3f ms\n", la, tu);
+}
+}
+}

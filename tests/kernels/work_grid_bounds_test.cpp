@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gpu/solver_tables.h"
 #include "tests/support/cl_fixture.h"
 
 namespace zarnet::test {
@@ -81,7 +82,7 @@ protected:
             bindTo(k, VorticityArgs{out, pattern(cells), pattern(cells * 4), 5.0f, 0.1f});
         } else if (name == "zarnet_turbulence") {
             out = pattern(room * 2);
-            bindTo(k, TurbulenceArgs{out, 1.0f, 0.5f, 0.5f, 1.0f});
+            bindTo(k, TurbulenceArgs{out, 1.0f, 0.5f, 0.5f, 1.0f, pattern(TURB_LATTICE_SLOTS)});
         } else if (name == "bloom_extract_h_blur") {
             out = pattern(room * 4);
             bindTo(k, BloomExtractArgs{out, pattern(cells * 4), 0.2f});

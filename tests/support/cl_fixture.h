@@ -18,7 +18,7 @@
 // function (gpu/kernel_bindings.h), as the solver does.
 //
 // SolverFixture gives the same helpers on the initialized process-wide
-// solver context (all 16 kernels and 17 buffers, the fine pair sized for the
+// solver context (all 17 kernels and 19 buffers, the fine pair sized for the
 // quality last simulated), for tests of the step, the driver and the render
 // dispatch on the device.
 
