@@ -232,9 +232,15 @@ __kernel void zarnet_turbulence(__global float2* vel, float turb_strength, float
     FvSources s;
     for (int octave = 0; octave < FV_OCTAVES; ++octave) {
         s.window[octave] = fv_window(octave, f);
-        s.table[octave] = fv_fillTable(tables + octave * FV_TABLE_SIDE * FV_TABLE_SIDE, octave, f, s.window[octave]);
+        s.table[octave].used = 0;
     }
-    barrier(CLK_LOCAL_MEM_FENCE);
+    /* The same for every work-item of the dispatch. */
+    if (!(s.window[0].used && s.window[1].used && s.window[2].used)) {
+        for (int octave = 0; octave < FV_OCTAVES; ++octave) {
+            s.table[octave] = fv_fillTable(tables + octave * FV_TABLE_SIDE * FV_TABLE_SIDE, octave, f, s.window[octave]);
+        }
+        barrier(CLK_LOCAL_MEM_FENCE);
+    }
 
     /* The ring's points, row by row from the group's first cell less one. */
     int lsx = (int)get_local_size(0);
