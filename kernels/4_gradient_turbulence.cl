@@ -34,6 +34,8 @@ INLINE float fv_blendCorners(float2 p, float2 pf, float a, float b, float c, flo
     return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
 }
 
+/* A call, not inlined: the kernels reach it only for octaves they neither keep
+   nor share, and each inlined sine would swell their common paths. */
 __attribute__((noinline)) float fv_smoothNoise(float2 p) {
     float2 pf = floor(p);
     return fv_blendCorners(p, pf, fv_hash(pf), fv_hash(pf + (float2)(1.0f, 0.0f)),
@@ -72,7 +74,7 @@ INLINE float2 fv_point(int a, int b, FvField f) {
    them. An octave whose points span more than its window is not kept. */
 #define FV_WINDOW_SIDE 160
 #define FV_OCTAVES 3
-#define FV_WINDOW_SLOTS (FV_WINDOW_SIDE * FV_WINDOW_SIDE * 21)
+#define FV_WINDOW_SLOTS (FV_WINDOW_SIDE * FV_WINDOW_SIDE * (1 + 4 + 16))
 #define FV_RECORD_INTS 8
 
 typedef struct {
@@ -105,8 +107,8 @@ INLINE __global int* fv_record(__global float* lattice, int octave) {
     return (__global int*)(lattice + FV_WINDOW_SLOTS) + octave * FV_RECORD_INTS;
 }
 
-/* The hash as a call: inlined, the rarely taken sine swells the copying loop. */
-__attribute__((noinline)) float fv_hashApart(float2 p) {
+/* The hash as a call, for the same reason: most slots are copied. */
+__attribute__((noinline)) float fv_hashCall(float2 p) {
     return fv_hash(p);
 }
 
@@ -134,7 +136,7 @@ __kernel void zarnet_turbulence_lattice(__global float* lattice_out, __global fl
             int keptTo = rowHeld ? clamp(heldSpan.x - there.x, -1, w.span.x) : w.span.x;
             __global const float* in = lattice_in + w.first + there.y * w.side + there.x;
             for (int c = 0; c <= w.span.x; ++c) {
-                out[c] = c >= keptFrom && c <= keptTo ? in[c] : fv_hashApart(convert_float2(w.lo + (int2)(c, r)));
+                out[c] = c >= keptFrom && c <= keptTo ? in[c] : fv_hashCall(convert_float2(w.lo + (int2)(c, r)));
             }
         }
         if (gx == 0) {

@@ -178,7 +178,7 @@ TEST(SolverContext, ReleaseFreesEveryObjectAndEmptiesTheRecord) {
     TinyProgram tiny(ALL_KERNELS);
     SolverContext ctx;
     ASSERT_TRUE(ctx.initializeWith(tiny.source(), OPENCL_LIBRARY));
-    EXPECT_EQ(Interposer::live.size(), 3u + 16u + 17u) << liveObjects();
+    EXPECT_EQ(Interposer::live.size(), 3u + 17u + 19u) << liveObjects();
     ctx.release();
     EXPECT_TRUE(isEmptyRecord(ctx)) << liveHandles(ctx);
     EXPECT_EQ(liveObjects(), "");
@@ -192,7 +192,7 @@ TEST(SolverContext, ReinitializingReleasesTheFirstContext) {
     SolverContext ctx;
     ASSERT_TRUE(ctx.initializeWith(tiny.source(), OPENCL_LIBRARY));
     ASSERT_TRUE(ctx.initializeWith(tiny.source(), OPENCL_LIBRARY));
-    EXPECT_EQ(Interposer::live.size(), 3u + 16u + 17u) << liveObjects();
+    EXPECT_EQ(Interposer::live.size(), 3u + 17u + 19u) << liveObjects();
     ctx.release();
     EXPECT_EQ(liveObjects(), "");
 }
@@ -227,10 +227,10 @@ TEST_P(SolverContextFailure, LeavesAnEmptyRecordAndNothingAlive) {
         EXPECT_NE(ctx.buildLog.find("undeclared"), std::string::npos) << ctx.buildLog;
     }
     if (c.kernels.size() != ALL_KERNELS.size()) {
-        EXPECT_EQ(Interposer::kernelCalls, 16) << "every kernel creation is attempted";
+        EXPECT_EQ(Interposer::kernelCalls, 17) << "every kernel creation is attempted";
     }
     if (c.failBufferAt >= 0) {
-        EXPECT_EQ(Interposer::bufferCalls, 17) << "every buffer creation is attempted";
+        EXPECT_EQ(Interposer::bufferCalls, 19) << "every buffer creation is attempted";
     }
     ctx.release();
     EXPECT_TRUE(isEmptyRecord(ctx));
@@ -299,6 +299,9 @@ protected:
     SolverContext ctx;
 };
 
+// A turbulence lattice buffer: windows of 160, 320 and 640 slots a side, then 3 records of 8 ints.
+constexpr std::size_t LATTICE_BYTES = (160 * 160 + 320 * 320 + 640 * 640 + 3 * 8) * 4;
+
 std::size_t count(const std::vector<float>& v, float value) {
     return std::size_t(std::count(v.begin(), v.end(), value));
 }
@@ -318,7 +321,8 @@ TEST_F(ReadyTinyContext, InitializeZeroesTheTabledBuffersInCreationOrder) {
     const std::vector<std::pair<cl_mem, std::size_t>> expected = {
         {ctx.vel, 2097152},  {ctx.velOut, 2097152},  {ctx.dye, 4194304},      {ctx.dyeOut, 4194304},
         {ctx.pres, 1048576}, {ctx.div, 1048576},     {ctx.curl, 1048576},     {ctx.edgeMap, 4194304},
-        {ctx.colorMap, 4194304}, {ctx.collider, 1048576},
+        {ctx.colorMap, 4194304}, {ctx.collider, 1048576}, {ctx.turbLattice, LATTICE_BYTES},
+        {ctx.turbLatticeOut, LATTICE_BYTES},
     };
     ASSERT_EQ(Interposer::writes.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -328,8 +332,8 @@ TEST_F(ReadyTinyContext, InitializeZeroesTheTabledBuffersInCreationOrder) {
         EXPECT_TRUE(w.blocking);
         EXPECT_EQ(w.offset, 0u);
     }
-    // 38 MiB of grid buffers and Standard's fine pair, 2 x 768 x 768 float4.
-    EXPECT_EQ(solverBufferBytes(ctx), std::size_t{56} << 20);
+    // 38 MiB of grid buffers, Standard's fine pair (2 x 768 x 768 float4) and the lattice pair.
+    EXPECT_EQ(solverBufferBytes(ctx), (std::size_t{56} << 20) + 2 * LATTICE_BYTES);
 }
 
 TEST_F(ReadyTinyContext, ClearBuffersZeroesTheEvolvingStateOnly) {
@@ -352,6 +356,8 @@ TEST_F(ReadyTinyContext, ClearBuffersZeroesTheEvolvingStateOnly) {
         {"colorMap", ctx.colorMap, cells * 4, false}, {"collider", ctx.collider, cells, false},
         {"bloomTmp", ctx.bloomTmp, cells * 4, false}, {"bloomBuf", ctx.bloomBuf, cells * 4, false},
         {"emit_buf", ctx.emit_buf, cells * 4, false},
+        {"turbLattice", ctx.turbLattice, LATTICE_BYTES / 4, false},
+        {"turbLatticeOut", ctx.turbLatticeOut, LATTICE_BYTES / 4, false},
     };
     for (const Expectation& e : table) fill(e.buffer, 0, e.floats, 1.0f);
     fill(ctx.dyeHi, hiTailOffset, 4096, 1.0f);
@@ -376,7 +382,7 @@ std::size_t runtimeSize(cl_mem buffer) {
 
 // The fine pair follows the quality both ways; a new pair starts as zeros and
 // the state the old one held is gone. MiB figures: 38 of grid buffers plus
-// two edge x edge float4 buffers (High 2 x 36, Standard 2 x 9).
+// two edge x edge float4 buffers (High 2 x 36, Standard 2 x 9), besides the lattice pair.
 TEST_F(ReadyTinyContext, TheFinePairGrowsAndShrinksToTheEdgeAsked) {
     struct Case {
         int32_t edge;
@@ -392,8 +398,8 @@ TEST_F(ReadyTinyContext, TheFinePairGrowsAndShrinksToTheEdgeAsked) {
         EXPECT_EQ(ctx.history.liveStep, -1);
         std::size_t held = 0;
         for (const BufferField& b : SOLVER_BUFFERS) held += runtimeSize(ctx.*b.field);
-        EXPECT_EQ(held, c.mib << 20);
-        EXPECT_EQ(solverBufferBytes(ctx), c.mib << 20);
+        EXPECT_EQ(held, (c.mib << 20) + 2 * LATTICE_BYTES);
+        EXPECT_EQ(solverBufferBytes(ctx), (c.mib << 20) + 2 * LATTICE_BYTES);
         const std::size_t floats = std::size_t(c.edge) * c.edge * 4;
         EXPECT_EQ(count(read(ctx.dyeHiOut, (floats - 4096) * sizeof(float), 4096), 0.0f), 4096u);
     }

@@ -150,13 +150,14 @@ protected:
     SimSettings settings = baseSettings();
 };
 
-TEST_F(StepDispatch, EveryPassOnGivesThirtySevenDispatchesInOrder) {
+TEST_F(StepDispatch, EveryPassOnGivesThirtyEightDispatchesInOrder) {
     settings.turb_strength = 0.0011f;
     settings.cellLife = 2.0f;
     settings.quality = 2;
     step(ctx, 0.1f, 0.0f, settings);
 
-    std::vector<cl_kernel> expected = {before.zarnet_curl, before.zarnet_vorticity, before.zarnet_turbulence,
+    std::vector<cl_kernel> expected = {before.zarnet_curl, before.zarnet_vorticity,
+                                       before.zarnet_turbulence_lattice, before.zarnet_turbulence,
                                        before.zarnet_divergence};
     expected.insert(expected.end(), 24, before.zarnet_pressure);
     for (cl_kernel k : {before.zarnet_gradient_sub, before.zarnet_advect, before.zarnet_advect_dye,
@@ -185,8 +186,8 @@ TEST_F(StepDispatch, TurbulenceAndAgeAtTheirThresholdsAreSkipped) {
     settings.cellLife = 0.001f;
     step(ctx, 0.1f, 0.0f, settings);
     EXPECT_EQ(recorder.dispatches.size(), 32u);
-    for (cl_kernel k : {before.zarnet_turbulence, before.zarnet_advect_age, before.zarnet_blur_age,
-                        before.zarnet_reset_age_at_source}) {
+    for (cl_kernel k : {before.zarnet_turbulence_lattice, before.zarnet_turbulence, before.zarnet_advect_age,
+                        before.zarnet_blur_age, before.zarnet_reset_age_at_source}) {
         EXPECT_TRUE(recorder.of(k).empty());
     }
     EXPECT_EQ(ctx.age, before.age);
@@ -208,7 +209,16 @@ TEST_F(StepDispatch, PressureRelaxesInPlaceRedThenBlackTwelveTimes) {
 
 TEST_F(StepDispatch, PingPongPairsSwapAfterTheirPasses) {
     settings.cellLife = 1.0f;
+    settings.turb_strength = 0.3f;
     step(ctx, 0.1f, 0.0f, settings);
+
+    // The lattice pass fills the other buffer from the held one; turbulence reads the new one.
+    const RecordedDispatch lattice = recorder.of(before.zarnet_turbulence_lattice).at(0);
+    EXPECT_EQ(lattice.arg<cl_mem>(0), before.turbLatticeOut);
+    EXPECT_EQ(lattice.arg<cl_mem>(1), before.turbLattice);
+    EXPECT_EQ(recorder.of(before.zarnet_turbulence).at(0).arg<cl_mem>(5), before.turbLatticeOut);
+    EXPECT_EQ(ctx.turbLattice, before.turbLatticeOut);
+    EXPECT_EQ(ctx.turbLatticeOut, before.turbLattice);
 
     const RecordedDispatch advect = recorder.of(before.zarnet_advect).at(0);
     EXPECT_EQ(advect.arg<cl_mem>(0), before.velOut);
@@ -252,6 +262,8 @@ TEST_F(StepDispatch, PingPongPairsSwapAfterTheirPasses) {
     const RecordedDispatch advect2 = recorder.of(before.zarnet_advect).at(1);
     EXPECT_EQ(advect2.arg<cl_mem>(1), before.velOut);
     EXPECT_EQ(ctx.vel, before.vel);
+    EXPECT_EQ(recorder.of(before.zarnet_turbulence_lattice).at(1).arg<cl_mem>(1), before.turbLatticeOut);
+    EXPECT_EQ(ctx.turbLattice, before.turbLattice);
 }
 
 TEST_F(StepDispatch, OneWayColliderLeavesProjectionOpen) {

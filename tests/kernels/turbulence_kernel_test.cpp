@@ -249,26 +249,3 @@ TEST_F(TurbulenceTest, LatticeWindowsAndRecordsFillTheBuffer) {
 
 }  // namespace
 }  // namespace zarnet::test
-#include <chrono>
-#include <cstdlib>
-namespace zarnet::test {
-namespace {
-TEST_F(TurbulenceTest, DISABLED_Timing) {
-    const float STEPF = std::getenv("STEPF") ? float(std::atof(std::getenv("STEPF"))) : 1.0f;
-    Lattice l = emptyLattice();
-    cl_mem vel = buffer<cl_float2>(N * N, f2(0, 0));
-    double la = 1e9, tu = 1e9;
-    for (int i = 0; i < 80; ++i) {
-        const Turbulence t{0.3f, 0.5f, 1.0f, 0.333f * float(i) * STEPF};
-        auto a = std::chrono::steady_clock::now();
-        keepLattice(l, t);
-        auto b = std::chrono::steady_clock::now();
-        run(kernel("zarnet_turbulence"), N, N, TurbulenceArgs{vel, t.strength, t.size, t.speed, t.time, l.held});
-        auto c = std::chrono::steady_clock::now();
-        if (i > 0) la = std::min(la, std::chrono::duration<double, std::milli>(b - a).count());
-        tu = std::min(tu, std::chrono::duration<double, std::milli>(c - b).count());
-    }
-    printf("min lattice %.3f ms turbulence %.3f ms\n", la, tu);
-}
-}
-}
