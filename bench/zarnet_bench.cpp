@@ -135,9 +135,9 @@ double kernelBytes(const std::string& name, double n, double f, bool collider) {
     };
     if (name == "zarnet_advect_dye") return 32 * f + 8 * n + c;
     if (name == "zarnet_inject_hires") return 32 * f + 16 * n;
-    // Its keys, read once; left out of a step's bytes, so that the step rows
-    // keep the copy they have always been measured against.
-    if (name == "zarnet_turbulence_lattice") return double(TURB_LATTICE_SLOTS * sizeof(cl_int2));
+    // Its windows and noise, written once; left out of a step's bytes, so that
+    // the step rows keep the copy they have always been measured against.
+    if (name == "zarnet_turbulence_lattice") return double(TURB_LATTICE_FLOATS * sizeof(cl_float));
     const auto found = perCell.find(name);
     const bool usesCollider = name == "zarnet_divergence" || name == "zarnet_pressure" ||
                               name == "zarnet_gradient_sub" || name == "zarnet_advect" || name == "zarnet_inject";

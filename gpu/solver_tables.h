@@ -54,9 +54,11 @@ inline constexpr std::size_t fineBufferBytes(int32_t edge) {
 }
 inline constexpr std::size_t FIRST_FINE_BYTES = fineBufferBytes(FIRST_FINE_EDGE);
 // Floats of a turbulence lattice buffer: the program keeps its three octaves
-// in windows of 160, 320 and 640 slots a side, then a record of 8 ints for each.
+// in windows of 160, 320 and 640 slots a side, then a record of 8 ints for
+// each, then the noise at (gridN + 2)^2 points.
 inline constexpr std::size_t TURB_LATTICE_SLOTS = 160 * 160 + 320 * 320 + 640 * 640;
-inline constexpr std::size_t TURB_LATTICE_FLOATS = TURB_LATTICE_SLOTS + 3 * 8;
+inline constexpr std::size_t TURB_NOISE_POINTS = std::size_t(GRID_N + 2) * (GRID_N + 2);
+inline constexpr std::size_t TURB_LATTICE_FLOATS = TURB_LATTICE_SLOTS + 3 * 8 + TURB_NOISE_POINTS;
 
 // Creation order.
 inline constexpr std::array<BufferField, 19> SOLVER_BUFFERS = {{

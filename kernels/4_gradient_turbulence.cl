@@ -34,8 +34,12 @@ INLINE float fv_blendCorners(float2 p, float2 pf, float a, float b, float c, flo
     return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
 }
 
-/* A call, not inlined: the kernels reach it only for octaves they neither keep
-   nor share, and each inlined sine would swell their common paths. */
+/* Calls, not inlined: most steps never take them, and every inlined sine
+   swells the loops around them. */
+__attribute__((noinline)) float fv_hashCall(float2 p) {
+    return fv_hash(p);
+}
+
 __attribute__((noinline)) float fv_smoothNoise(float2 p) {
     float2 pf = floor(p);
     return fv_blendCorners(p, pf, fv_hash(pf), fv_hash(pf + (float2)(1.0f, 0.0f)),
@@ -65,17 +69,22 @@ INLINE float2 fv_point(int a, int b, FvField f) {
 
 /* The hash is a sine of a large argument, the dearest part of a step. It
    depends on the lattice point alone, and the noise drifts by a few lattice
-   steps at most per step, so the hashes of the lattice points under the whole
-   grid are kept from step to step. Octave k has a window of FV_WINDOW_SIDE << k
-   slots a side, row by row from its smallest point; after the three windows
-   each octave's record says where its window stood. zarnet_turbulence_lattice
-   fills the windows from the last step's (in the other buffer of the pair),
-   hashing only the points that were outside them; zarnet_turbulence reads
-   them. An octave whose points span more than its window is not kept. */
+   steps at most per step, so the hashes of the lattice points under the grid
+   are kept from step to step, in a pair of buffers the step swaps. Each holds:
+   - for octave k, a window of FV_WINDOW_SIDE << k slots a side, row by row
+     from the smallest lattice point the grid's taps reach;
+   - a record per octave of where its window stood (kept, lo, span);
+   - the noise at every point the cells read, cells -1 to N_GRID each way.
+   zarnet_turbulence_lattice fills the windows from the other buffer's,
+   hashing only points that were outside them, and works out the noise;
+   zarnet_turbulence takes the noise's differences. When any octave's points
+   span more than its window, nothing is kept and the turbulence works the
+   noise out itself. */
 #define FV_WINDOW_SIDE 160
 #define FV_OCTAVES 3
 #define FV_WINDOW_SLOTS (FV_WINDOW_SIDE * FV_WINDOW_SIDE * (1 + 4 + 16))
 #define FV_RECORD_INTS 8
+#define FV_NOISE_SIDE (N_GRID + 2)
 
 typedef struct {
     int used;
@@ -102,58 +111,90 @@ INLINE FvWindow fv_window(int octave, FvField f) {
     return w;
 }
 
-/* Where an octave's window stood when its buffer was filled: used, lo, span. */
+/* The same for every work-item of a dispatch. */
+INLINE bool fv_keepsAll(FvField f) {
+    return fv_window(0, f).used && fv_window(1, f).used && fv_window(2, f).used;
+}
+
 INLINE __global int* fv_record(__global float* lattice, int octave) {
     return (__global int*)(lattice + FV_WINDOW_SLOTS) + octave * FV_RECORD_INTS;
 }
 
-/* The hash as a call, for the same reason: most slots are copied. */
-__attribute__((noinline)) float fv_hashCall(float2 p) {
-    return fv_hash(p);
+INLINE __global float* fv_noise(__global float* lattice) {
+    return lattice + FV_WINDOW_SLOTS + FV_OCTAVES * FV_RECORD_INTS;
 }
 
-/* Fills every octave's window in lattice_out: the value a point had in
-   lattice_in's window, else its hash. The first row of work-items does it,
-   each taking whole rows of the windows in strides of the dispatch's width,
-   so each slot has one writer and the rest return at once. */
+/* Row r of a window in out: each point's value from the window held in `in`
+   (described by its record) where that window covered it, else its hash. */
+INLINE void fv_fillRow(__global float* out, __global float* in, int octave, FvWindow w, int r) {
+    __global const int* held = fv_record(in, octave);
+    int2 heldSpan = held[0] ? (int2)(held[3], held[4]) : (int2)(-1);
+    int2 there = w.lo + (int2)(0, r) - (int2)(held[1], held[2]);
+    /* The columns the held window covers on this row, if any. */
+    bool rowHeld = there.y >= 0 && there.y <= heldSpan.y;
+    int keptFrom = rowHeld ? clamp(-there.x, 0, w.span.x + 1) : w.span.x + 1;
+    int keptTo = rowHeld ? clamp(heldSpan.x - there.x, -1, w.span.x) : w.span.x;
+    __global float* row = out + w.first + r * w.side;
+    __global const float* from = in + w.first + there.y * w.side + there.x;
+    for (int c = 0; c <= w.span.x; ++c) {
+        row[c] = c >= keptFrom && c <= keptTo ? from[c] : fv_hashCall(convert_float2(w.lo + (int2)(c, r)));
+    }
+}
+
+/* One octave of the noise at p from its kept window: the same values as fv_smoothNoise. */
+INLINE float fv_keptOctave(float2 p, __global const float* lattice, FvWindow w) {
+    float2 pf = floor(p);
+    int2 c = convert_int2(pf) - w.lo;
+    __global const float* q = lattice + w.first + c.y * w.side + c.x;
+    return fv_blendCorners(p, pf, q[0], q[1], q[w.side], q[w.side + 1]);
+}
+
+/* Fills lattice_out from lattice_in and works out the noise there. The first
+   row of work-items does it, each taking whole rows of noise points in
+   strides of the dispatch's width and first filling the window rows under
+   them. Where two take the same window row they write the same values: a
+   kept window's points are less than two lattice steps apart, so the rows
+   under the noise rows are every row of the window. */
 __kernel void zarnet_turbulence_lattice(__global float* lattice_out, __global float* lattice_in,
                                         float turb_size, float turb_speed, float time) {
     if (get_global_id(1) != 0) return;
     int gx = (int)get_global_id(0);
-    int sx = (int)get_global_size(0);
     FvField f = fv_field(turb_size, turb_speed, time);
-    for (int octave = 0; octave < FV_OCTAVES; ++octave) {
-        FvWindow w = fv_window(octave, f);
-        __global const int* held = fv_record(lattice_in, octave);
-        int2 heldLo = (int2)(held[1], held[2]);
-        int2 heldSpan = held[0] ? (int2)(held[3], held[4]) : (int2)(-1);
-        for (int r = gx; w.used && r <= w.span.y; r += sx) {
-            __global float* out = lattice_out + w.first + r * w.side;
-            int2 there = w.lo + (int2)(0, r) - heldLo;
-            /* The columns the held window covers on this row, if any. */
-            bool rowHeld = there.y >= 0 && there.y <= heldSpan.y;
-            int keptFrom = rowHeld ? clamp(-there.x, 0, w.span.x + 1) : w.span.x + 1;
-            int keptTo = rowHeld ? clamp(heldSpan.x - there.x, -1, w.span.x) : w.span.x;
-            __global const float* in = lattice_in + w.first + there.y * w.side + there.x;
-            for (int c = 0; c <= w.span.x; ++c) {
-                out[c] = c >= keptFrom && c <= keptTo ? in[c] : fv_hashCall(convert_float2(w.lo + (int2)(c, r)));
-            }
-        }
-        if (gx == 0) {
+    FvWindow w[FV_OCTAVES];
+    for (int octave = 0; octave < FV_OCTAVES; ++octave) w[octave] = fv_window(octave, f);
+    bool keepsAll = w[0].used && w[1].used && w[2].used;
+    if (gx == 0) {
+        for (int octave = 0; octave < FV_OCTAVES; ++octave) {
             __global int* record = fv_record(lattice_out, octave);
-            record[0] = w.used;
-            record[1] = w.lo.x;
-            record[2] = w.lo.y;
-            record[3] = w.span.x;
-            record[4] = w.span.y;
+            record[0] = keepsAll;
+            record[1] = w[octave].lo.x;
+            record[2] = w[octave].lo.y;
+            record[3] = w[octave].span.x;
+            record[4] = w[octave].span.y;
+        }
+    }
+    if (!keepsAll) return;
+    __global float* noise = fv_noise(lattice_out);
+    for (int b = gx - 1; b <= N_GRID; b += (int)get_global_size(0)) {
+        for (int octave = 0; octave < FV_OCTAVES; ++octave) {
+            /* The rows the noise row's taps read: its y does not depend on the cell's x. */
+            float m = (float)(1 << octave);
+            int r = (int)floor(m * fv_point(0, b, f).y) - w[octave].lo.y;
+            fv_fillRow(lattice_out, lattice_in, octave, w[octave], r);
+            fv_fillRow(lattice_out, lattice_in, octave, w[octave], r + 1);
+        }
+        __global float* row = noise + (b + 1) * FV_NOISE_SIDE + 1;
+        for (int a = -1; a <= N_GRID; ++a) {
+            float2 p = fv_point(a, b, f);
+            row[a] = 0.5f * fv_keptOctave(p, lattice_out, w[0]) + 0.25f * fv_keptOctave(2.0f * p, lattice_out, w[1]) +
+                     0.125f * fv_keptOctave(4.0f * p, lattice_out, w[2]);
         }
     }
 }
 
-/* Neighbouring cells share lattice points too: where an octave is not kept, a
-   work-group hashes each point its cells touch once, into a table, and the
-   cells read the same values back. An octave whose points do not fit that
-   table either hashes in place. */
+/* When the windows do not hold the lattice, a work-group hashes each lattice
+   point its cells touch once, into a table per octave, and the cells read the
+   same values back. An octave whose points do not fit hashes in place. */
 #define FV_TABLE_SIDE 24
 
 typedef struct {
@@ -163,20 +204,17 @@ typedef struct {
 } FvTable;
 
 /* Hashes the lattice points under the taps of this work-group's cells (the
-   group's cells and a ring of one cell) at an octave not kept in its window.
-   Every work-item of the group calls it; the caller waits at a barrier before
-   reading. */
-INLINE FvTable fv_fillTable(__local float* table, int octave, FvField f, FvWindow w) {
+   group's cells and a ring of one cell) at octave scale m. Every work-item
+   of the group calls it; the caller waits at a barrier before reading. */
+INLINE FvTable fv_fillTable(__local float* table, float m, FvField f) {
     int x0 = (int)(get_global_id(0) - get_local_id(0));
     int y0 = (int)(get_global_id(1) - get_local_id(1));
-    float m = (float)(1 << octave);
     float2 lo = floor(m * fv_point(x0 - 1, y0 - 1, f));
     float2 hi = floor(m * fv_point(x0 + (int)get_local_size(0), y0 + (int)get_local_size(1), f));
     float2 span = hi - lo;
     FvTable t;
     t.origin = lo;
-    t.used = !w.used && span.x >= 0.0f && span.y >= 0.0f && span.x <= FV_TABLE_SIDE - 2 &&
-             span.y <= FV_TABLE_SIDE - 2;
+    t.used = span.x >= 0.0f && span.y >= 0.0f && span.x <= FV_TABLE_SIDE - 2 && span.y <= FV_TABLE_SIDE - 2;
     t.cols = t.used ? (int)span.x + 2 : 0;
     int count = t.used ? t.cols * ((int)span.y + 2) : 0;
     int lid = (int)(get_local_id(1) * get_local_size(0) + get_local_id(0));
@@ -187,31 +225,17 @@ INLINE FvTable fv_fillTable(__local float* table, int octave, FvField f, FvWindo
     return t;
 }
 
-typedef struct {
-    FvWindow window[FV_OCTAVES];
-    FvTable table[FV_OCTAVES];
-} FvSources;
-
 /* One octave of the noise at p: the same values as fv_smoothNoise. */
-INLINE float fv_octave(float2 p, __global const float* lattice, __local const float* table, FvWindow w, FvTable t) {
+INLINE float fv_octave(float2 p, __local const float* table, FvTable t) {
+    if (!t.used) return fv_smoothNoise(p);
     float2 pf = floor(p);
-    if (w.used) {
-        int2 c = convert_int2(pf) - w.lo;
-        __global const float* q = lattice + w.first + c.y * w.side + c.x;
-        return fv_blendCorners(p, pf, q[0], q[1], q[w.side], q[w.side + 1]);
-    }
-    if (t.used) {
-        int i = (int)(pf.y - t.origin.y) * t.cols + (int)(pf.x - t.origin.x);
-        return fv_blendCorners(p, pf, table[i], table[i + 1], table[i + t.cols], table[i + t.cols + 1]);
-    }
-    return fv_smoothNoise(p);
+    int i = (int)(pf.y - t.origin.y) * t.cols + (int)(pf.x - t.origin.x);
+    return fv_blendCorners(p, pf, table[i], table[i + 1], table[i + t.cols], table[i + t.cols + 1]);
 }
 
-INLINE float fv_fbm(float2 p, __global const float* lattice, __local const float* tables, const FvSources* s) {
-    return 0.5f * fv_octave(p, lattice, tables, s->window[0], s->table[0]) +
-           0.25f * fv_octave(2.0f * p, lattice, tables + FV_TABLE_SIDE * FV_TABLE_SIDE, s->window[1], s->table[1]) +
-           0.125f * fv_octave(4.0f * p, lattice, tables + 2 * FV_TABLE_SIDE * FV_TABLE_SIDE, s->window[2],
-                              s->table[2]);
+INLINE float fv_fbm(float2 p, __local const float* tables, const FvTable* t) {
+    return 0.5f * fv_octave(p, tables, t[0]) + 0.25f * fv_octave(2.0f * p, tables + FV_TABLE_SIDE * FV_TABLE_SIDE, t[1]) +
+           0.125f * fv_octave(4.0f * p, tables + 2 * FV_TABLE_SIDE * FV_TABLE_SIDE, t[2]);
 }
 
 /* Every cell reads the noise at its four neighbours, so each noise point is
@@ -221,7 +245,7 @@ INLINE float fv_fbm(float2 p, __global const float* lattice, __local const float
 
 /* Runs after zarnet_turbulence_lattice with the same size, speed and time. */
 __kernel void zarnet_turbulence(__global float2* vel, float turb_strength, float turb_size,
-                                float turb_speed, float time, __global const float* lattice) {
+                                float turb_speed, float time, __global float* lattice) {
     __local float tables[FV_OCTAVES * FV_TABLE_SIDE * FV_TABLE_SIDE];
     __local float points[FV_POINTS_MAX];
     int x = get_global_id(0);
@@ -229,54 +253,49 @@ __kernel void zarnet_turbulence(__global float2* vel, float turb_strength, float
     if (turb_strength < 0.001f) return;
 
     FvField f = fv_field(turb_size, turb_speed, time);
+    float nR, nL, nU, nD;
+    if (fv_keepsAll(f)) {
+        if (x >= N_GRID || y >= N_GRID) return;
+        __global const float* noise = fv_noise(lattice) + (y + 1) * FV_NOISE_SIDE + x + 1;
+        nR = noise[1];
+        nL = noise[-1];
+        nU = noise[-FV_NOISE_SIDE];
+        nD = noise[FV_NOISE_SIDE];
+    } else {
+        /* Work-items beyond the grid help fill the tables and write nothing. */
+        FvTable t[3];
+        t[0] = fv_fillTable(tables, 1.0f, f);
+        t[1] = fv_fillTable(tables + FV_TABLE_SIDE * FV_TABLE_SIDE, 2.0f, f);
+        t[2] = fv_fillTable(tables + 2 * FV_TABLE_SIDE * FV_TABLE_SIDE, 4.0f, f);
+        barrier(CLK_LOCAL_MEM_FENCE);
 
-    /* Work-items beyond the grid help fill the tables and write nothing. */
-    FvSources s;
-    for (int octave = 0; octave < FV_OCTAVES; ++octave) {
-        s.window[octave] = fv_window(octave, f);
-        s.table[octave].used = 0;
-    }
-    /* The same for every work-item of the dispatch. */
-    if (!(s.window[0].used && s.window[1].used && s.window[2].used)) {
-        for (int octave = 0; octave < FV_OCTAVES; ++octave) {
-            s.table[octave] = fv_fillTable(tables + octave * FV_TABLE_SIDE * FV_TABLE_SIDE, octave, f, s.window[octave]);
+        /* The ring's points, row by row from the group's first cell less one. */
+        int lsx = (int)get_local_size(0);
+        int ringCols = lsx + 2;
+        int ringCount = ringCols * ((int)get_local_size(1) + 2);
+        bool shared = ringCount <= FV_POINTS_MAX;
+        int x0 = (int)(get_global_id(0) - get_local_id(0)) - 1;
+        int y0 = (int)(get_global_id(1) - get_local_id(1)) - 1;
+        int lid = (int)(get_local_id(1) * get_local_size(0) + get_local_id(0));
+        int lsz = (int)(get_local_size(0) * get_local_size(1));
+        for (int e = shared ? lid : ringCount; e < ringCount; e += lsz) {
+            points[e] = fv_fbm(fv_point(x0 + e % ringCols, y0 + e / ringCols, f), tables, t);
         }
         barrier(CLK_LOCAL_MEM_FENCE);
-    }
+        if (x >= N_GRID || y >= N_GRID) return;
 
-    /* The ring's points, row by row from the group's first cell less one. */
-    int lsx = (int)get_local_size(0);
-    int ringCols = lsx + 2;
-    int ringCount = ringCols * ((int)get_local_size(1) + 2);
-    bool shared = ringCount <= FV_POINTS_MAX;
-    int x0 = (int)(get_global_id(0) - get_local_id(0)) - 1;
-    int y0 = (int)(get_global_id(1) - get_local_id(1)) - 1;
-    int lid = (int)(get_local_id(1) * get_local_size(0) + get_local_id(0));
-    int lsz = (int)(get_local_size(0) * get_local_size(1));
-    /* Each work-item takes the ring's points at its own place in steps of the group's size. */
-    int ringRows = (int)get_local_size(1) + 2;
-    int lsy = (int)get_local_size(1);
-    for (int r = shared ? (int)get_local_id(1) : ringRows; r < ringRows; r += lsy) {
-        /* No cell of the grid reads a point past its last cell's neighbour. */
-        for (int c = (int)get_local_id(0); c < ringCols && x0 + c <= N_GRID && y0 + r <= N_GRID; c += lsx) {
-            points[r * ringCols + c] = fv_fbm(fv_point(x0 + c, y0 + r, f), lattice, tables, &s);
+        if (shared) {
+            int c = ((int)get_local_id(1) + 1) * ringCols + (int)get_local_id(0) + 1;
+            nR = points[c + 1];
+            nL = points[c - 1];
+            nU = points[c - ringCols];
+            nD = points[c + ringCols];
+        } else {
+            nR = fv_fbm(fv_point(x + 1, y, f), tables, t);
+            nL = fv_fbm(fv_point(x - 1, y, f), tables, t);
+            nU = fv_fbm(fv_point(x, y - 1, f), tables, t);
+            nD = fv_fbm(fv_point(x, y + 1, f), tables, t);
         }
-    }
-    barrier(CLK_LOCAL_MEM_FENCE);
-    if (x >= N_GRID || y >= N_GRID) return;
-
-    float nR, nL, nU, nD;
-    if (shared) {
-        int c = ((int)get_local_id(1) + 1) * ringCols + (int)get_local_id(0) + 1;
-        nR = points[c + 1];
-        nL = points[c - 1];
-        nU = points[c - ringCols];
-        nD = points[c + ringCols];
-    } else {
-        nR = fv_fbm(fv_point(x + 1, y, f), lattice, tables, &s);
-        nL = fv_fbm(fv_point(x - 1, y, f), lattice, tables, &s);
-        nU = fv_fbm(fv_point(x, y - 1, f), lattice, tables, &s);
-        nD = fv_fbm(fv_point(x, y + 1, f), lattice, tables, &s);
     }
 
     /* The noise gradient turned a quarter: a divergence-free push. */

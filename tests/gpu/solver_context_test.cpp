@@ -299,8 +299,9 @@ protected:
     SolverContext ctx;
 };
 
-// A turbulence lattice buffer: windows of 160, 320 and 640 slots a side, then 3 records of 8 ints.
-constexpr std::size_t LATTICE_BYTES = (160 * 160 + 320 * 320 + 640 * 640 + 3 * 8) * 4;
+// A turbulence lattice buffer: windows of 160, 320 and 640 slots a side, 3
+// records of 8 ints, and the noise at 386 x 386 points.
+constexpr std::size_t LATTICE_BYTES = (160 * 160 + 320 * 320 + 640 * 640 + 3 * 8 + 386 * 386) * 4;
 
 std::size_t count(const std::vector<float>& v, float value) {
     return std::size_t(std::count(v.begin(), v.end(), value));

@@ -164,17 +164,18 @@ TEST_F(TurbulenceTest, PushIsDivergenceFreeAndBounded) {
 }
 
 // Every cell must see the very values it would hash itself: where all three
-// octaves come from the kept lattice windows (sizes 0.5 and 2), where they
-// outgrow the windows and come from a work-group's tables (0.2) or are hashed
-// in place (0.05), far into the drift, for work-group shapes other than 8 x 8,
+// octaves come from the kept lattice windows (sizes 2, 0.5 and 0.49, about
+// the largest scale they hold), where they outgrow the windows and come from
+// a work-group's tables (0.48, 0.2) or are hashed in place (0.05), far into
+// the drift, for work-group shapes other than 8 x 8,
 // and whether the lattice starts empty, was kept by a dispatch of another
 // size, or was kept over earlier steps that drifted forward, jumped back or
 // had another size.
 TEST_F(TurbulenceTest, KeptAndSharedLatticeHashesGiveTheDirectHashValues) {
     const Turbulence cases[] = {
-        {0.3f, 0.5f, 1.0f, 7.3f}, {0.3f, 0.5f, 1.0f, 7.6f},   {0.3f, 0.5f, 1.0f, 3.0f},
-        {1.0f, 2.0f, 3.0f, 4000.0f}, {0.3f, 0.2f, 2.0f, 55.5f}, {0.3f, 0.05f, 0.3f, 2.0f},
-        {0.3f, 0.5f, 1.0f, 7.6f},
+        {0.3f, 0.5f, 1.0f, 7.3f},    {0.3f, 0.5f, 1.0f, 7.6f},   {0.3f, 0.5f, 1.0f, 3.0f},
+        {1.0f, 2.0f, 3.0f, 4000.0f}, {0.3f, 0.49f, 1.0f, 9.0f}, {0.3f, 0.48f, 1.0f, 9.0f},
+        {0.3f, 0.2f, 2.0f, 55.5f},   {0.3f, 0.05f, 0.3f, 2.0f},  {0.3f, 0.5f, 1.0f, 7.6f},
     };
     struct Groups {
         std::size_t x, y;
@@ -207,44 +208,55 @@ TEST_F(TurbulenceTest, KeptAndSharedLatticeHashesGiveTheDirectHashValues) {
 
 // The layout the context's buffers are sized for, worked out here from the
 // windows' sides (160, 320 and 640 slots, row by row, one after the other):
-// each octave's record follows the windows and says where its window stands,
-// and nothing is written past the buffer.
+// every slot within each window's span is filled, each octave's record
+// follows the windows and says where its window stands, the noise at the
+// 386 x 386 points the cells read follows the records, and nothing is written
+// past the buffer. Size 0.49 is about the largest scale the windows hold.
 TEST_F(TurbulenceTest, LatticeWindowsAndRecordsFillTheBuffer) {
     constexpr std::size_t GUARD = 4096;
     constexpr float UNTOUCHED = -1.0f;
-    const cl_mem held = buffer<float>(TURB_LATTICE_FLOATS + GUARD, 0.0f);
-    const cl_mem filled = buffer<float>(TURB_LATTICE_FLOATS + GUARD, UNTOUCHED);
-    const Turbulence t{0.3f, 0.5f, 1.0f, 7.3f};
-    run(kernel("zarnet_turbulence_lattice"), N, N, TurbulenceLatticeArgs{filled, held, t.size, t.speed, t.time});
-    const std::vector<float> out = read<float>(filled, TURB_LATTICE_FLOATS + GUARD);
+    for (const float size : {0.5f, 0.49f}) {
+        SCOPED_TRACE(size);
+        const cl_mem held = buffer<float>(TURB_LATTICE_FLOATS + GUARD, 0.0f);
+        const cl_mem filled = buffer<float>(TURB_LATTICE_FLOATS + GUARD, UNTOUCHED);
+        const Turbulence t{0.3f, size, 1.0f, 7.3f};
+        run(kernel("zarnet_turbulence_lattice"), N, N, TurbulenceLatticeArgs{filled, held, t.size, t.speed, t.time});
+        const std::vector<float> out = read<float>(filled, TURB_LATTICE_FLOATS + GUARD);
 
-    // The noise point of cell (a, b) at octave scale m is m * (a * 0.4 + drift).
-    const double tt = 7.3 * (0.3 + 4.0 * 1.0 * 1.0);
-    std::size_t first = 0;
-    for (int octave = 0; octave < 3; ++octave) {
-        const int side = 160 << octave;
-        const double m = double(1 << octave);
-        int record[8];
-        std::memcpy(record, &out[TURB_LATTICE_SLOTS + 8 * std::size_t(octave)], sizeof record);
-        EXPECT_EQ(record[0], 1) << "octave " << octave << " kept";
-        EXPECT_EQ(record[1], int(std::floor(m * (-0.4 + tt * 1.7)))) << octave;
-        EXPECT_EQ(record[2], int(std::floor(m * (-0.4 + tt * 1.3)))) << octave;
-        const int spanX = record[3], spanY = record[4];
-        EXPECT_NEAR(spanX, m * 385 * 0.4 + 1, 1.0) << octave;
-        EXPECT_NEAR(spanY, m * 385 * 0.4 + 1, 1.0) << octave;
-        // Hashes lie in [0, 1); slots past the span keep what they held.
-        for (int r = 0; r < side; ++r)
-            for (int c = 0; c < side; ++c) {
-                const float v = out[first + std::size_t(r) * side + c];
-                if (r <= spanY && c <= spanX)
-                    ASSERT_TRUE(v >= 0.0f && v < 1.0f) << octave << ": " << c << "," << r;
-                else
-                    ASSERT_EQ(v, UNTOUCHED) << octave << ": " << c << "," << r;
-            }
-        first += std::size_t(side) * side;
+        // The noise point of cell (a, b) at octave scale m is m * (a * 0.2 / size + drift).
+        const double bf = 0.2 / size;
+        const double tt = 7.3 * (0.3 + 4.0 * 1.0 * 1.0);
+        std::size_t first = 0;
+        for (int octave = 0; octave < 3; ++octave) {
+            const int side = 160 << octave;
+            const double m = double(1 << octave);
+            int record[8];
+            std::memcpy(record, &out[TURB_LATTICE_SLOTS + 8 * std::size_t(octave)], sizeof record);
+            EXPECT_EQ(record[0], 1) << "octave " << octave << " kept";
+            EXPECT_EQ(record[1], int(std::floor(m * (-bf + tt * 1.7)))) << octave;
+            EXPECT_EQ(record[2], int(std::floor(m * (-bf + tt * 1.3)))) << octave;
+            const int spanX = record[3], spanY = record[4];
+            EXPECT_NEAR(spanX, m * 385 * bf + 1, 1.0) << octave;
+            EXPECT_NEAR(spanY, m * 385 * bf + 1, 1.0) << octave;
+            // Hashes lie in [0, 1); slots past the span keep what they held.
+            for (int r = 0; r < side; ++r)
+                for (int c = 0; c < side; ++c) {
+                    const float v = out[first + std::size_t(r) * side + c];
+                    if (r <= spanY && c <= spanX)
+                        ASSERT_TRUE(v >= 0.0f && v < 1.0f) << octave << ": " << c << "," << r;
+                    else
+                        ASSERT_EQ(v, UNTOUCHED) << octave << ": " << c << "," << r;
+                }
+            first += std::size_t(side) * side;
+        }
+        EXPECT_EQ(first, TURB_LATTICE_SLOTS);
+        // The noise is a weighted sum of hashes, 0.875 times one at most.
+        const std::size_t noise = TURB_LATTICE_SLOTS + 3 * 8;
+        for (std::size_t i = noise; i < noise + 386 * 386; ++i)
+            ASSERT_TRUE(out[i] >= 0.0f && out[i] < 0.875f) << "noise point " << i - noise;
+        EXPECT_EQ(noise + 386 * 386, TURB_LATTICE_FLOATS);
+        for (std::size_t i = TURB_LATTICE_FLOATS; i < out.size(); ++i) ASSERT_EQ(out[i], UNTOUCHED) << "past the buffer";
     }
-    EXPECT_EQ(first, TURB_LATTICE_SLOTS);
-    for (std::size_t i = TURB_LATTICE_FLOATS; i < out.size(); ++i) ASSERT_EQ(out[i], UNTOUCHED) << "past the buffer";
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ protected:
             bindTo(k, VorticityArgs{out, pattern(cells), pattern(cells * 4), 5.0f, 0.1f});
         } else if (name == "zarnet_turbulence") {
             out = pattern(room * 2);
-            bindTo(k, TurbulenceArgs{out, 1.0f, 0.5f, 0.5f, 1.0f, pattern(TURB_LATTICE_SLOTS)});
+            bindTo(k, TurbulenceArgs{out, 1.0f, 0.5f, 0.5f, 1.0f, pattern(TURB_LATTICE_FLOATS)});
         } else if (name == "bloom_extract_h_blur") {
             out = pattern(room * 4);
             bindTo(k, BloomExtractArgs{out, pattern(cells * 4), 0.2f});
