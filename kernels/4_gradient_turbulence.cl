@@ -141,12 +141,9 @@ INLINE void fv_fillRow(__global float* out, __global float* in, int octave, FvWi
     }
 }
 
-/* One octave of the noise at p from its kept window: the same values as fv_smoothNoise. */
-INLINE float fv_keptOctave(float2 p, __global const float* lattice, FvWindow w) {
-    float2 pf = floor(p);
-    int2 c = convert_int2(pf) - w.lo;
-    __global const float* q = lattice + w.first + c.y * w.side + c.x;
-    return fv_blendCorners(p, pf, q[0], q[1], q[w.side], q[w.side + 1]);
+/* The blend weight along one axis, as fv_blendCorners weighs each. */
+INLINE float fv_fade(float t) {
+    return t * t * (3.0f - 2.0f * t);
 }
 
 /* Fills lattice_out from lattice_in and works out the noise there. The first
@@ -176,18 +173,33 @@ __kernel void zarnet_turbulence_lattice(__global float* lattice_out, __global fl
     if (!keepsAll) return;
     __global float* noise = fv_noise(lattice_out);
     for (int b = gx - 1; b <= N_GRID; b += (int)get_global_size(0)) {
+        /* fv_smoothNoise's blend from the kept windows, taken apart by axis:
+           what depends on the row alone (its y does not depend on the cell's
+           x) is worked out once per row, the window rows under it filled first. */
+        __global const float* rows[FV_OCTAVES];
+        float blendY[FV_OCTAVES];
         for (int octave = 0; octave < FV_OCTAVES; ++octave) {
-            /* The rows the noise row's taps read: its y does not depend on the cell's x. */
-            float m = (float)(1 << octave);
-            int r = (int)floor(m * fv_point(0, b, f).y) - w[octave].lo.y;
+            float py = (float)(1 << octave) * fv_point(0, b, f).y;
+            float pfy = floor(py);
+            int r = (int)pfy - w[octave].lo.y;
             fv_fillRow(lattice_out, lattice_in, octave, w[octave], r);
             fv_fillRow(lattice_out, lattice_in, octave, w[octave], r + 1);
+            blendY[octave] = fv_fade(py - pfy);
+            rows[octave] = lattice_out + w[octave].first + r * w[octave].side;
         }
         __global float* row = noise + (b + 1) * FV_NOISE_SIDE + 1;
         for (int a = -1; a <= N_GRID; ++a) {
-            float2 p = fv_point(a, b, f);
-            row[a] = 0.5f * fv_keptOctave(p, lattice_out, w[0]) + 0.25f * fv_keptOctave(2.0f * p, lattice_out, w[1]) +
-                     0.125f * fv_keptOctave(4.0f * p, lattice_out, w[2]);
+            float px = fv_point(a, b, f).x;
+            float n[FV_OCTAVES];
+            for (int octave = 0; octave < FV_OCTAVES; ++octave) {
+                float mx = (float)(1 << octave) * px;
+                float pfx = floor(mx);
+                float fx = fv_fade(mx - pfx);
+                __global const float* q = rows[octave] + ((int)pfx - w[octave].lo.x);
+                int side = w[octave].side;
+                n[octave] = mix(mix(q[0], q[1], fx), mix(q[side], q[side + 1], fx), blendY[octave]);
+            }
+            row[a] = 0.5f * n[0] + 0.25f * n[1] + 0.125f * n[2];
         }
     }
 }
