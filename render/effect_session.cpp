@@ -14,8 +14,9 @@
 namespace zarnet {
 namespace {
 
-// Bytes the solver keeps on the device; with a CPU device that is host memory.
-constexpr double SOLVER_BYTES = 686.0 * (1 << 20);
+// The most the solver keeps on the device (at quality Extreme); with a CPU
+// device that is host memory.
+constexpr double SOLVER_BYTES = 691.0 * (1 << 20);
 
 // Host times: frame k is at k * TIME_STEP in a time scale of fps * TIME_STEP.
 constexpr A_u_long TIME_STEP = 100;
