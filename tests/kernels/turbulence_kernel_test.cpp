@@ -104,10 +104,9 @@ protected:
     }
 };
 
+// Bit for bit, so that a NaN equals the same NaN.
 bool sameField(const std::vector<cl_float2>& a, const std::vector<cl_float2>& b) {
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].s[0] != b[i].s[0] || a[i].s[1] != b[i].s[1]) return false;
-    return true;
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(cl_float2)) == 0;
 }
 
 TEST_F(TurbulenceTest, StrengthGateAndBound) {
@@ -176,6 +175,9 @@ TEST_F(TurbulenceTest, KeptAndSharedLatticeHashesGiveTheDirectHashValues) {
         {0.3f, 0.5f, 1.0f, 7.3f},    {0.3f, 0.5f, 1.0f, 7.6f},   {0.3f, 0.5f, 1.0f, 3.0f},
         {1.0f, 2.0f, 3.0f, 4000.0f}, {0.3f, 0.49f, 1.0f, 9.0f}, {0.3f, 0.48f, 1.0f, 9.0f},
         {0.3f, 0.2f, 2.0f, 55.5f},   {0.3f, 0.05f, 0.3f, 2.0f},  {0.3f, 0.5f, 1.0f, 7.6f},
+        // Values no control gives: the kept windows must refuse them, not index with them.
+        {0.3f, 0.5f, 1.0e30f, 7.0f}, {0.3f, 0.5f, 1.0f, -1.0e9f}, {0.3f, 0.5f, 1.0f, INFINITY},
+        {0.3f, NAN, 1.0f, 7.0f},     {0.3f, 0.5f, 1.0f, NAN},     {0.3f, 0.5f, 1.0f, 7.6f},
     };
     struct Groups {
         std::size_t x, y;
