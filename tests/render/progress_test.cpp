@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,14 @@ ProgressClock::time_point at(double seconds) {
     return ProgressClock::time_point(duration_cast<ProgressClock::duration>(std::chrono::duration<double>(seconds)));
 }
 
-std::string streamText(std::FILE* f) {
-    std::rewind(f);
+// A scratch stream for the lines, closed however the test ends.
+using Stream = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
+Stream scratchStream() { return Stream(std::tmpfile(), &std::fclose); }
+
+std::string streamText(const Stream& f) {
+    std::rewind(f.get());
     std::string text;
-    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    for (int c; (c = std::fgetc(f.get())) != EOF;) text += static_cast<char>(c);
     return text;
 }
 
@@ -66,9 +71,9 @@ TEST(Progress, EstimateIsWithinTwiceTheTruthFromTheSecondFrameOn) {
 }
 
 TEST(Progress, LinesSayTheFrameTheRestAndTheTotals) {
-    std::FILE* f = std::tmpfile();
+    const Stream f = scratchStream();
     ASSERT_NE(f, nullptr);
-    Progress p = startProgress(frameRange(0, 3), false, f, at(0));
+    Progress p = startProgress(frameRange(0, 3), false, f.get(), at(0));
     reportFrameDone(p, 0, at(10.0));  // set-up and frame 0
     reportFrameDone(p, 1, at(12.0));
     reportFrameDone(p, 2, at(14.0));
@@ -80,16 +85,15 @@ TEST(Progress, LinesSayTheFrameTheRestAndTheTotals) {
               "frame 2 done (3 of 4), elapsed 14.0 s, about 2.0 s left\n"
               "frame 3 done (4 of 4), elapsed 16.0 s\n"
               "rendered 4 frames in 16.0 s, 4.0 s per frame\n");
-    std::fclose(f);
 }
 
 // Inside a long frame: a plain line of steps only after 2 s without a line
 // and since the frame's first step, none once all steps are done (the
 // frame's own line follows). A frame of one step after a long set-up shows none.
 TEST(Progress, StepLinesComeNowAndThenInsideALongFrame) {
-    std::FILE* f = std::tmpfile();
+    const Stream f = scratchStream();
     ASSERT_NE(f, nullptr);
-    Progress p = startProgress({0, 400}, false, f, at(0));
+    Progress p = startProgress({0, 400}, false, f.get(), at(0));
     reportSteps(p, 0, 0, 1, at(9.9));
     reportSteps(p, 0, 1, 1, at(10.0));
     reportFrameDone(p, 0, at(10.0));
@@ -102,14 +106,13 @@ TEST(Progress, StepLinesComeNowAndThenInsideALongFrame) {
               "frame 400: step 150/400\n"
               "frame 400: step 210/400\n"
               "frame 400 done (2 of 2), elapsed 20.0 s\n");
-    std::fclose(f);
 }
 
 // A terminal redraws its one line, at most every tenth of a second.
 TEST(Progress, StepsRedrawTheTerminalLine) {
-    std::FILE* f = std::tmpfile();
+    const Stream f = scratchStream();
     ASSERT_NE(f, nullptr);
-    Progress p = startProgress({39}, false, f, at(0));
+    Progress p = startProgress({39}, false, f.get(), at(0));
     p.terminal = true;
     reportSteps(p, 39, 0, 40, at(1.0));
     reportSteps(p, 39, 1, 40, at(1.05));
@@ -121,17 +124,15 @@ TEST(Progress, StepsRedrawTheTerminalLine) {
               "\r\033[Kframe 39: step 12/40"
               "\r\033[Kframe 39 done (1 of 1), elapsed 2.0 s\n"
               "rendered 1 frame in 2.0 s, 2.0 s per frame\n");
-    std::fclose(f);
 }
 
 TEST(Progress, QuietSaysNothing) {
-    std::FILE* f = std::tmpfile();
+    const Stream f = scratchStream();
     ASSERT_NE(f, nullptr);
-    Progress p = startProgress(frameRange(0, 1), true, f, at(0));
+    Progress p = startProgress(frameRange(0, 1), true, f.get(), at(0));
     reportFrameDone(p, 0, at(1));
     reportSteps(p, 1, 5, 10, at(5));
     EXPECT_EQ(streamText(f), "");
-    std::fclose(f);
 }
 
 TEST(Progress, RestFollowsFixedPlusPerStepCost) {
