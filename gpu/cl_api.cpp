@@ -1,8 +1,8 @@
 #include "gpu/cl_api.h"
 
-#include <dlfcn.h>
-
 #include <string>
+
+#include "gpu/cl_library.h"
 
 namespace zarnet {
 
@@ -13,7 +13,7 @@ std::string loadedLibrary;  // empty until a library resolved fully
 
 template <class Fn>
 bool resolve(void* library, const char* name, Fn& out) {
-    void* symbol = dlsym(library, name);
+    void* symbol = findSymbol(library, name);
     if (!symbol) return false;
     out = reinterpret_cast<Fn>(symbol);
     return true;
@@ -53,11 +53,11 @@ bool loadClApi(const char* library) {
     if (!library) return false;
     if (!loadedLibrary.empty() && loadedLibrary == library) return true;
     // Kept loaded for the life of the process: the table points into it.
-    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    void* handle = openLibrary(library);
     if (!handle) return false;
     ClApi resolved;
     if (!resolveAll(handle, resolved)) {
-        dlclose(handle);  // nothing points into a library that did not resolve
+        closeLibrary(handle);  // nothing points into a library that did not resolve
         return false;
     }
     table = resolved;

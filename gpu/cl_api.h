@@ -4,10 +4,9 @@
 
 #include <CL/cl.h>
 
-namespace zarnet {
+#include "gpu/cl_library.h"
 
-// The ICD loader; it finds the installed platforms (vendors) itself.
-inline constexpr const char* OPENCL_LIBRARY = "libOpenCL.so.1";
+namespace zarnet {
 
 struct ClApi {
     decltype(&::clGetPlatformIDs) clGetPlatformIDs = nullptr;

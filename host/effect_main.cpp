@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "effect_export.h"
 #include "host/about.h"
 #include "host/global_setup.h"
 #include "host/module_state.h"
@@ -69,9 +70,8 @@ PF_Err dispatch(PF_Cmd cmd, PF_InData& in_data, PF_OutData& out_data, PF_ParamDe
 }  // namespace
 }  // namespace zarnet
 
-extern "C" __attribute__((visibility("default"))) PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data,
-                                                                    PF_OutData* out_data, PF_ParamDef* params[],
-                                                                    PF_LayerDef* output, void* extra) {
+extern "C" ZARNET_EXPORT PF_Err EffectMain(PF_Cmd cmd, PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[],
+                                          PF_LayerDef* output, void* extra) {
     if (!in_data || !out_data) return PF_Err_BAD_CALLBACK_PARAM;
     try {
         return zarnet::dispatch(cmd, *in_data, *out_data, params, output, extra);

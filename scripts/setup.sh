@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs everything the build, the tests and the render program need on
-# Debian 12. Safe to run again: apt skips what is already there.
+# Debian 12, the cross compiler and Wine for the Windows module included. Safe to run again: apt skips what is already there.
 set -eu
 
 PACKAGES="
@@ -9,6 +9,7 @@ PACKAGES="
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libopenexr-dev nlohmann-json3-dev libcli11-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils
 "
 
 # shellcheck disable=SC2086
