@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs everything the build, the tests and the render program need on
-# Debian 12, the cross compiler and Wine for the Windows module included. Safe to run again: apt skips what is already there.
+# Debian 12, the cross compiler and Wine for the Windows module included.
+# Safe to run again: apt skips what is already there.
 set -eu
 
 PACKAGES="
