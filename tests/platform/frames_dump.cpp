@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -111,6 +112,7 @@ void expectClean(const Host& host, const std::string& what) {
 }
 
 void run(const std::string& modulePath, const std::string& folder, bool expectTransparent) {
+    if (!expectTransparent) std::filesystem::create_directories(folder);
     for (const Scene& scene : scenes()) {
         HostOptions options;
         options.app = scene.app;
