@@ -7,11 +7,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "standin/host.h"
+#include "standin/module_loader.h"
 
 namespace zarnet::standin::detail {
 struct HostState;
@@ -103,7 +105,7 @@ struct InstanceState {
 
 struct HostState {
     HostOptions options;
-    void* module = nullptr;
+    std::optional<LoadedModule> module;  // unloaded by the Host after its global set-down
     PF_EffectMainFunc entry = nullptr;
     _PF_ProgressInfo moduleRef;
 
