@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -326,11 +327,18 @@ HostApp Host::app() const { return state_->options.app; }
 
 HostFaults& Host::faults() { return state_->faults; }
 
-void Host::abortAfter(std::optional<long> calls) {
-    state_->abortLimit = calls ? state_->abortCalls.load() + std::max(*calls, 0L) : -1;
+void Host::abortAfter(std::optional<std::int64_t> calls) {
+    if (!calls) {
+        state_->abortLimit = -1;
+        return;
+    }
+    const std::int64_t made = state_->abortCalls.load();
+    const std::int64_t more = std::max<std::int64_t>(*calls, 0);
+    state_->abortLimit = more > std::numeric_limits<std::int64_t>::max() - made ? std::numeric_limits<std::int64_t>::max()
+                                                                                : made + more;
 }
 
-long Host::abortCalls() const { return state_->abortCalls.load(); }
+std::int64_t Host::abortCalls() const { return state_->abortCalls.load(); }
 
 const std::vector<std::string>& Host::violations() const { return state_->violations; }
 

@@ -254,8 +254,9 @@ public:
     // answer PF_Err_NONE, every later one PF_Interrupt_CANCEL. nullopt: no
     // cancel (except through HostOptions::abortFlag). The progress callback
     // answers PF_Interrupt_CANCEL while HostOptions::abortFlag reads true.
-    void abortAfter(std::optional<long> calls);
-    long abortCalls() const;  // abort calls the effect made so far
+    // (64-bit counts: a long render asks more often than a 32-bit long holds.)
+    void abortAfter(std::optional<std::int64_t> calls);
+    std::int64_t abortCalls() const;  // abort calls the effect made so far
 
     // Strict-host findings, in the order seen.
     const std::vector<std::string>& violations() const;

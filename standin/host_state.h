@@ -134,8 +134,8 @@ struct HostState {
     std::recursive_mutex mutex;
 
     // The user's cancel, answered through the abort callback.
-    std::atomic<long> abortCalls{0};
-    std::atomic<long> abortLimit{-1};  // calls answered PF_Err_NONE before cancelling; -1: none
+    std::atomic<std::int64_t> abortCalls{0};
+    std::atomic<std::int64_t> abortLimit{-1};  // calls answered PF_Err_NONE before cancelling; -1: none
 
     void violation(std::string text) {
         const std::lock_guard<std::recursive_mutex> lock(mutex);
