@@ -11,7 +11,7 @@
 #include <span>
 
 #include "fuzz/fuzz_support.h"
-#include "standin/module_file.h"
+#include "standin/platform/posix/module_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::byte> image(reinterpret_cast<const std::byte*>(data), size);

@@ -97,8 +97,8 @@ void HostState::disposeHandle(PF_Handle handle) {
 }
 
 PF_Err HostState::abortAnswer() {
-    const long call = ++abortCalls;
-    const long limit = abortLimit.load();
+    const std::int64_t call = ++abortCalls;
+    const std::int64_t limit = abortLimit.load();
     const bool userCancelled = options.abortFlag != nullptr && options.abortFlag->load();
     return userCancelled || (limit >= 0 && call > limit) ? PF_Interrupt_CANCEL : PF_Err_NONE;
 }

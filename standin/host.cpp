@@ -3,20 +3,20 @@
 
 #include "standin/host.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "standin/host_state.h"
-#include "standin/module_file.h"
+#include "standin/module_loader.h"
+#include "standin/pipl_reader.h"
 
 namespace zarnet::standin {
 
@@ -206,26 +206,25 @@ Host::Host(const std::string& modulePath, HostOptions options) : state_(std::mak
     }
     state_->options = std::move(options);
     state_->moduleRef = _PF_ProgressInfo{state_.get(), nullptr};
-    // A module path names a file: absolute, so dlopen never searches the
-    // library path for a bare file name.
+    // A module path names a file: absolute, so the loader never searches its
+    // library path for a bare file name. (UTF-8 on every platform.)
+    const std::filesystem::path given(std::u8string(modulePath.begin(), modulePath.end()));
     std::error_code ec;
-    std::string path = std::filesystem::absolute(modulePath, ec).string();
-    if (ec) path = modulePath;
-    // The loader faults (SIGBUS) on a file shorter than its segments: refuse it first.
-    if (const std::string problem = moduleFileProblem(path); !problem.empty())
-        throw ModuleError("cannot load effect module " + path + ": " + problem);
-    state_->module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (state_->module == nullptr) {
-        const char* why = dlerror();
-        throw ModuleError("cannot load effect module " + path + ": " + (why != nullptr ? why : "unknown error"));
-    }
-    dlerror();
-    void* entry = dlsym(state_->module, "EffectMain");
-    if (entry == nullptr) {
-        dlclose(state_->module);
-        throw ModuleError("effect module " + path + " does not export EffectMain");
-    }
-    state_->entry = reinterpret_cast<PF_EffectMainFunc>(entry);
+    const std::filesystem::path absolute = std::filesystem::absolute(given, ec);
+    const std::u8string absoluteText = ec ? given.u8string() : absolute.u8string();
+    const std::string path(absoluteText.begin(), absoluteText.end());
+
+    LoadedModule& module = state_->module.emplace(path);
+    // As the real host does: the property list says which function to enter through.
+    const PropertyListBytes list = module.propertyList();
+    const PiplEntryPoint entry = piplEntryPoint(list.bytes);
+    if (!entry.problem.empty())
+        throw ModuleError("cannot load effect module " + path + ": the property list " + list.where + " " + entry.problem);
+    const ModuleFunction function = module.function(entry.name);
+    if (function == nullptr)
+        throw ModuleError("effect module " + path + " does not export " + entry.name +
+                          ", the entry point its property list names");
+    state_->entry = reinterpret_cast<PF_EffectMainFunc>(function);
 }
 
 Host::~Host() {
@@ -233,7 +232,7 @@ Host::~Host() {
     for (auto& weak : state_->instances) {
         if (auto instance = weak.lock()) instance->host = nullptr;
     }
-    dlclose(state_->module);
+    state_->module.reset();
 }
 
 CommandResult Host::globalSetup() {
@@ -328,11 +327,18 @@ HostApp Host::app() const { return state_->options.app; }
 
 HostFaults& Host::faults() { return state_->faults; }
 
-void Host::abortAfter(std::optional<long> calls) {
-    state_->abortLimit = calls ? state_->abortCalls.load() + std::max(*calls, 0L) : -1;
+void Host::abortAfter(std::optional<std::int64_t> calls) {
+    if (!calls) {
+        state_->abortLimit = -1;
+        return;
+    }
+    const std::int64_t made = state_->abortCalls.load();
+    const std::int64_t more = std::max<std::int64_t>(*calls, 0);
+    state_->abortLimit = more > std::numeric_limits<std::int64_t>::max() - made ? std::numeric_limits<std::int64_t>::max()
+                                                                                : made + more;
 }
 
-long Host::abortCalls() const { return state_->abortCalls.load(); }
+std::int64_t Host::abortCalls() const { return state_->abortCalls.load(); }
 
 const std::vector<std::string>& Host::violations() const { return state_->violations; }
 

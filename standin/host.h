@@ -30,6 +30,7 @@
 #include "AE_EffectCB.h"
 #include "AE_GeneralPlug.h"
 #include "standin/layer.h"
+#include "standin/module_error.h"
 #include "standin/param_value.h"
 #include "standin/world.h"
 
@@ -39,12 +40,6 @@ namespace detail {
 struct HostState;
 struct InstanceState;
 }  // namespace detail
-
-// The module could not be loaded or has no EffectMain.
-class ModuleError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 enum class HostApp { AfterEffects, PremierePro };
 
@@ -221,7 +216,8 @@ private:
 class Host {
 public:
     // Loads the module (a relative path, even a bare file name, is taken from
-    // the working folder) and finds EffectMain; throws ModuleError otherwise.
+    // the working folder; UTF-8), reads its property list and finds the entry
+    // point the list names for 64-bit Windows; throws ModuleError otherwise.
     explicit Host(const std::string& modulePath, HostOptions options = {});
     ~Host();  // globalSetdown() when set up and not yet set down, then unloads
     Host(const Host&) = delete;
@@ -258,8 +254,9 @@ public:
     // answer PF_Err_NONE, every later one PF_Interrupt_CANCEL. nullopt: no
     // cancel (except through HostOptions::abortFlag). The progress callback
     // answers PF_Interrupt_CANCEL while HostOptions::abortFlag reads true.
-    void abortAfter(std::optional<long> calls);
-    long abortCalls() const;  // abort calls the effect made so far
+    // (64-bit counts: a long render asks more often than a 32-bit long holds.)
+    void abortAfter(std::optional<std::int64_t> calls);
+    std::int64_t abortCalls() const;  // abort calls the effect made so far
 
     // Strict-host findings, in the order seen.
     const std::vector<std::string>& violations() const;

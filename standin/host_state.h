@@ -7,11 +7,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "standin/host.h"
+#include "standin/module_loader.h"
 
 namespace zarnet::standin::detail {
 struct HostState;
@@ -103,7 +105,7 @@ struct InstanceState {
 
 struct HostState {
     HostOptions options;
-    void* module = nullptr;
+    std::optional<LoadedModule> module;  // unloaded by the Host after its global set-down
     PF_EffectMainFunc entry = nullptr;
     _PF_ProgressInfo moduleRef;
 
@@ -132,8 +134,8 @@ struct HostState {
     std::recursive_mutex mutex;
 
     // The user's cancel, answered through the abort callback.
-    std::atomic<long> abortCalls{0};
-    std::atomic<long> abortLimit{-1};  // calls answered PF_Err_NONE before cancelling; -1: none
+    std::atomic<std::int64_t> abortCalls{0};
+    std::atomic<std::int64_t> abortLimit{-1};  // calls answered PF_Err_NONE before cancelling; -1: none
 
     void violation(std::string text) {
         const std::lock_guard<std::recursive_mutex> lock(mutex);

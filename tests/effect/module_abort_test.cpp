@@ -5,6 +5,7 @@
 // stops the frame the same way.
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -52,7 +53,7 @@ TEST_P(HostAbort, TheFrameStopsWithinAStepWritesNothingAndTheNextRunGoesOnFromTh
     fx.setInputLayer(Layer::solid(64, 36));
     fx.setValue(ID_QUALITY, ParamValue::number(1));
 
-    long calls = host->abortCalls();
+    std::int64_t calls = host->abortCalls();
     const FrameResult fresh = fx.renderFrame({.frame = FRAME});
     ASSERT_EQ(fresh.renderErr, PF_Err_NONE);
     EXPECT_FALSE(allZero(fresh.output));

@@ -301,3 +301,15 @@ extern "C" __attribute__((visibility("default"))) PF_Err EffectMain(PF_Cmd cmd, 
         default: return PF_Err_NONE;
     }
 }
+
+// A second entry point, for a property list that names it instead of
+// EffectMain: it tells itself apart in its about text.
+extern "C" __attribute__((visibility("default"))) PF_Err OtherMain(PF_Cmd cmd, PF_InData* in, PF_OutData* out,
+                                                                  PF_ParamDef* params[], PF_LayerDef* output,
+                                                                  void* extra) {
+    if (cmd == PF_Cmd_ABOUT) {
+        std::strcpy(out->return_msg, "Fake effect, other entry");
+        return PF_Err_NONE;
+    }
+    return EffectMain(cmd, in, out, params, output, extra);
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <tuple>
@@ -269,7 +270,7 @@ bool allZero(const World& world) {
 TEST_F(FakeHostTest, AbortCancelsAfterTheGivenCallsUntilLifted) {
     EffectInstance fx = host.createInstance();
     fx.setInputLayer(Layer::solid(4, 2, Argb{1, 1, 1, 1}));
-    const long before = host.abortCalls();
+    const std::int64_t before = host.abortCalls();
     host.abortAfter(2);
     std::vector<FrameResult> frames;
     for (int k = 0; k < 4; ++k) frames.push_back(fx.renderFrame({.frame = double(k)}));
@@ -324,7 +325,7 @@ TEST(ProgressTest, TheListenerHearsEachFrameAndTheFlagCancelsThroughTheProgressA
 
     heard.clear();
     cancelOnFirst = true;
-    const long abortCalls = host.abortCalls();
+    const std::int64_t abortCalls = host.abortCalls();
     const FrameResult cancelled = fx.renderFrame({.frame = 7});
     EXPECT_EQ(cancelled.renderErr, PF_Interrupt_CANCEL);
     EXPECT_TRUE(allZero(cancelled.output));

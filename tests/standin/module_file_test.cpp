@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "standin/host.h"
-#include "standin/module_file.h"
+#include "standin/platform/posix/module_file.h"
+#include "tests/standin/temp_folder.h"
 
 namespace zarnet::standin {
 namespace {
@@ -67,7 +68,8 @@ TEST_P(DamagedModuleTest, IsRefusedWithItsProblemBeforeLoading) {
     GetParam().apply(bytes);
     EXPECT_THAT(moduleImageProblem(bytes), HasSubstr(GetParam().problem));
 
-    const auto path = std::filesystem::path(::testing::TempDir()) / (std::string("damaged_") + GetParam().name + ".so");
+    const test::TempFolder folder;
+    const auto path = folder / (std::string("damaged_") + GetParam().name + ".so");
     writeAll(path, bytes);
     try {
         Host host(path.string());
@@ -76,7 +78,6 @@ TEST_P(DamagedModuleTest, IsRefusedWithItsProblemBeforeLoading) {
         EXPECT_THAT(e.what(), HasSubstr(path.string()));
         EXPECT_THAT(e.what(), HasSubstr(GetParam().problem));
     }
-    std::filesystem::remove(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedModuleTest, ::testing::ValuesIn(DAMAGES),
@@ -103,15 +104,13 @@ TEST(ModuleFileTest, EveryCutInsideTheLoadedBytesIsCaught) {
 }
 
 TEST(ModuleFileTest, OnlyRegularFilesAreRead) {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "module_file_fifo";
-    std::filesystem::create_directories(dir);
+    const test::TempFolder folder;
+    const auto& dir = folder.path();
     const auto fifo = dir / "effect.so";
-    std::filesystem::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(moduleFileProblem(fifo.string()), "not a regular file");  // and does not block
     EXPECT_EQ(moduleFileProblem(dir.string()), "not a regular file");
     EXPECT_THAT(moduleFileProblem((dir / "missing.so").string()), HasSubstr("No such file"));
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

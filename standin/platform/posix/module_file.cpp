@@ -1,4 +1,4 @@
-#include "standin/module_file.h"
+#include "standin/platform/posix/module_file.h"
 
 #include <elf.h>
 #include <fcntl.h>
