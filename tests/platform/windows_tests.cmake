@@ -6,7 +6,7 @@ add_test(NAME windows.ModuleExportsEffectMainAndImportsOnlySystemDlls
   COMMAND ${CMAKE_COMMAND} -DMODULE=${module} -DOBJDUMP=${CMAKE_OBJDUMP}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_pe_module.cmake)
 add_test(NAME windows.ModuleCarriesThePropertyListAndVersion
-  COMMAND ${CMAKE_COMMAND} -DMODULE=${module} -DPIPL=$<TARGET_FILE_DIR:zarnet_effect>/Zarnet.pipl -DVERSION=${PROJECT_VERSION}
+  COMMAND ${CMAKE_COMMAND} -DMODULE=${module} -DPIPL=${ZARNET_PIPL} -DVERSION=${PROJECT_VERSION}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_pe_resources.cmake)
 add_test(NAME windows.LayoutTablePrints COMMAND layout_table)
 # The module renders every scene without error under Wine, on the device.
@@ -19,3 +19,28 @@ add_test(NAME windows.NoDeviceRendersTransparent
   COMMAND ${CMAKE_COMMAND} -DRUN=${CMAKE_CROSSCOMPILING_EMULATOR} -DPROGRAM=$<TARGET_FILE:frames_dump>
           -DMODULE=${module} -DNO_DEVICE=ON -P ${CMAKE_CURRENT_SOURCE_DIR}/run_frames.cmake)
 set_tests_properties(windows.FramesRenderUnderWine windows.NoDeviceRendersTransparent PROPERTIES TIMEOUT 900)
+
+# Small modules with a broken, missing or sound property list, and the
+# stand-in's answer to each.
+set(real_pipl_rc ${CMAKE_CURRENT_BINARY_DIR}/real_pipl.rc)
+file(WRITE ${real_pipl_rc} "LANGUAGE 9, 1\n16000 PiPL \"${ZARNET_PIPL}\"\n")
+set_source_files_properties(${real_pipl_rc} PROPERTIES OBJECT_DEPENDS ${ZARNET_PIPL})
+function(tiny_module name source)
+  add_library(${name} MODULE ${source} ${ARGN})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/host/platform/${ZARNET_PLATFORM})
+  target_link_libraries(${name} PRIVATE zarnet_sdk)
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".dll"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/modules)
+  add_dependencies(${name} zarnet_pipl_file)
+  add_dependencies(module_refusals ${name})
+endfunction()
+add_executable(module_refusals module_refusals.cpp)
+target_link_libraries(module_refusals PRIVATE zarnet_standin)
+add_dependencies(module_refusals zarnet_pipl_file)
+tiny_module(refuse_no_pipl tiny_module.cpp)
+tiny_module(refuse_wrong_kind tiny_module.cpp wrong_kind.rc)
+tiny_module(refuse_no_windows_entry tiny_module.cpp no_windows_entry.rc)
+tiny_module(refuse_missing_entry no_entry_module.cpp ${real_pipl_rc})
+tiny_module(accept_tiny tiny_module.cpp ${real_pipl_rc})
+add_test(NAME windows.StandinRefusesBrokenPropertyLists
+  COMMAND module_refusals ${CMAKE_CURRENT_BINARY_DIR}/modules)
