@@ -31,11 +31,13 @@ std::string setupFailureMessage(const FrameNotice& notice, std::size_t maxBytes)
     if (!notice.buildLog.empty()) text += "; the compiler said:";
     text = text.substr(0, maxBytes);
     std::string_view log = notice.buildLog;
-    while (!log.empty() && text.size() + 1 < maxBytes) {
+    for (bool first = true; !log.empty() && text.size() + 1 < maxBytes; first = false) {
         const std::size_t end = std::min(log.find('\n'), log.size());
         std::string_view line = log.substr(0, end);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         log.remove_prefix(std::min(end + 1, log.size()));
+        // Whole lines only, but the first is cut rather than left out.
+        if (!first && text.size() + 1 + line.size() > maxBytes) break;
         text += '\r';
         text += line.substr(0, maxBytes - text.size());
     }

@@ -15,9 +15,9 @@
 namespace zarnet {
 
 // The text for a failed set-up, at most maxBytes: the failure on the first
-// line, then whole lines of the compiler's messages while they fit (a line
-// too long for what is left is cut). Lines end in '\r', as the host's
-// messages do.
+// line, then whole lines of the compiler's messages while they fit (the
+// first of them is cut when it alone is too long). Lines end in '\r', as
+// the host's messages do.
 std::string setupFailureMessage(const FrameNotice& notice, std::size_t maxBytes);
 
 // Puts the frame's message, if it has one, into out_data.return_msg; an
