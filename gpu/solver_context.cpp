@@ -1,6 +1,7 @@
 #include "gpu/solver_context.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -169,8 +170,10 @@ ClProgramSource productProgram() {
 
 std::string setupFailureText(const SolverContext& ctx) {
     if (ctx.setupFault != SetupFault::failed) return {};
-    return ctx.setupStep + " failed with " + clStatusName(ctx.setupStatus) + " (" + std::to_string(ctx.setupStatus) +
-           ")";
+    // snprintf, not std::to_string: its digit table would be exported from the module.
+    char code[24];
+    std::snprintf(code, sizeof code, " (%d)", int(ctx.setupStatus));
+    return ctx.setupStep + " failed with " + clStatusName(ctx.setupStatus) + code;
 }
 
 std::size_t solverBufferBytes(const SolverContext& ctx) {

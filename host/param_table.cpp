@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -211,7 +212,10 @@ std::string qualityName(int32_t quality) {
         if (q == quality) return std::string(names.substr(start, end - start));
         start = end + 1;
     }
-    return std::to_string(quality);
+    // snprintf, not std::to_string: its digit table would be exported from the module.
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", int(quality));
+    return number;
 }
 
 PF_ParamDef declaredParam(int32_t position) { return paramDef(TABLE.at(std::size_t(position - 1))); }
