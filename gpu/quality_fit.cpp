@@ -32,11 +32,14 @@ cl_int fitQuality(SolverContext& ctx, SimSettings& settings) {
             settings.quality = quality;
             return CL_SUCCESS;
         }
+        // Only a pair that could not be made or first used says the device
+        // has no room: with the old pair still there the wait for queued work
+        // failed, which a later frame may not meet again.
+        const bool noRoom = isMemoryShortage(held) && (refused || ctx.fineEdge == 0);
         // Standard is asked again each frame: without it there is no frame at all.
-        if (isMemoryShortage(held) && !refused && quality > STANDARD && quality <= EXTREME)
-            ctx.refusedFineEdge = edge;
+        if (noRoom && !refused && quality > STANDARD && quality <= EXTREME) ctx.refusedFineEdge = edge;
         // Values outside 1..4 already use Standard's edge.
-        if (!isMemoryShortage(held) || quality <= STANDARD || quality > EXTREME) return held;
+        if (!noRoom || quality <= STANDARD || quality > EXTREME) return held;
         --quality;
     }
 }

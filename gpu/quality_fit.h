@@ -14,11 +14,13 @@ namespace zarnet {
 bool isMemoryShortage(cl_int status);
 
 // Makes the context hold the fine pair of settings.quality; when memory runs
-// short, tries each lower quality down to Standard and sets settings.quality
-// to the first that fits. A quality whose grid the device refused once is
-// not tried again while the context lives. CL_SUCCESS, or the last failing
-// status (the quality then unchanged) when not even Standard fits or a call
-// failed for another reason.
+// short making or first using the pair (the device cannot hold it), tries
+// each lower quality down to Standard and sets settings.quality to the first
+// that fits. A quality whose grid the device refused once is not tried again
+// while the context lives. CL_SUCCESS, or the last failing status (the
+// quality then unchanged) when not even Standard fits or a call failed for
+// another reason, among them the wait for work queued before the pair is
+// replaced: that fails the frame alone, and the next tries the quality again.
 cl_int fitQuality(SolverContext& ctx, SimSettings& settings);
 
 }  // namespace zarnet

@@ -1,6 +1,7 @@
 #include "gpu/solver_context.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -79,57 +80,73 @@ std::string buildLog(cl_program program, cl_device_id device) {
     return log;
 }
 
+// The first set-up call that failed: what it was making and its status.
+struct SetupStep {
+    std::string step;
+    cl_int status = CL_SUCCESS;
+
+    bool failed() const { return status != CL_SUCCESS; }
+    // Keeps the first failure; true when status is CL_SUCCESS.
+    bool check(const std::string& call, cl_int result) {
+        if (result != CL_SUCCESS && !failed()) {
+            step = call;
+            status = result;
+        }
+        return result == CL_SUCCESS;
+    }
+    // A creation: a null handle with CL_SUCCESS fails with nullStatus.
+    bool made(const std::string& call, cl_int result, const void* handle, cl_int nullStatus) {
+        return check(call, result != CL_SUCCESS || handle ? result : nullStatus);
+    }
+};
+
 // Context, queue and built program; a failed build leaves its log in the record.
-bool buildProgram(SolverContext& built, const ClProgramSource& source) {
+void buildProgram(SolverContext& built, const ClProgramSource& source, SetupStep& failure) {
     const ClApi& cl = clApi();
     cl_int err = CL_SUCCESS;
     built.context = cl.clCreateContext(nullptr, 1, &built.device, nullptr, nullptr, &err);
-    if (err != CL_SUCCESS || !built.context) return false;
+    if (!failure.made("clCreateContext", err, built.context, CL_INVALID_OPERATION)) return;
     built.queue = cl.clCreateCommandQueue(built.context, built.device, 0, &err);
-    if (err != CL_SUCCESS || !built.queue) return false;
+    if (!failure.made("clCreateCommandQueue", err, built.queue, CL_INVALID_OPERATION)) return;
     built.program = cl.clCreateProgramWithSource(built.context, static_cast<cl_uint>(source.count),
                                                  const_cast<const char**>(source.sections),
                                                  source.lengths, &err);
-    if (err != CL_SUCCESS || !built.program) return false;
+    if (!failure.made("clCreateProgramWithSource", err, built.program, CL_INVALID_OPERATION)) return;
     const std::array<char, 128> options = programBuildOptions();
-    if (cl.clBuildProgram(built.program, 1, &built.device, options.data(), nullptr, nullptr) == CL_SUCCESS)
-        return true;
+    if (failure.check("clBuildProgram",
+                      cl.clBuildProgram(built.program, 1, &built.device, options.data(), nullptr, nullptr)))
+        return;
     built.buildLog = buildLog(built.program, built.device);
-    return false;
 }
 
 // Every creation is attempted so that one failure is handled in one place.
-bool createKernels(SolverContext& built) {
-    bool ok = true;
+void createKernels(SolverContext& built, SetupStep& failure) {
     for (const KernelField& k : SOLVER_KERNELS) {
         cl_int err = CL_SUCCESS;
         built.*k.field = clApi().clCreateKernel(built.program, k.name, &err);
-        ok = ok && err == CL_SUCCESS && built.*k.field;
+        failure.made(std::string("clCreateKernel ") + k.name, err, built.*k.field, CL_INVALID_KERNEL);
     }
-    return ok;
 }
 
-bool createBuffers(SolverContext& built) {
-    bool ok = true;
+void createBuffers(SolverContext& built, SetupStep& failure) {
     for (const BufferField& b : SOLVER_BUFFERS) {
         cl_int err = CL_SUCCESS;
         built.*b.field = clApi().clCreateBuffer(built.context, CL_MEM_READ_WRITE, b.bytes, nullptr, &err);
-        ok = ok && err == CL_SUCCESS && built.*b.field;
+        failure.made(std::string("clCreateBuffer ") + b.name, err, built.*b.field, CL_MEM_OBJECT_ALLOCATION_FAILURE);
     }
-    return ok;
 }
 
 static_assert(TURB_LATTICE_FLOATS * sizeof(cl_float) <= GRID_FLOAT4_BYTES, "one zero block serves every buffer");
 
-bool zeroAtInitialize(const SolverContext& built) {
+void zeroAtInitialize(const SolverContext& built, SetupStep& failure) {
     // The largest grid buffer's size: one block serves all of them.
     ZeroBlock zeros = zeroBlock(GRID_FLOAT4_BYTES);
-    if (!zeros) return false;
-    ClStatus status;
+    if (!failure.made("allocating the host's zeros", CL_SUCCESS, zeros.get(), CL_OUT_OF_HOST_MEMORY)) return;
     for (const BufferField& b : SOLVER_BUFFERS) {
-        if (b.zeroedAtInitialize) status.check(writeZeros(built.queue, built.*b.field, b.bytes, zeros.get()));
+        if (b.zeroedAtInitialize)
+            failure.check(std::string("clEnqueueWriteBuffer ") + b.name,
+                          writeZeros(built.queue, built.*b.field, b.bytes, zeros.get()));
     }
-    return status.ok();
 }
 
 cl_int upload(const SolverContext& ctx, cl_mem buffer, MapIdentity& held, const float* grid,
@@ -151,6 +168,14 @@ ClProgramSource productProgram() {
     return {PROGRAM_SECTIONS, PROGRAM_SECTION_LENGTHS, PROGRAM_SECTION_COUNT};
 }
 
+std::string setupFailureText(const SolverContext& ctx) {
+    if (ctx.setupFault != SetupFault::failed) return {};
+    // snprintf, not std::to_string: its digit table would be exported from the module.
+    char code[24];
+    std::snprintf(code, sizeof code, " (%d)", int(ctx.setupStatus));
+    return ctx.setupStep + " failed with " + clStatusName(ctx.setupStatus) + code;
+}
+
 std::size_t solverBufferBytes(const SolverContext& ctx) {
     std::size_t total = 0;
     for (const BufferField& b : SOLVER_BUFFERS) {
@@ -165,14 +190,27 @@ bool SolverContext::initializeWith(const ClProgramSource& program, const char* l
     // A second set-up must not strand the first one's device memory.
     release();
     *this = SolverContext{};
-    if (!loadClApi(library)) return false;
-
+    // No runtime, no platform or no device: nothing was there to fail.
+    if (!loadClApi(library)) {
+        setupFault = SetupFault::noDevice;
+        return false;
+    }
     SolverContext built;
     built.device = chooseClDevice();
-    if (!built.device) return false;
-    if (!buildProgram(built, program) || !createKernels(built) || !createBuffers(built) ||
-        !zeroAtInitialize(built)) {
+    if (!built.device) {
+        setupFault = SetupFault::noDevice;
+        return false;
+    }
+    SetupStep failure;
+    buildProgram(built, program, failure);
+    if (!failure.failed()) createKernels(built, failure);
+    if (!failure.failed()) createBuffers(built, failure);
+    if (!failure.failed()) zeroAtInitialize(built, failure);
+    if (failure.failed()) {
         releaseHandles(built);
+        setupFault = SetupFault::failed;
+        setupStep = failure.step;
+        setupStatus = failure.status;
         buildLog = std::move(built.buildLog);
         return false;
     }
@@ -210,7 +248,11 @@ cl_int SolverContext::holdFineGrid(int32_t edge) {
     const ClApi& cl = clApi();
     // Work still queued may use the old pair.
     if (dyeHi || dyeHiOut) {
-        if (const cl_int err = cl.clFinish(queue); err != CL_SUCCESS) return err;
+        if (const cl_int err = cl.clFinish(queue); err != CL_SUCCESS) {
+            // Queued work failed: what the buffers hold can no longer be trusted.
+            history.liveStep = -1;
+            return err;
+        }
     }
     history.liveStep = -1;
     dyeN = gridN;

@@ -32,6 +32,13 @@ struct ClProgramSource {
 // The kernel program the effect carries.
 ClProgramSource productProgram();
 
+// Why the last set-up left a context not ready. Without a runtime library, a
+// platform or a device the effect renders transparent frames: projects opened
+// on machines without a GPU rely on that. A device that is there and fails
+// to set up makes every frame an error instead, for nothing the device could
+// render may pass as a finished frame.
+enum class SetupFault { none, noDevice, failed };
+
 struct SolverContext {
     bool ready = false;
     cl_context context = nullptr;
@@ -92,6 +99,12 @@ struct SolverContext {
     // The smallest fine edge the device had no room for, 0 for none: a larger
     // quality is not tried again, so frames after a fallback keep their state.
     int32_t refusedFineEdge = 0;
+    // How the last set-up ended; a failure stays recorded until the next set-up.
+    SetupFault setupFault = SetupFault::none;
+    // For a failed set-up: the call that failed, with the kernel or buffer it
+    // was making ("clCreateKernel zarnet_curl"), and its status (never CL_SUCCESS).
+    std::string setupStep;
+    cl_int setupStatus = CL_SUCCESS;
     // The compiler's messages when the program failed to build; else empty.
     std::string buildLog;
     // What the evolving buffers and the maps hold, and host copies of earlier
@@ -101,7 +114,8 @@ struct SolverContext {
     // Builds everything from the product program and the OpenCL library.
     bool initialize();
     // The same from another program text or runtime library.
-    // All or nothing: on failure every object made is released again.
+    // All or nothing: on failure every object made is released again and
+    // setupFault says whether there was no device or the device failed.
     bool initializeWith(const ClProgramSource& program, const char* library);
     // Zeroes the evolving buffers of a ready context with device-side fills,
     // the fine pair over its whole allocation (the history then holds no live
@@ -111,10 +125,13 @@ struct SolverContext {
     // is. Otherwise waits for the queue, releases the pair, then creates the
     // new one and zeroes it at once, so that a runtime which allocates on first
     // use reports a shortage here. The kept device state goes (host copies
-    // stay: they carry their own edge) and dyeN is back at gridN. On failure
-    // the pair is absent (fineEdge 0) and the failing status is returned;
-    // CL_INVALID_CONTEXT when not ready, CL_INVALID_VALUE for an edge outside
-    // gridN..MAX_DYE_N.
+    // stay: they carry their own edge) and dyeN is back at gridN. When the
+    // wait fails, the pair stays as it was (fineEdge unchanged), the kept
+    // device state goes and the wait's status is returned: the failure was
+    // the queued work's, not the new pair's. When making or zeroing the new
+    // pair fails, the pair is absent (fineEdge 0) and the failing status is
+    // returned. CL_INVALID_CONTEXT when not ready, CL_INVALID_VALUE for an
+    // edge outside gridN..MAX_DYE_N.
     cl_int holdFineGrid(int32_t edge);
     // Waits for the queue, then releases every object in table order.
     void release();
@@ -126,6 +143,10 @@ struct SolverContext {
     cl_int uploadColorMap(const float* grid);
     cl_int uploadColliderMap(const float* grid);
 };
+
+// One line naming a failed set-up's call and status: "clBuildProgram failed
+// with CL_BUILD_PROGRAM_FAILURE (-11)"; empty unless setupFault is failed.
+std::string setupFailureText(const SolverContext& ctx);
 
 // Device memory a context holds in its buffers, by the sizes it asked for.
 std::size_t solverBufferBytes(const SolverContext& ctx);

@@ -5,6 +5,7 @@
 
 #include "effect_export.h"
 #include "host/about.h"
+#include "host/frame_notice.h"
 #include "host/global_setup.h"
 #include "host/module_state.h"
 #include "host/param_table.h"
@@ -55,13 +56,22 @@ PF_Err dispatch(PF_Cmd cmd, PF_InData& in_data, PF_OutData& out_data, PF_ParamDe
     case PF_Cmd_SMART_PRE_RENDER:
         if (!extra) return PF_Err_BAD_CALLBACK_PARAM;
         return preRender(in_data, out_data, *static_cast<PF_PreRenderExtra*>(extra));
-    case PF_Cmd_SMART_RENDER:
+    case PF_Cmd_SMART_RENDER: {
         if (!extra) return PF_Err_BAD_CALLBACK_PARAM;
-        return smartRender(in_data, out_data, *static_cast<PF_SmartRenderExtra*>(extra), state.aegpPluginId);
-    case PF_Cmd_RENDER:
+        FrameNotice notice;
+        const PF_Err err =
+            smartRender(in_data, out_data, *static_cast<PF_SmartRenderExtra*>(extra), state.aegpPluginId, &notice);
+        tellFrameNotice(notice, err, out_data, state);
+        return err;
+    }
+    case PF_Cmd_RENDER: {
         // After Effects renders through the smart-render commands; Premiere Pro only through this one.
-        if (in_data.appl_id == PF_APPL_ID_PREMIERE) return renderFromParams(in_data, params, output);
-        return PF_Err_NONE;
+        if (in_data.appl_id != PF_APPL_ID_PREMIERE) return PF_Err_NONE;
+        FrameNotice notice;
+        const PF_Err err = renderFromParams(in_data, params, output, &notice);
+        tellFrameNotice(notice, err, out_data, state);
+        return err;
+    }
     default:
         return PF_Err_NONE;
     }

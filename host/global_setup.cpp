@@ -13,7 +13,11 @@ PF_Err globalSetup(const PF_InData& in_data, PF_OutData& out_data, ModuleState& 
     out_data.out_flags = EFFECT_OUT_FLAGS;
     out_data.out_flags2 = EFFECT_OUT_FLAGS2;
 
-    // Without a usable GPU the module still loads and renders transparent frames.
+    // The module loads whatever the GPU does: without a runtime, platform or
+    // device its frames are transparent; a device that fails to set up makes
+    // each frame an error naming the failure. Set-up is not tried again by a
+    // frame: a failed build fails the same way each time, and a retry inside a
+    // frame would hold every render thread for a build.
     SolverContext& solver = solverContext();
     try {
         const std::lock_guard<std::mutex> lock(solverMutex());
@@ -21,7 +25,11 @@ PF_Err globalSetup(const PF_InData& in_data, PF_OutData& out_data, ModuleState& 
         if (!solver.ready) solver.initialize();
     } catch (...) {
         solver.ready = false;
+        solver.setupFault = SetupFault::failed;
+        solver.setupStep = "setting up the solver";
+        solver.setupStatus = CL_OUT_OF_HOST_MEMORY;
     }
+    state.toldFallbacks = 0;
 
     // An id from an earlier set-up is not this host's: register afresh or use none.
     state.aegpPluginId = 0;

@@ -1,8 +1,12 @@
 #include "host/param_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "pipeline/param_positions.h"
 
@@ -199,6 +203,20 @@ PF_ParamDef paramDef(const ParamRow& row) {
 }
 
 }  // namespace
+
+std::string qualityName(int32_t quality) {
+    const std::string_view names = QUALITIES;
+    std::size_t start = 0;
+    for (int32_t q = 1; start <= names.size(); ++q) {
+        const std::size_t end = std::min(names.find('|', start), names.size());
+        if (q == quality) return std::string(names.substr(start, end - start));
+        start = end + 1;
+    }
+    // snprintf, not std::to_string: its digit table would be exported from the module.
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", int(quality));
+    return number;
+}
 
 PF_ParamDef declaredParam(int32_t position) { return paramDef(TABLE.at(std::size_t(position - 1))); }
 

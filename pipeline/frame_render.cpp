@@ -57,8 +57,19 @@ AbortCheck hostAbortCheck(const PF_InData& in_data) {
 
 PF_Err renderPlanToOutput(SolverContext& ctx, const RenderPlan& plan, const SimSettings& planSettings,
                           PF_EffectWorld& output, const FrameLayers& layers, float resolutionFactor,
-                          const AbortCheck& abort) {
-    if (!ctx.ready || !hasPixels(output)) return PF_Err_NONE;
+                          const AbortCheck& abort, FrameNotice* notice) {
+    if (!hasPixels(output)) return PF_Err_NONE;
+    if (!ctx.ready) {
+        // Set up at global set-up, on the host's main thread before any
+        // render: read without the solver's lock, like ready.
+        if (ctx.setupFault != SetupFault::failed) return PF_Err_NONE;
+        if (notice) {
+            notice->setupFailure = setupFailureText(ctx);
+            notice->buildLog = ctx.buildLog;
+        }
+        clearWorld(output);
+        return hostError(ctx.setupStatus);
+    }
     const int32_t width = output.width;
     const int32_t height = output.height;
     const int32_t bytesPerPixel = worldBytesPerPixel(output.rowbytes, width);
@@ -81,7 +92,11 @@ PF_Err renderPlanToOutput(SolverContext& ctx, const RenderPlan& plan, const SimS
     const std::lock_guard<std::mutex> solver(solverMutex());
     ClStatus status;
     // A device without room for this quality's fine grid renders at the largest quality it holds.
-    status.check(fitQuality(ctx, settings));
+    const int32_t asked = settings.quality;
+    if (status.check(fitQuality(ctx, settings)) && notice) {
+        notice->askedQuality = asked;
+        notice->renderedQuality = settings.quality;
+    }
     if (status.ok() && layers.source && layers.source->data)
         status.check(buildSourceMaps(ctx, *layers.source, settings, width, height));
     if (status.ok() && collider && collider->data)

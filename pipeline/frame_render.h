@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "gpu/simulate.h"
 #include "gpu/solver_context.h"
@@ -35,6 +36,19 @@ struct FrameLayers {
     std::function<const PF_EffectWorld*()> collider;
 };
 
+// What a frame has to tell the host's user beyond its pixels and error.
+struct FrameNotice {
+    // The quality the frame asked for (after the resolution's drop) and the
+    // one it was rendered at: lower when the device had no room for the
+    // asked quality's fine grid. 0 when the frame did not get that far.
+    int32_t askedQuality = 0;
+    int32_t renderedQuality = 0;
+    // For a device that failed to set up: the failed call and its status
+    // (setupFailureText), and the compiler's messages when the build failed.
+    std::string setupFailure;
+    std::string buildLog;
+};
+
 // The host's error for a failed OpenCL status: PF_Err_OUT_OF_MEMORY where
 // host or device memory ran out, else PF_Err_INTERNAL_STRUCT_DAMAGED (the
 // solver's state can no longer be trusted); PF_Err_NONE for CL_SUCCESS.
@@ -55,10 +69,13 @@ AbortCheck hostAbortCheck(const PF_InData& in_data);
 // cleared. A failure on the way clears the output again and returns the
 // host's error for it; PF_Interrupt_CANCEL, with the output left cleared,
 // when the abort check asks to stop between two steps. Other render threads
-// wait while it holds the solver. With no ready solver context it does
-// nothing and returns PF_Err_NONE: the frame stays transparent.
+// wait while it holds the solver. Without a runtime, platform or device it
+// does nothing and returns PF_Err_NONE: the frame stays transparent. When a
+// device failed to set up, every frame is the host's error for that failure
+// (a failed set-up is not tried again: see the README), with the failure in
+// the notice. The notice, when given, also gets the qualities asked and got.
 PF_Err renderPlanToOutput(SolverContext& ctx, const RenderPlan& plan, const SimSettings& settings,
                           PF_EffectWorld& output, const FrameLayers& layers, float resolutionFactor,
-                          const AbortCheck& abort = {});
+                          const AbortCheck& abort = {}, FrameNotice* notice = nullptr);
 
 }  // namespace zarnet

@@ -18,7 +18,8 @@ const PF_EffectWorld* layerParam(PF_ParamDef* params[], int32_t position) {
 
 }  // namespace
 
-PF_Err renderFromParams(const PF_InData& in_data, PF_ParamDef* params[], PF_LayerDef* output) {
+PF_Err renderFromParams(const PF_InData& in_data, PF_ParamDef* params[], PF_LayerDef* output,
+                        FrameNotice* notice) {
     if (!params || !output) return PF_Err_BAD_CALLBACK_PARAM;
     if (!hasPixels(*output)) return PF_Err_BAD_CALLBACK_PARAM;
     const std::optional<int32_t> frameIndex = frameIndexAt(in_data.current_time, in_data.time_step);
@@ -45,7 +46,7 @@ PF_Err renderFromParams(const PF_InData& in_data, PF_ParamDef* params[], PF_Laye
     layers.source = source;
     layers.collider = [collider] { return collider; };
     return renderPlanToOutput(solverContext(), *plan, plan->settings, *output, layers, downsampleOf(in_data).x,
-                              hostAbortCheck(in_data));
+                              hostAbortCheck(in_data), notice);
 }
 
 }  // namespace zarnet

@@ -37,7 +37,7 @@ PF_EffectWorld* checkoutPixels(const PF_InData& in_data, const PF_SmartRenderCal
 }  // namespace
 
 PF_Err smartRender(const PF_InData& in_data, PF_OutData&, PF_SmartRenderExtra& extra,
-                   AEGP_PluginID aegpPluginId) {
+                   AEGP_PluginID aegpPluginId, FrameNotice* notice) {
     if (!extra.input || !extra.input->pre_render_data) return PF_Err_INTERNAL_STRUCT_DAMAGED;
     if (!extra.cb || !extra.cb->checkout_layer_pixels || !extra.cb->checkout_output) return PF_Err_BAD_CALLBACK_PARAM;
     const RenderPlan& plan = *static_cast<const RenderPlan*>(extra.input->pre_render_data);
@@ -77,7 +77,7 @@ PF_Err smartRender(const PF_InData& in_data, PF_OutData&, PF_SmartRenderExtra& e
     layers.source = source;
     layers.collider = [&] { return checkoutPixels(in_data, cb, COLLIDER_CHECKOUT_ID); };
     return renderPlanToOutput(solverContext(), plan, settings, *output, layers, downsampleOf(in_data).x,
-                              hostAbortCheck(in_data));
+                              hostAbortCheck(in_data), notice);
 }
 
 }  // namespace zarnet

@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "render/interrupt.h"
 #include "render/render_error.h"
@@ -67,6 +69,19 @@ FrameImage frameFromWorld(const standin::World& world) {
     return image;
 }
 
+// The host's message a line each: the effect may end lines with '\r' (as
+// After Effects messages do) or '\n'.
+std::vector<std::string> messageLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 standin::RenderOptions frameOptions(int64_t frame, int32_t depth, Ratio downsample) {
     standin::RenderOptions options;
     options.frame = static_cast<double>(frame);
@@ -84,8 +99,17 @@ FrameImage frameImage(const EffectSession& session, int64_t frame, const standin
         stopIfInterrupted();  // the user's cancel: the frame stopped within a step
         throw RenderError(at + "the effect stopped the render as cancelled, with nobody cancelling it");
     }
-    if (result.renderErr != PF_Err_NONE)
-        throw RenderError(at + "the effect's render failed with error " + std::to_string(result.renderErr));
+    const std::vector<std::string> message = messageLines(result.renderMessage);
+    if (result.renderErr != PF_Err_NONE) {
+        std::string line = at + "the effect's render failed with error " + std::to_string(result.renderErr);
+        if (message.empty()) throw RenderError(line);
+        throw RenderError(line + ": " + message.front(), {message.begin() + 1, message.end()});
+    }
+    if (!message.empty() && session.onWarning) {
+        std::string text = message.front();
+        for (std::size_t i = 1; i < message.size(); ++i) text += " " + message[i];
+        session.onWarning(frame, text);
+    }
     if (!result.rendered || result.output.empty()) {
         // The host shows nothing for a frame the effect declined to render.
         const PF_RationalScale factor = options.downsample;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "render/frame_image.h"
@@ -24,8 +25,13 @@ namespace zarnet {
 // effect shows them through the host's progress callback.
 using StepListener = std::function<void(int64_t frame, int64_t done, int64_t total)>;
 
+// A frame's note for the user (the effect rendered it below the quality
+// asked), as the effect put it in the host's message.
+using FrameWarning = std::function<void(int64_t frame, const std::string& text)>;
+
 struct EffectSession {
     StepListener onSteps;                           // set while frames render; outlives the host
+    FrameWarning onWarning;                         // set while frames render
     std::unique_ptr<standin::Host> host;            // declared before the instance: outlives it
     std::optional<standin::EffectInstance> instance;
     ParamTable table;                               // from the controls the effect declared
@@ -55,8 +61,10 @@ void applyParams(EffectSession& session, const std::vector<ParamSetting>& settin
 // once as a host does. Each rendered frame goes to `done` with its index in
 // the list, on the thread that rendered it, so calls may overlap and come in
 // any order. `done` calls `frame()` for the image, which throws RenderError
-// when the effect reported an error and Interrupted when the user cancelled
-// the frame. When `done` throws, no further frame starts, and the first
+// when the effect reported an error (with the effect's message: its first
+// line in the error, the rest as details) and Interrupted when the user
+// cancelled the frame; a message the effect left with a frame it rendered
+// goes to session.onWarning. When `done` throws, no further frame starts, and the first
 // exception is rethrown once every thread has stopped.
 using FrameDone = std::function<void(std::size_t index, const std::function<FrameImage()>& frame)>;
 void renderFrames(EffectSession& session, const FrameList& frames, int32_t depth, Ratio downsample, int threads,

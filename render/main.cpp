@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
         return zarnet::run(argc, argv, rendering);
     } catch (const zarnet::RenderError& e) {
         std::cerr << "zarnet-render: " << zarnet::printableLine(e.what()) << "\n";
+        for (const std::string& line : e.details) std::cerr << "  " << zarnet::printableLine(line) << "\n";
         return rendering ? zarnet::EXIT_RENDER_FAILED : zarnet::EXIT_BAD_INPUT;
     } catch (const zarnet::Interrupted& e) {
         std::cerr << "zarnet-render: " << e.what() << "\n";

@@ -120,6 +120,16 @@ void reportSteps(Progress& p, int64_t frame, int64_t done, int64_t total, Progre
               now);
 }
 
+void reportLine(Progress& p, std::FILE* out, const std::string& line) {
+    if (p.stream && p.lineOpen) {
+        std::fputc('\n', p.stream);
+        std::fflush(p.stream);
+    }
+    p.lineOpen = false;
+    std::fprintf(out, "%s\n", line.c_str());
+    std::fflush(out);
+}
+
 void finishProgress(Progress& p, ProgressClock::time_point now) {
     if (!p.stream) return;
     if (p.lineOpen) std::fputc('\n', p.stream);

@@ -59,6 +59,9 @@ void reportFrameDone(Progress& progress, int64_t frame, ProgressClock::time_poin
 // the start) or once all are done (the frame's own line follows).
 void reportSteps(Progress& progress, int64_t frame, int64_t done, int64_t total,
                  ProgressClock::time_point now = ProgressClock::now());
+// A line of its own among the progress lines (a warning), on out even when
+// the progress is silent: an open terminal line is ended first.
+void reportLine(Progress& progress, std::FILE* out, const std::string& line);
 // Ends an open terminal line and prints the frames, the total time and the time per frame.
 void finishProgress(Progress& progress, ProgressClock::time_point now = ProgressClock::now());
 

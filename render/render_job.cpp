@@ -43,7 +43,7 @@ struct SharedProgress {
     std::mutex mutex;
 };
 
-// The session's step listener, set for the render and cleared on every path.
+// The session's step and warning listeners, set for the render and cleared on every path.
 class StepListening {
 public:
     StepListening(EffectSession& session, SharedProgress& shown) : session_(session) {
@@ -51,8 +51,16 @@ public:
             const std::lock_guard<std::mutex> lock(shown.mutex);
             reportSteps(shown.progress, frame, done, total);
         };
+        session_.onWarning = [&shown](int64_t frame, const std::string& text) {
+            const std::lock_guard<std::mutex> lock(shown.mutex);
+            reportLine(shown.progress, stderr,
+                       "zarnet-render: warning: frame " + std::to_string(frame) + ": " + printableLine(text));
+        };
     }
-    ~StepListening() { session_.onSteps = nullptr; }
+    ~StepListening() {
+        session_.onSteps = nullptr;
+        session_.onWarning = nullptr;
+    }
     StepListening(const StepListening&) = delete;
     StepListening& operator=(const StepListening&) = delete;
 

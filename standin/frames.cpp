@@ -4,7 +4,19 @@
 
 #include "standin/host_state.h"
 
+#include <algorithm>
+
 namespace zarnet::standin::detail {
+namespace {
+
+void keepMessage(FrameResult& result, const PF_OutData& out) {
+    // Bounded by the record, whether or not the effect ended the text.
+    const char* msg = out.return_msg;
+    result.renderMessage.assign(msg, std::find(msg, msg + sizeof out.return_msg, '\0'));
+    result.renderMessageIsError = (out.out_flags & PF_OutFlag_DISPLAY_ERROR_MESSAGE) != 0;
+}
+
+}  // namespace
 
 FrameResult smartFrame(InstanceState& instance, const RenderOptions& options, bool abandon) {
     HostState& host = *instance.host;
@@ -40,8 +52,10 @@ FrameResult smartFrame(InstanceState& instance, const RenderOptions& options, bo
         smartInput.pre_render_data = preOutput.pre_render_data;
         PF_SmartRenderExtra smartExtra{&smartInput, smartRenderCallbacks()};
         frame.phase = FramePhase::SmartRender;
-        result.renderErr = instanceCommand(instance, PF_Cmd_SMART_RENDER, options.frame, nullptr, nullptr,
-                                           &smartExtra, &frame).err;
+        const CommandResult rendered = instanceCommand(instance, PF_Cmd_SMART_RENDER, options.frame, nullptr,
+                                                       nullptr, &smartExtra, &frame);
+        result.renderErr = rendered.err;
+        keepMessage(result, rendered.out);
         result.rendered = true;
     }
     frame.phase = FramePhase::None;
@@ -75,8 +89,10 @@ FrameResult renderCommandFrame(InstanceState& instance, const RenderOptions& opt
     const PF_Err setupErr = instanceCommand(instance, PF_Cmd_FRAME_SETUP, options.frame, params.pointers.data(),
                                             output, nullptr, &frame).err;
     if (setupErr == PF_Err_NONE) {
-        result.renderErr = instanceCommand(instance, PF_Cmd_RENDER, options.frame, params.pointers.data(), output,
-                                           nullptr, &frame).err;
+        const CommandResult rendered = instanceCommand(instance, PF_Cmd_RENDER, options.frame,
+                                                       params.pointers.data(), output, nullptr, &frame);
+        result.renderErr = rendered.err;
+        keepMessage(result, rendered.out);
         result.rendered = true;
         instanceCommand(instance, PF_Cmd_FRAME_SETDOWN, options.frame, params.pointers.data(), output, nullptr, &frame);
     } else {

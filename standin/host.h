@@ -125,6 +125,11 @@ struct FrameResult {
     PF_Err preRenderErr = PF_Err_NONE;  // After Effects only
     PF_Err renderErr = PF_Err_NONE;     // smart render, or PF_Cmd_RENDER
     bool rendered = false;              // the render command was sent
+    // What the effect left in out_data.return_msg after its render command,
+    // which After Effects shows the user; as an error when it also set
+    // PF_OutFlag_DISPLAY_ERROR_MESSAGE.
+    std::string renderMessage{};
+    bool renderMessageIsError = false;
     World output{};                       // the effect's output world (empty when nothing was rendered)
     std::vector<std::uint8_t> identity{}; // the bytes mixed into the frame's cache identity, in order
     PF_PreRenderOutput preRenderOutput{};

@@ -59,6 +59,31 @@ TEST(FitQuality, WithoutRoomForStandardEveryFrameAsksAgain) {
     EXPECT_EQ(ctx.fineEdge, 768);
 }
 
+// A memory status from the wait for work queued before the pair is replaced
+// says nothing of the new pair's size: that frame fails, nothing is refused,
+// and the next frame gets the quality it asks for.
+TEST(FitQuality, AShortageWhileWaitingForQueuedWorkRefusesNothing) {
+    for (const cl_int error : {CL_OUT_OF_RESOURCES, CL_OUT_OF_HOST_MEMORY, CL_MEM_OBJECT_ALLOCATION_FAILURE}) {
+        SCOPED_TRACE(error);
+        ClRecorder recorder;
+        recorder.failCall(ClCall::finish, 0, error);  // the wait: Standard's pair is there from set-up
+        SolverContext ctx = fakeReadyContext();
+        ctx.history.liveStep = 9;
+        SimSettings s = atQuality(4);
+        EXPECT_EQ(fitQuality(ctx, s), error);
+        EXPECT_EQ(s.quality, 4);
+        EXPECT_EQ(ctx.refusedFineEdge, 0);
+        EXPECT_EQ(ctx.fineEdge, 768) << "the old pair stays";
+        EXPECT_EQ(ctx.history.liveStep, -1) << "after failed work the device state is not kept";
+        EXPECT_EQ(recorder.calls[int(ClCall::createBuffer)], 0);
+
+        SimSettings next = atQuality(4);
+        ASSERT_EQ(fitQuality(ctx, next), CL_SUCCESS);
+        EXPECT_EQ(next.quality, 4);
+        EXPECT_EQ(ctx.fineEdge, 4608);
+    }
+}
+
 TEST(FitQuality, ANonShortageIsReturnedAtOnce) {
     SolverContext notReady;
     SimSettings s = atQuality(4);

@@ -204,6 +204,8 @@ struct FailureCase {
     int failBufferAt;
     const char* library;
     bool hideDevices;
+    SetupFault fault;
+    const char* failedCall;  // how setupFailureText begins
 
     friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -219,6 +221,9 @@ TEST_P(SolverContextFailure, LeavesAnEmptyRecordAndNothingAlive) {
     SolverContext ctx;
     EXPECT_FALSE(ctx.initializeWith(tiny.source(), c.library));
     EXPECT_TRUE(isEmptyRecord(ctx)) << liveHandles(ctx);
+    // Nothing there to set up is no fault of a device; a device that fails is.
+    EXPECT_EQ(ctx.setupFault, c.fault);
+    EXPECT_EQ(setupFailureText(ctx).rfind(c.failedCall, 0), 0u) << setupFailureText(ctx);
     EXPECT_EQ(liveObjects(), "");
     // Only a failed build has compiler messages to keep, and they name the fault.
     if (c.extraText.empty()) {
@@ -240,15 +245,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SolverContextFailure,
     ::testing::Values(
         FailureCase{"ProgramDoesNotBuild", ALL_KERNELS, "__kernel void broken(void) { undeclared = 1; }", -1,
-                    OPENCL_LIBRARY, false},
-        FailureCase{"FirstKernelMissing", allBut("zarnet_inject"), "", -1, OPENCL_LIBRARY, false},
-        FailureCase{"LastCreatedKernelMissing", allBut("zarnet_inject_hires"), "", -1, OPENCL_LIBRARY, false},
-        FailureCase{"FirstBufferFails", ALL_KERNELS, "", 0, OPENCL_LIBRARY, false},
-        FailureCase{"FineDyeBufferFails", ALL_KERNELS, "", 7, OPENCL_LIBRARY, false},
-        FailureCase{"LastBufferFails", ALL_KERNELS, "", 16, OPENCL_LIBRARY, false},
-        FailureCase{"NoDevice", ALL_KERNELS, "", -1, OPENCL_LIBRARY, true},
-        FailureCase{"NoRuntimeLibrary", ALL_KERNELS, "", -1, "libzarnet-no-such-runtime.so.1", false},
-        FailureCase{"LibraryWithoutTheEntryPoints", ALL_KERNELS, "", -1, "libm.so.6", false}),
+                    OPENCL_LIBRARY, false, SetupFault::failed,
+                    "clBuildProgram failed with CL_BUILD_PROGRAM_FAILURE (-11)"},
+        FailureCase{"FirstKernelMissing", allBut("zarnet_inject"), "", -1, OPENCL_LIBRARY, false, SetupFault::failed,
+                    "clCreateKernel zarnet_inject failed with CL_INVALID_KERNEL_NAME (-46)"},
+        FailureCase{"LastCreatedKernelMissing", allBut("zarnet_inject_hires"), "", -1, OPENCL_LIBRARY, false,
+                    SetupFault::failed, "clCreateKernel zarnet_inject_hires failed with CL_INVALID_KERNEL_NAME (-46)"},
+        FailureCase{"FirstBufferFails", ALL_KERNELS, "", 0, OPENCL_LIBRARY, false, SetupFault::failed,
+                    "clCreateBuffer vel failed with CL_MEM_OBJECT_ALLOCATION_FAILURE (-4)"},
+        FailureCase{"FineDyeBufferFails", ALL_KERNELS, "", 7, OPENCL_LIBRARY, false, SetupFault::failed,
+                    "clCreateBuffer dyeHi failed with CL_MEM_OBJECT_ALLOCATION_FAILURE (-4)"},
+        FailureCase{"LastBufferFails", ALL_KERNELS, "", 16, OPENCL_LIBRARY, false, SetupFault::failed,
+                    "clCreateBuffer emit_buf failed with CL_MEM_OBJECT_ALLOCATION_FAILURE (-4)"},
+        FailureCase{"NoDevice", ALL_KERNELS, "", -1, OPENCL_LIBRARY, true, SetupFault::noDevice, ""},
+        FailureCase{"NoRuntimeLibrary", ALL_KERNELS, "", -1, "libzarnet-no-such-runtime.so.1", false,
+                    SetupFault::noDevice, ""},
+        FailureCase{"LibraryWithoutTheEntryPoints", ALL_KERNELS, "", -1, "libm.so.6", false, SetupFault::noDevice,
+                    ""}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 // Runs the probe program with an environment of our own; returns its exit code.

@@ -37,6 +37,7 @@ struct FrameCalls {
     std::vector<std::size_t> created;  // sizes
     std::size_t writes = 0, reads = 0, finishes = 0;
     std::vector<uint8_t> pixels;
+    FrameNotice notice;
 };
 
 FrameCalls renderFrame(int32_t quality, std::size_t largestBuffer, ClCall failing = ClCall::count,
@@ -63,7 +64,7 @@ FrameCalls renderFrame(int32_t quality, std::size_t largestBuffer, ClCall failin
     SolverContext ctx = fakeReadyContext();
     ctx.dyeHi = ctx.dyeHiOut = nullptr;
     ctx.fineEdge = 0;
-    out.err = renderPlanToOutput(ctx, plan, plan.settings, world, FrameLayers{}, 1.0f);
+    out.err = renderPlanToOutput(ctx, plan, plan.settings, world, FrameLayers{}, 1.0f, {}, &out.notice);
     out.dispatches = recorder.dispatches;
     out.fills = recorder.fills;
     for (const RecordedBuffer& b : recorder.createdBuffers) out.created.push_back(b.bytes);
@@ -114,6 +115,9 @@ TEST(QualityFallback, AFrameThatDoesNotFitIsTheFrameOfTheLargestQualityThatFits)
         ASSERT_EQ(fallback.err, PF_Err_NONE);
         ASSERT_EQ(direct.err, PF_Err_NONE);
         EXPECT_EQ(shadedQuality(fallback, render), c.got);
+        // What the host is told: the quality asked and the one rendered.
+        EXPECT_EQ(fallback.notice.askedQuality, c.asked);
+        EXPECT_EQ(fallback.notice.renderedQuality, c.got);
         EXPECT_TRUE(sameDispatches(fallback.dispatches, direct.dispatches));
         EXPECT_TRUE(sameFills(fallback.fills, direct.fills));
         EXPECT_EQ(fallback.created, direct.created);

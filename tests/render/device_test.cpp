@@ -1,6 +1,10 @@
 // The device: said before rendering, listed and chosen through the ICD
 // loader pointed at a folder holding one vendor file, and the stop (or the
-// transparent frames asked for) when the loader offers none.
+// transparent frames asked for) when the loader offers none. Through a
+// runtime that fails what it is told to (cl_fault_shim.cpp): a device that
+// fails to set up stops the render with the failure and the compiler's
+// first lines, and a device too small for the quality asked renders a lower
+// one and says so once.
 
 #include <gtest/gtest.h>
 
@@ -81,6 +85,73 @@ TEST(Device, QuietSaysNoDevice) {
                                       {"OCL_ICD_VENDORS=" + (dir / "vendors").string()});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
+}
+
+std::vector<std::string> faultyRuntime(std::vector<std::string> faults) {
+    faults.push_back(std::string("LD_LIBRARY_PATH=") + ZARNET_CL_FAULT_SHIM_DIR);
+    return faults;
+}
+
+TEST(Device, ADeviceThatFailsToSetUpStopsTheRenderSayingWhy) {
+    struct Case {
+        const char* name;
+        const char* fault;
+        const char* failure;
+    };
+    const Case table[] = {
+        {"build", "ZARNET_SHIM_BROKEN_PROGRAM=1", "clBuildProgram failed with CL_BUILD_PROGRAM_FAILURE (-11)"},
+        {"context", "ZARNET_SHIM_FAIL=clCreateContext", "clCreateContext failed with CL_OUT_OF_RESOURCES (-5)"},
+        {"queue", "ZARNET_SHIM_FAIL=clCreateCommandQueue", "clCreateCommandQueue failed with CL_OUT_OF_RESOURCES"},
+        {"kernel", "ZARNET_SHIM_FAIL=clCreateKernel", "clCreateKernel zarnet_inject failed with CL_OUT_OF_RESOURCES"},
+        {"buffer", "ZARNET_SHIM_FAIL=clCreateBuffer", "clCreateBuffer vel failed with CL_OUT_OF_RESOURCES"},
+        {"zeroing", "ZARNET_SHIM_FAIL=clEnqueueWriteBuffer", "clEnqueueWriteBuffer vel failed with CL_OUT_OF_RESOURCES"},
+    };
+    const auto dir = freshFolder("setup_fails");
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        const ProgramResult r = runRender({"--width", "16", "--height", "16", "--frames", "0-2", "--format", "raw",
+                                           "--out", c.name},
+                                          dir, faultyRuntime({c.fault}));
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        const std::string said = "zarnet-render: frame 0: the effect's render failed with error ";
+        const std::size_t at = r.err.find(said);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
+        EXPECT_NE(line.find(std::string("the GPU could not be set up: ") + c.failure), std::string::npos) << line;
+        EXPECT_EQ(r.err.find(" done"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / c.name / "frame_0000.raw"));
+    }
+    // The compiler's first line follows, indented under the error.
+    const ProgramResult built = runRender(tiny({"--out", "log"}), dir, faultyRuntime({"ZARNET_SHIM_BROKEN_PROGRAM=1"}));
+    const std::size_t said = built.err.find("the compiler said:\n  ");
+    ASSERT_NE(said, std::string::npos) << built.err;
+    const std::string first = built.err.substr(said, built.err.find('\n', said + 20) - said);
+    EXPECT_NE(first.find("undeclared_value"), std::string::npos) << built.err;
+}
+
+TEST(Device, ADeviceWithoutRoomForTheQualityRendersALowerOneAndSaysSoOnce) {
+    const auto dir = freshFolder("small_device");
+    // Room for High's fine pair (1536 x 1536 float4), not for Ultra's or Extreme's.
+    const std::string largest = "ZARNET_SHIM_LARGEST_BUFFER=" + std::to_string(1536ull * 1536 * 16);
+    const ProgramResult r =
+        runRender({"--width", "16", "--height", "16", "--frames", "0-2", "--format", "raw", "--set",
+                   "Quality=Extreme", "--out", "small"},
+                  dir, faultyRuntime({largest}));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string warning =
+        "zarnet-render: warning: frame 0: the GPU has no room for quality Extreme: frames asked at Extreme are "
+        "rendered at High\n";
+    EXPECT_NE(r.err.find(warning), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("warning"), r.err.rfind("warning")) << "said once: " << r.err;
+    for (const char* frame : {"frame_0000.raw", "frame_0001.raw", "frame_0002.raw"})
+        EXPECT_TRUE(std::filesystem::exists(dir / "small" / frame)) << frame;
+
+    // With room for it, the same render says nothing.
+    const ProgramResult roomy = runRender({"--width", "16", "--height", "16", "--frames", "0-2", "--format", "raw",
+                                           "--set", "Quality=Extreme", "--out", "roomy"},
+                                          dir, faultyRuntime({}));
+    ASSERT_EQ(roomy.exitCode, 0) << roomy.err;
+    EXPECT_EQ(roomy.err.find("warning"), std::string::npos) << roomy.err;
 }
 
 }  // namespace

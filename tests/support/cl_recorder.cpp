@@ -83,6 +83,76 @@ cl_int CL_API_CALL releaseMemObject(cl_mem buffer) {
     return CL_SUCCESS;
 }
 
+// Set-up objects take handles from ranges of their own.
+constexpr std::uintptr_t PLATFORM = 1, DEVICE = 2, CONTEXT = 3, QUEUE = 4, PROGRAM = 5, FIRST_KERNEL = 100;
+
+template <class Handle>
+Handle made(ClCall call, std::uintptr_t n, cl_int* err) {
+    const cl_int outcome = active->outcome(call);
+    if (err) *err = outcome;
+    if (outcome != CL_SUCCESS) return nullptr;
+    const Handle handle = fakeHandle<Handle>(n);
+    active->madeObjects.push_back(handle);
+    return handle;
+}
+
+cl_int CL_API_CALL getPlatformIDs(cl_uint entries, cl_platform_id* platforms, cl_uint* count) {
+    if (const cl_int err = active->outcome(ClCall::platforms)) return err;
+    if (active->noPlatform) return -1001;  // CL_PLATFORM_NOT_FOUND_KHR
+    if (platforms && entries > 0) platforms[0] = fakeHandle<cl_platform_id>(PLATFORM);
+    if (count) *count = 1;
+    return CL_SUCCESS;
+}
+
+cl_int CL_API_CALL getDeviceIDs(cl_platform_id, cl_device_type, cl_uint entries, cl_device_id* devices,
+                                cl_uint* count) {
+    if (const cl_int err = active->outcome(ClCall::devices)) return err;
+    if (active->noDevice) return CL_DEVICE_NOT_FOUND;
+    if (devices && entries > 0) devices[0] = fakeHandle<cl_device_id>(DEVICE);
+    if (count) *count = 1;
+    return CL_SUCCESS;
+}
+
+cl_context CL_API_CALL createContext(const cl_context_properties*, cl_uint, const cl_device_id*,
+                                     void(CL_CALLBACK*)(const char*, const void*, size_t, void*), void*,
+                                     cl_int* err) {
+    return made<cl_context>(ClCall::createContext, CONTEXT, err);
+}
+
+cl_command_queue CL_API_CALL createQueue(cl_context, cl_device_id, cl_command_queue_properties, cl_int* err) {
+    return made<cl_command_queue>(ClCall::createQueue, QUEUE, err);
+}
+
+cl_program CL_API_CALL createProgram(cl_context, cl_uint, const char**, const size_t*, cl_int* err) {
+    return made<cl_program>(ClCall::createProgram, PROGRAM, err);
+}
+
+cl_int CL_API_CALL buildProgram(cl_program, cl_uint, const cl_device_id*, const char*,
+                                void(CL_CALLBACK*)(cl_program, void*), void*) {
+    return active->outcome(ClCall::build);
+}
+
+cl_int CL_API_CALL programBuildInfo(cl_program, cl_device_id, cl_program_build_info info, size_t size, void* value,
+                                    size_t* sizeOut) {
+    if (info != CL_PROGRAM_BUILD_LOG) return CL_INVALID_VALUE;
+    const std::string& log = active->buildLog;
+    if (sizeOut) *sizeOut = log.size() + 1;
+    if (value && size < log.size() + 1) return CL_INVALID_VALUE;
+    if (value) std::memcpy(value, log.c_str(), log.size() + 1);
+    return CL_SUCCESS;
+}
+
+cl_kernel CL_API_CALL createKernel(cl_program, const char*, cl_int* err) {
+    return made<cl_kernel>(ClCall::createKernel, FIRST_KERNEL + std::uintptr_t(active->calls[int(ClCall::createKernel)]),
+                           err);
+}
+
+template <class Handle>
+cl_int CL_API_CALL releaseObject(Handle handle) {
+    active->releasedObjects.push_back(handle);
+    return CL_SUCCESS;
+}
+
 }  // namespace
 
 SolverContext fakeReadyContext() {
@@ -113,6 +183,18 @@ ClRecorder::ClRecorder() {
     cl.clEnqueueFillBuffer = enqueueFillBuffer;
     cl.clFinish = finish;
     cl.clReleaseMemObject = releaseMemObject;
+    cl.clGetPlatformIDs = getPlatformIDs;
+    cl.clGetDeviceIDs = getDeviceIDs;
+    cl.clCreateContext = createContext;
+    cl.clCreateCommandQueue = createQueue;
+    cl.clCreateProgramWithSource = createProgram;
+    cl.clBuildProgram = buildProgram;
+    cl.clGetProgramBuildInfo = programBuildInfo;
+    cl.clCreateKernel = createKernel;
+    cl.clReleaseKernel = releaseObject<cl_kernel>;
+    cl.clReleaseProgram = releaseObject<cl_program>;
+    cl.clReleaseCommandQueue = releaseObject<cl_command_queue>;
+    cl.clReleaseContext = releaseObject<cl_context>;
 }
 
 ClRecorder::~ClRecorder() { active = nullptr; }

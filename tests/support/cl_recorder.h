@@ -1,8 +1,10 @@
 #pragma once
 // Stands in for the OpenCL runtime and records what the host asks of it:
 // argument bindings, dispatches (with the arguments bound at that moment),
-// buffer creation, reads, writes, fills, waits and releases. Nothing runs, so any
-// non-null value serves as a handle (see fakeHandle).
+// buffer creation, reads, writes, fills, waits and releases; and the set-up
+// calls (platform, device, context, queue, program, build, kernels), so that
+// SolverContext::initializeWith runs on it. Nothing runs, so any non-null
+// value serves as a handle (see fakeHandle).
 
 #include <CL/cl.h>
 
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "gpu/solver_context.h"
@@ -74,8 +77,12 @@ struct RecordedBuffer {
     void* host = nullptr;
 };
 
-// The calls a frame makes that a test can make fail.
-enum class ClCall { setArg, launch, write, fill, read, finish, createBuffer, count };
+// The calls a frame or a set-up makes that a test can make fail.
+enum class ClCall {
+    setArg, launch, write, fill, read, finish, createBuffer,
+    platforms, devices, createContext, createQueue, createProgram, build, createKernel,
+    count
+};
 
 // A ready context whose every handle is a distinct fake, for driving the
 // step and the render dispatch against a ClRecorder; as initialize leaves
@@ -105,6 +112,15 @@ public:
     cl_int finishError = CL_SUCCESS;
     // Status clEnqueueFillBuffer reports (the fill is recorded either way).
     cl_int fillError = CL_SUCCESS;
+    // Set-up: no platform (CL_PLATFORM_NOT_FOUND_KHR, as the ICD loader
+    // answers), or a platform without devices (CL_DEVICE_NOT_FOUND).
+    bool noPlatform = false;
+    bool noDevice = false;
+    // The compiler's messages clGetProgramBuildInfo hands out.
+    std::string buildLog = "<source>:7:3: error: use of undeclared identifier 'q'\n  q = 1;\n  ^\n1 error generated.";
+    // Set-up objects other than buffers (context, queue, program, kernels).
+    std::vector<const void*> madeObjects;
+    std::vector<const void*> releasedObjects;
 
     // Makes call number n (from 0) of that kind fail with error and do
     // nothing else; calls of every kind are counted in calls.
