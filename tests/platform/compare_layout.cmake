@@ -1,8 +1,8 @@
 # The host records' layout table is the same on Linux and on Windows.
-# cmake -DLINUX=... -DWINDOWS=... -DRUN=<wine runner> -P compare_layout.cmake
+# cmake -DLINUX_PROGRAM=... -DWINDOWS_PROGRAM=... -DRUN=<wine runner> -P compare_layout.cmake
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${LINUX} OUTPUT_VARIABLE linux RESULT_VARIABLE rcLinux)
-execute_process(COMMAND ${RUN} ${WINDOWS} OUTPUT_VARIABLE windows RESULT_VARIABLE rcWindows)
+execute_process(COMMAND ${LINUX_PROGRAM} OUTPUT_VARIABLE linux RESULT_VARIABLE rcLinux)
+execute_process(COMMAND ${RUN} ${WINDOWS_PROGRAM} OUTPUT_VARIABLE windows RESULT_VARIABLE rcWindows)
 if(NOT rcLinux EQUAL 0 OR NOT rcWindows EQUAL 0)
   message(FATAL_ERROR "layout_table failed: Linux ${rcLinux}, Windows ${rcWindows}")
 endif()

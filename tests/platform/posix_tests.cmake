@@ -10,7 +10,7 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY
 
 set(windows_bin ${ZARNET_WINDOWS_BUILD}/tests/platform)
 add_test(NAME windows.LayoutTableEqualsLinux
-  COMMAND ${CMAKE_COMMAND} -DLINUX=$<TARGET_FILE:layout_table> -DWINDOWS=${windows_bin}/layout_table.exe
+  COMMAND ${CMAKE_COMMAND} -DLINUX_PROGRAM=$<TARGET_FILE:layout_table> -DWINDOWS_PROGRAM=${windows_bin}/layout_table.exe
           -DRUN=${ZARNET_WINE_RUN} -P ${CMAKE_CURRENT_SOURCE_DIR}/compare_layout.cmake)
 add_test(NAME windows.FramesEqualLinuxFrames
   COMMAND ${CMAKE_COMMAND} -DLINUX_PROGRAM=$<TARGET_FILE:frames_dump> -DLINUX_MODULE=$<TARGET_FILE:zarnet_effect>
