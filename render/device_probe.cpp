@@ -14,6 +14,7 @@
 #define CL_TARGET_OPENCL_VERSION 120
 #include <CL/cl.h>
 
+#include "render/quote.h"
 #include "render/render_error.h"
 #include "render/text_parse.h"
 
@@ -184,11 +185,15 @@ void printDeviceList(const DeviceProbe& probe, std::ostream& out) {
 
 const ClDevice& chooseDevice(const DeviceProbe& probe, const std::string& choice) {
     const auto& devices = probe.devices;
-    if (devices.empty()) throw RenderError("--device " + choice + ": " + noDeviceMessage(probe));
+    const std::string shown = quoteText(choice);
+    // Every name contains the empty text: that would be no choice at all.
+    if (trimmed(choice).empty())
+        throw RenderError("--device " + shown + ": give a device's number or part of its name (--list-devices shows them)");
+    if (devices.empty()) throw RenderError("--device " + shown + ": " + noDeviceMessage(probe));
     std::vector<const ClDevice*> matches;
     if (const auto n = parseInteger(choice)) {
         if (*n < 0 || static_cast<std::size_t>(*n) >= devices.size())
-            throw RenderError("--device " + choice + ": there are devices 0 to " + std::to_string(devices.size() - 1) +
+            throw RenderError("--device " + shown + ": there are devices 0 to " + std::to_string(devices.size() - 1) +
                               " (--list-devices shows them)");
         matches.push_back(&devices[static_cast<std::size_t>(*n)]);
     } else {
@@ -199,15 +204,15 @@ const ClDevice& chooseDevice(const DeviceProbe& probe, const std::string& choice
                 matches.push_back(&d);
     }
     if (matches.empty())
-        throw RenderError("--device \"" + choice + "\": no device's name contains it (--list-devices shows them)");
+        throw RenderError("--device " + shown + ": no device's name contains it (--list-devices shows them)");
     // The module sees a vendor, not a device: a match must be what it takes from that vendor.
     const ClDevice* first = matches.front();
     if (matches.size() > 1) std::erase_if(matches, [](const ClDevice* d) { return !d->taken; });
     if (matches.size() > 1)
-        throw RenderError("--device \"" + choice + "\" matches \"" + label(*matches[0]) + "\" and \"" +
+        throw RenderError("--device " + shown + " matches \"" + label(*matches[0]) + "\" and \"" +
                           label(*matches[1]) + "\"; give its number from --list-devices");
     if (matches.empty() || !matches.front()->taken)
-        throw RenderError("--device " + choice + ": \"" + label(*first) +
+        throw RenderError("--device " + shown + ": \"" + label(*first) +
                           "\" cannot be chosen: the effect takes its vendor's first GPU, else its first device");
     return *matches.front();
 }

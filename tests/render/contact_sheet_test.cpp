@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t GAP = 4;
 
 ContactSheet sheetOf(int32_t width, int32_t height, const std::vector<int64_t>& frames) {
-    ContactSheet sheet;
+    ContactSheet sheet{frames.size()};
     for (const int64_t k : frames) addToContactSheet(sheet, blankFrame(width, height, 8), k);
     return sheet;
 }
