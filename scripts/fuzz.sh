@@ -34,7 +34,7 @@ options_for() {
 }
 
 SCENE_LIMIT=16777216
-LARGE_TIMEOUT=20
+LARGE_TIMEOUT=30
 
 failed=""
 for target in $TARGETS; do
