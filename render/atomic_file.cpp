@@ -41,22 +41,35 @@ void syncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
-constexpr std::string_view TEMP_MARK = ".tmp-";
+// ".zarnet-tmp-<name>-XXXXXX": a prefix of our own, so that no one else's
+// hidden file is ever taken for one of ours.
+constexpr std::string_view TEMP_PREFIX = ".zarnet-tmp-";
 constexpr std::size_t TEMP_SUFFIX = 6;  // mkstemp's XXXXXX
+constexpr std::size_t NAME_LIMIT = 255;  // bytes in a file name (NAME_MAX on Linux)
 
-// ".<name>.tmp-XXXXXX": the temporary files writeFileAtomically makes.
 bool isTemporaryName(std::string_view name) {
-    const std::size_t tail = TEMP_MARK.size() + TEMP_SUFFIX;
-    return name.size() > 1 + tail && name.front() == '.' &&
-           name.substr(name.size() - tail, TEMP_MARK.size()) == TEMP_MARK;
+    return name.size() >= TEMP_PREFIX.size() + 1 + TEMP_SUFFIX && name.substr(0, TEMP_PREFIX.size()) == TEMP_PREFIX &&
+           name[name.size() - TEMP_SUFFIX - 1] == '-';
+}
+
+// The target's name is only there for a person looking into the folder: a
+// long one is cut (at a character's start) so the temporary name fits.
+std::string temporaryName(const std::filesystem::path& target) {
+    std::string name = target.filename().string();
+    const std::size_t room = NAME_LIMIT - TEMP_PREFIX.size() - 1 - TEMP_SUFFIX;
+    if (name.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return std::string(TEMP_PREFIX) + name + "-" + std::string(TEMP_SUFFIX, 'X');
 }
 
 // A temporary file is held under an exclusive lock while it is written, so a
 // run that finds one unlocked knows its writer is gone. Returns the open,
 // locked file; temp receives its name.
 int createLockedTemporary(const std::filesystem::path& target, std::string& temp) {
-    std::string hidden = ".";
-    hidden.append(target.filename().string()).append(TEMP_MARK).append(TEMP_SUFFIX, 'X');
+    const std::string hidden = temporaryName(target);
     for (;;) {
         temp = (target.parent_path() / hidden).string();
         const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -105,7 +118,22 @@ void writeFileAtomically(const std::filesystem::path& path, const std::vector<ui
     syncFolder(folder);
 }
 
+void checkTargetName(const std::filesystem::path& target) {
+    const auto refuse = [&](const std::string& why) {
+        throw RenderError("cannot write " + quoteText(target.string()) + ": " + why);
+    };
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) refuse("a folder of that name is in the way");
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t length = target.filename().string().size();
+    if (limit > 0 && length > static_cast<std::size_t>(limit))
+        refuse("its name is " + std::to_string(length) + " bytes long, the folder's file system takes " +
+               std::to_string(limit) + " at most");
+}
+
 PendingFile::PendingFile(std::filesystem::path target) : target_(std::move(target)) {
+    checkTargetName(target_);
     std::string temp;
     fd_ = openHiddenTemp(target_, temp);
     temp_ = temp;
@@ -135,7 +163,7 @@ void ensureFolder(const std::filesystem::path& folder) {
 }
 
 void checkFolderWritable(const std::filesystem::path& folder) {
-    std::string probe = (folder / ".zarnet-write-probe.tmp-XXXXXX").string();
+    std::string probe = (folder / temporaryName("write-probe")).string();
     const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0)
         throw RenderError("cannot write into the output folder " + quoteText(folder.string()) + ": " +

@@ -18,7 +18,8 @@ void writeFileAtomically(const std::filesystem::path& path, const std::vector<ui
 // flushes it and renames it over the target. Removed if never committed.
 class PendingFile {
 public:
-    // Throws RenderError naming the target when the temporary file cannot be made.
+    // Throws RenderError naming the target when the temporary file cannot be
+    // made, or checkTargetName refuses the target.
     explicit PendingFile(std::filesystem::path target);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
@@ -35,6 +36,11 @@ private:
     int fd_ = -1;  // held open, and so locked, until commit: no starting run takes it for abandoned
     bool committed_ = false;
 };
+
+// Throws RenderError when no file can be put in place under that name (a
+// folder is in the way, or the name is too long for the file system): said
+// before the work whose result it would hold.
+void checkTargetName(const std::filesystem::path& target);
 
 // Creates the folder (and its parents); throws RenderError when it cannot.
 void ensureFolder(const std::filesystem::path& folder);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 namespace zarnet {
@@ -77,49 +78,69 @@ FrameImage shrink(const FrameImage& frame, int32_t width, int32_t height) {
     return thumb;
 }
 
+struct Grid {
+    int32_t columns;
+    int32_t rows;
+};
+
+// As square as can be, for every planned frame.
+Grid gridOf(const ContactSheet& sheet) {
+    const auto n = static_cast<int32_t>(std::max<std::size_t>(sheet.planned, 1));
+    const auto columns = static_cast<int32_t>(std::ceil(std::sqrt(double(n))));
+    return {columns, (n + columns - 1) / columns};
+}
+
+// Sets the cell size from the thumb's and returns the sheet's gaps, its cells still to draw.
+FrameImage emptySheet(ContactSheet& sheet) {
+    const Grid grid = gridOf(sheet);
+    // A long render shrinks its cells again so the sheet fits a screen's width.
+    sheet.cellWidth = sheet.thumbWidth;
+    sheet.cellHeight = sheet.thumbHeight;
+    if (GAP + grid.columns * (sheet.cellWidth + GAP) > SHEET_MAX_WIDTH) {
+        sheet.cellWidth = std::max(1, (SHEET_MAX_WIDTH - GAP) / grid.columns - GAP);
+        sheet.cellHeight = std::max(
+            1, static_cast<int32_t>(std::lround(double(sheet.thumbHeight) * sheet.cellWidth / sheet.thumbWidth)));
+    }
+    const int32_t width = GAP + grid.columns * (sheet.cellWidth + GAP);
+    const int32_t height = GAP + grid.rows * (sheet.cellHeight + GAP);
+    FrameImage out = blankFrame(width, height, 8);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) setPixel(out, x, y, {1, GAP_GREY, GAP_GREY, GAP_GREY});
+    return out;
+}
+
 }  // namespace
 
 void addToContactSheet(ContactSheet& sheet, const FrameImage& frame, int64_t frameNumber) {
-    if (sheet.thumbs.empty()) {
+    if (sheet.added >= sheet.planned) throw std::logic_error("more frames than the contact sheet was planned for");
+    if (sheet.added == 0) {
         const double scale =
             std::min({1.0, double(THUMB_MAX_WIDTH) / frame.width, double(THUMB_MAX_HEIGHT) / frame.height});
         sheet.thumbWidth = std::max(1, static_cast<int32_t>(std::lround(frame.width * scale)));
         sheet.thumbHeight = std::max(1, static_cast<int32_t>(std::lround(frame.height * scale)));
+        sheet.image = emptySheet(sheet);
     }
-    sheet.thumbs.push_back(shrink(frame, sheet.thumbWidth, sheet.thumbHeight));
-    sheet.frames.push_back(frameNumber);
+    const Grid grid = gridOf(sheet);
+    const auto i = static_cast<int32_t>(sheet.added++);
+    const int32_t left = GAP + (i % grid.columns) * (sheet.cellWidth + GAP);
+    const int32_t top = GAP + (i / grid.columns) * (sheet.cellHeight + GAP);
+    // Shrunk to the thumb, then again to a smaller cell, as the grid asks.
+    FrameImage cell = shrink(frame, sheet.thumbWidth, sheet.thumbHeight);
+    if (sheet.cellWidth != sheet.thumbWidth) cell = shrink(cell, sheet.cellWidth, sheet.cellHeight);
+    for (int32_t y = 0; y < sheet.cellHeight; ++y)
+        for (int32_t x = 0; x < sheet.cellWidth; ++x) {
+            const float bg = ((x / CHECKER + y / CHECKER) % 2 == 0) ? CHECKER_LIGHT : CHECKER_DARK;
+            const auto p = pixelAt(cell, x, y);  // premultiplied: over is p + (1 - a) bg
+            const float keep = 1.0f - p[0];
+            setPixel(sheet.image, left + x, top + y, {1, p[1] + keep * bg, p[2] + keep * bg, p[3] + keep * bg});
+        }
+    drawLabel(sheet.image, left, top, sheet.cellWidth, sheet.cellHeight, frameNumber);
 }
 
 FrameImage composeContactSheet(const ContactSheet& sheet) {
-    const auto n = static_cast<int32_t>(std::max<std::size_t>(sheet.thumbs.size(), 1));
-    const auto columns = static_cast<int32_t>(std::ceil(std::sqrt(double(n))));
-    const int32_t rows = (n + columns - 1) / columns;
-    // A long render shrinks its cells again so the sheet fits a screen's width.
-    int32_t cellWidth = sheet.thumbWidth, cellHeight = sheet.thumbHeight;
-    if (GAP + columns * (cellWidth + GAP) > SHEET_MAX_WIDTH) {
-        cellWidth = std::max(1, (SHEET_MAX_WIDTH - GAP) / columns - GAP);
-        cellHeight = std::max(1, static_cast<int32_t>(std::lround(double(sheet.thumbHeight) * cellWidth / sheet.thumbWidth)));
-    }
-    const int32_t width = GAP + columns * (cellWidth + GAP);
-    const int32_t height = GAP + rows * (cellHeight + GAP);
-    FrameImage out = blankFrame(width, height, 8);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) setPixel(out, x, y, {1, GAP_GREY, GAP_GREY, GAP_GREY});
-
-    for (std::size_t i = 0; i < sheet.thumbs.size(); ++i) {
-        const int32_t left = GAP + static_cast<int32_t>(i % columns) * (cellWidth + GAP);
-        const int32_t top = GAP + static_cast<int32_t>(i / columns) * (cellHeight + GAP);
-        const FrameImage cell = cellWidth == sheet.thumbWidth ? sheet.thumbs[i] : shrink(sheet.thumbs[i], cellWidth, cellHeight);
-        for (int32_t y = 0; y < cellHeight; ++y)
-            for (int32_t x = 0; x < cellWidth; ++x) {
-                const float bg = ((x / CHECKER + y / CHECKER) % 2 == 0) ? CHECKER_LIGHT : CHECKER_DARK;
-                const auto p = pixelAt(cell, x, y);  // premultiplied: over is p + (1 - a) bg
-                const float keep = 1.0f - p[0];
-                setPixel(out, left + x, top + y, {1, p[1] + keep * bg, p[2] + keep * bg, p[3] + keep * bg});
-            }
-        drawLabel(out, left, top, cellWidth, cellHeight, sheet.frames[i]);
-    }
-    return out;
+    if (sheet.added > 0) return sheet.image;
+    ContactSheet none = sheet;
+    return emptySheet(none);
 }
 
 }  // namespace zarnet

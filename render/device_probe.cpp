@@ -14,6 +14,7 @@
 #define CL_TARGET_OPENCL_VERSION 120
 #include <CL/cl.h>
 
+#include "render/quote.h"
 #include "render/render_error.h"
 #include "render/text_parse.h"
 
@@ -22,6 +23,19 @@ namespace {
 
 constexpr const char* LOADER = "libOpenCL.so.1";
 constexpr const char* NO_LOADER_LINE = "no-loader";
+// "refused TAB what failed": a call that failed, for the no-device message.
+constexpr const char* REFUSED_LINE = "refused";
+
+// The statuses a loader or vendor gives when it offers nothing.
+std::string statusText(cl_int status) {
+    const char* name = status == CL_DEVICE_NOT_FOUND         ? "CL_DEVICE_NOT_FOUND"
+                       : status == -1001                     ? "CL_PLATFORM_NOT_FOUND_KHR"
+                       : status == CL_OUT_OF_HOST_MEMORY     ? "CL_OUT_OF_HOST_MEMORY"
+                       : status == CL_INVALID_VALUE          ? "CL_INVALID_VALUE"
+                       : status == CL_SUCCESS                ? "CL_SUCCESS"
+                                                             : nullptr;
+    return std::to_string(status) + (name ? std::string(" ") + name : "");
+}
 
 using GetPlatformIDs = cl_int (*)(cl_uint, cl_platform_id*, cl_uint*);
 using GetPlatformInfo = cl_int (*)(cl_platform_id, cl_platform_info, size_t, void*, size_t*);
@@ -48,14 +62,22 @@ std::string describeDevices() {
     const auto deviceInfo = reinterpret_cast<GetDeviceInfo>(::dlsym(lib, "clGetDeviceInfo"));
     if (!getPlatforms || !platformInfo || !getDevices || !deviceInfo) return std::string(NO_LOADER_LINE) + "\n";
 
+    const auto refused = [](const std::string& what) { return std::string(REFUSED_LINE) + "\t" + what + "\n"; };
     cl_uint platformCount = 0;
-    if (getPlatforms(0, nullptr, &platformCount) != CL_SUCCESS || platformCount == 0) return {};
+    if (const cl_int status = getPlatforms(0, nullptr, &platformCount); status != CL_SUCCESS || platformCount == 0)
+        return refused("the loader found no platform (clGetPlatformIDs: " + statusText(status) + ")");
     std::vector<cl_platform_id> platforms(platformCount);
-    if (getPlatforms(platformCount, platforms.data(), nullptr) != CL_SUCCESS) return {};
+    if (const cl_int status = getPlatforms(platformCount, platforms.data(), nullptr); status != CL_SUCCESS)
+        return refused("the loader found no platform (clGetPlatformIDs: " + statusText(status) + ")");
     std::string lines;
     for (cl_uint p = 0; p < platformCount; ++p) {
         cl_uint count = 0;
-        if (getDevices(platforms[p], CL_DEVICE_TYPE_ALL, 0, nullptr, &count) != CL_SUCCESS || count == 0) continue;
+        const cl_int status = getDevices(platforms[p], CL_DEVICE_TYPE_ALL, 0, nullptr, &count);
+        if (status != CL_SUCCESS || count == 0) {
+            lines += refused("the platform \"" + infoText(platformInfo, platforms[p], CL_PLATFORM_NAME) +
+                             "\" offers no device (clGetDeviceIDs: " + statusText(status) + ")");
+            continue;
+        }
         std::vector<cl_device_id> devices(count);
         if (getDevices(platforms[p], CL_DEVICE_TYPE_ALL, count, devices.data(), nullptr) != CL_SUCCESS) continue;
         // The module's choice, on the first platform only: its first GPU, else its first device.
@@ -124,6 +146,10 @@ DeviceProbe probe(const std::string& vendorFile) {
             continue;
         }
         const auto fields = splitTrimmed(line, '\t');
+        if (fields.size() == 2 && fields[0] == REFUSED_LINE) {
+            if (result.refusal.empty()) result.refusal = fields[1];
+            continue;
+        }
         if (fields.size() != 4) continue;
         result.devices.push_back({fields[0], fields[1], fields[2] == "1", vendorFile, fields[3] == "1"});
     }
@@ -157,9 +183,14 @@ DeviceProbe listDevices() {
     for (const auto& file : vendorFiles()) {
         DeviceProbe one = probe(file);
         all.loaderFound = all.loaderFound && one.loaderFound;
+        if (all.refusal.empty()) all.refusal = one.refusal;
         all.devices.insert(all.devices.end(), one.devices.begin(), one.devices.end());
     }
-    if (all.devices.empty()) all.loaderFound = probe({}).loaderFound;
+    if (all.devices.empty()) {
+        const DeviceProbe unrestricted = probe({});
+        all.loaderFound = unrestricted.loaderFound;
+        if (all.refusal.empty()) all.refusal = unrestricted.refusal;
+    }
     return all;
 }
 
@@ -184,11 +215,15 @@ void printDeviceList(const DeviceProbe& probe, std::ostream& out) {
 
 const ClDevice& chooseDevice(const DeviceProbe& probe, const std::string& choice) {
     const auto& devices = probe.devices;
-    if (devices.empty()) throw RenderError("--device " + choice + ": " + noDeviceMessage(probe));
+    const std::string shown = quoteText(choice);
+    // Every name contains the empty text: that would be no choice at all.
+    if (trimmed(choice).empty())
+        throw RenderError("--device " + shown + ": give a device's number or part of its name (--list-devices shows them)");
+    if (devices.empty()) throw RenderError("--device " + shown + ": " + noDeviceMessage(probe));
     std::vector<const ClDevice*> matches;
     if (const auto n = parseInteger(choice)) {
         if (*n < 0 || static_cast<std::size_t>(*n) >= devices.size())
-            throw RenderError("--device " + choice + ": there are devices 0 to " + std::to_string(devices.size() - 1) +
+            throw RenderError("--device " + shown + ": there are devices 0 to " + std::to_string(devices.size() - 1) +
                               " (--list-devices shows them)");
         matches.push_back(&devices[static_cast<std::size_t>(*n)]);
     } else {
@@ -199,15 +234,15 @@ const ClDevice& chooseDevice(const DeviceProbe& probe, const std::string& choice
                 matches.push_back(&d);
     }
     if (matches.empty())
-        throw RenderError("--device \"" + choice + "\": no device's name contains it (--list-devices shows them)");
+        throw RenderError("--device " + shown + ": no device's name contains it (--list-devices shows them)");
     // The module sees a vendor, not a device: a match must be what it takes from that vendor.
     const ClDevice* first = matches.front();
     if (matches.size() > 1) std::erase_if(matches, [](const ClDevice* d) { return !d->taken; });
     if (matches.size() > 1)
-        throw RenderError("--device \"" + choice + "\" matches \"" + label(*matches[0]) + "\" and \"" +
+        throw RenderError("--device " + shown + " matches \"" + label(*matches[0]) + "\" and \"" +
                           label(*matches[1]) + "\"; give its number from --list-devices");
     if (matches.empty() || !matches.front()->taken)
-        throw RenderError("--device " + choice + ": \"" + label(*first) +
+        throw RenderError("--device " + shown + ": \"" + label(*first) +
                           "\" cannot be chosen: the effect takes its vendor's first GPU, else its first device");
     return *matches.front();
 }
@@ -218,8 +253,15 @@ std::string noDeviceMessage(const DeviceProbe& probe) {
     if (!probe.loaderFound)
         return "no OpenCL device: the OpenCL ICD loader (libOpenCL.so.1) is not installed; on Debian: "
                "apt-get install ocl-icd-libopencl1 pocl-opencl-icd";
-    return "no OpenCL device: the ICD loader offers none; install one, e.g. on Debian: "
-           "apt-get install pocl-opencl-icd";
+    // Told to install a runtime that is installed, a user would look in the wrong place:
+    // with a vendor file there, say what the loader reported instead.
+    if (vendorFiles().empty())
+        return "no OpenCL device: the ICD loader finds no vendor file (.icd); install a runtime, e.g. on Debian: "
+               "apt-get install pocl-opencl-icd";
+    std::string message = "no OpenCL device: " + (probe.refusal.empty() ? "the ICD loader offers none" : probe.refusal);
+    if (probe.refusal.find("Portable Computing Language") != std::string::npos)
+        message += "; PoCL offers none when it cannot create its kernel cache (in $HOME/.cache, or POCL_CACHE_DIR)";
+    return message;
 }
 
 }  // namespace zarnet

@@ -24,6 +24,7 @@ struct ClDevice {
 struct DeviceProbe {
     bool loaderFound = false;      // libOpenCL.so.1 could be loaded
     std::vector<ClDevice> devices;
+    std::string refusal;           // the first call that offered nothing, and its status ("" if none)
 };
 
 // The ICD files the loader reads under the current environment, in name order.

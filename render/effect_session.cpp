@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "render/host_error.h"
 #include "render/interrupt.h"
 #include "render/render_error.h"
 #include "render/quote.h"
@@ -94,14 +95,14 @@ FrameImage frameImage(const EffectSession& session, int64_t frame, const standin
                       const standin::FrameResult& result) {
     const std::string at = "frame " + std::to_string(frame) + ": ";
     if (result.preRenderErr != PF_Err_NONE)
-        throw RenderError(at + "the effect's pre-render failed with error " + std::to_string(result.preRenderErr));
+        throw RenderError(at + "the effect's pre-render failed with " + hostErrorText(result.preRenderErr));
     if (result.renderErr == PF_Interrupt_CANCEL) {
         stopIfInterrupted();  // the user's cancel: the frame stopped within a step
         throw RenderError(at + "the effect stopped the render as cancelled, with nobody cancelling it");
     }
     const std::vector<std::string> message = messageLines(result.renderMessage);
     if (result.renderErr != PF_Err_NONE) {
-        std::string line = at + "the effect's render failed with error " + std::to_string(result.renderErr);
+        std::string line = at + "the effect's render failed with " + hostErrorText(result.renderErr);
         if (message.empty()) throw RenderError(line);
         throw RenderError(line + ": " + message.front(), {message.begin() + 1, message.end()});
     }
@@ -143,13 +144,13 @@ std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, H
         throw RenderError(e.what());
     }
     if (const auto r = session->host->globalSetup(); r.err != PF_Err_NONE)
-        throw RenderError("the effect's global set-up failed with error " + std::to_string(r.err));
+        throw RenderError("the effect's global set-up failed with " + hostErrorText(r.err));
     if (const auto r = session->host->paramsSetup(); r.err != PF_Err_NONE)
-        throw RenderError("the effect's parameter set-up failed with error " + std::to_string(r.err));
+        throw RenderError("the effect's parameter set-up failed with " + hostErrorText(r.err));
     session->instance.emplace(session->host->createInstance());
     if (session->instance->setupResult() != PF_Err_NONE)
-        throw RenderError("the effect's sequence set-up failed with error " +
-                          std::to_string(session->instance->setupResult()));
+        throw RenderError("the effect's sequence set-up failed with " +
+                          hostErrorText(session->instance->setupResult()));
     session->table = paramTableFromDeclared(session->host->params());
     return session;
 }

@@ -10,14 +10,35 @@ volatile std::sig_atomic_t pendingSignal = 0;
 std::atomic<bool> requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "stored from a signal handler");
 
-// Async-signal-safe: two stores. SA_RESETHAND restores the default, so a
-// second signal is not caught.
+// Async-signal-safe: two stores. The first signal noted is the one reported.
 void noteSignal(int signal) {
-    pendingSignal = signal;
+    if (pendingSignal == 0) pendingSignal = signal;
     requested.store(true);
 }
 
-const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal"; }
+struct StopSignal {
+    int number;
+    const char* name;
+    // A second one ends the program at once, as the signal's default does.
+    // Not for SIGPIPE: once the reader of stderr is gone every message raises
+    // it again, and the run must still get to its clean-up.
+    bool secondEndsAtOnce;
+};
+
+// The signals that stop a render with its clean-up: Ctrl-C, kill, a closed
+// terminal, a closed pipe.
+constexpr StopSignal STOP_SIGNALS[] = {
+    {SIGINT, "SIGINT", true},
+    {SIGTERM, "SIGTERM", true},
+    {SIGHUP, "SIGHUP", true},
+    {SIGPIPE, "SIGPIPE", false},
+};
+
+const char* signalName(int signal) {
+    for (const auto& s : STOP_SIGNALS)
+        if (s.number == signal) return s.name;
+    return "a signal";
+}
 
 }  // namespace
 
@@ -27,12 +48,13 @@ Interrupted::Interrupted(int signal)
       signal(signal) {}
 
 void installInterruptHandlers() {
-    struct sigaction action {};
-    action.sa_handler = noteSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const auto& s : STOP_SIGNALS) {
+        struct sigaction action {};
+        action.sa_handler = noteSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART | (s.secondEndsAtOnce ? SA_RESETHAND : 0);
+        sigaction(s.number, &action, nullptr);
+    }
 }
 
 int pendingInterrupt() { return pendingSignal; }

@@ -1,10 +1,11 @@
 #pragma once
-// Ctrl-C (SIGINT) and kill (SIGTERM): the handler only notes the signal.
+// Ctrl-C (SIGINT), kill (SIGTERM), a closed terminal (SIGHUP) and a closed
+// pipe (SIGPIPE): the handler only notes the signal.
 // The host's abort reads the note, so a frame being rendered stops within a
 // simulation step and is not written; the program stops at its next safe
 // point (before a frame, after a frame's file is complete), so no frame is
 // left half-written. A second signal while the first is pending ends the
-// program at once, as the signal's default does.
+// program at once, as the signal's default does (SIGPIPE excepted).
 
 #include <atomic>
 #include <stdexcept>

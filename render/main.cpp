@@ -88,6 +88,7 @@ int run(int argc, char** argv, bool& rendering) {
     ensureFolder(plan.folder);
     checkFolderWritable(plan.folder);
     removeAbandonedTemporaries(plan.folder);
+    checkOutputs(job);
 
     // Ctrl-C reaches the host's abort: a long frame stops within a step.
     auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps, &interruptRequested());
@@ -109,6 +110,11 @@ int run(int argc, char** argv, bool& rendering) {
     return 0;
 }
 
+int stopped(const Interrupted& e) {
+    std::cerr << "zarnet-render: " << e.what() << "\n";
+    return interruptedExitCode(e);
+}
+
 }  // namespace
 }  // namespace zarnet
 
@@ -119,12 +125,13 @@ int main(int argc, char** argv) {
     try {
         return zarnet::run(argc, argv, rendering);
     } catch (const zarnet::RenderError& e) {
+        // A signal that came while a step was failing is not lost in its error.
+        if (const int signal = zarnet::pendingInterrupt()) return zarnet::stopped(zarnet::Interrupted(signal));
         std::cerr << "zarnet-render: " << zarnet::printableLine(e.what()) << "\n";
         for (const std::string& line : e.details) std::cerr << "  " << zarnet::printableLine(line) << "\n";
         return rendering ? zarnet::EXIT_RENDER_FAILED : zarnet::EXIT_BAD_INPUT;
     } catch (const zarnet::Interrupted& e) {
-        std::cerr << "zarnet-render: " << e.what() << "\n";
-        return zarnet::interruptedExitCode(e);
+        return zarnet::stopped(e);
     } catch (const std::bad_alloc&) {
         std::cerr << "zarnet-render: out of memory\n";
     } catch (const std::exception& e) {

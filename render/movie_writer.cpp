@@ -17,7 +17,9 @@ extern "C" {
 }
 
 #include "render/atomic_file.h"
+#include "render/gif_timing.h"
 #include "render/movie_palette.h"
+#include "render/quote.h"
 #include "render/render_error.h"
 
 namespace zarnet {
@@ -71,6 +73,9 @@ int32_t encodedEdge(OutputFormat format, int32_t edge) {
     return format == OutputFormat::mp4 ? edge + (edge & 1) : edge;
 }
 
+// The H.264 encoder refuses (at opening) a frame with a longer edge.
+constexpr int32_t H264_MAX_EDGE = 16384;
+
 uint8_t byteOf(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 }  // namespace
@@ -112,13 +117,17 @@ struct MovieWriter::Encoder {
     Recipe recipe{};
     int32_t width = 0;   // of the frames
     int32_t height = 0;
-    int64_t frames = 0;  // so far: the next frame's time stamp
+    int64_t frames = 0;  // so far: the next frame's number
+    // GIF: the last frame kept, held until the next one or the end decides
+    // its delay, and the start of the last one sent (centiseconds).
+    FramePtr heldGif;
+    int64_t lastGifStart = -1;
 };
 
 namespace {
 
 [[noreturn]] void fail(const MovieSpec& spec, const std::string& what) {
-    throw RenderError("cannot write the movie \"" + spec.path.string() + "\": " + what);
+    throw RenderError("cannot write the movie " + quoteText(spec.path.string()) + ": " + what);
 }
 
 void check(const MovieSpec& spec, int code, const char* step) {
@@ -138,7 +147,8 @@ void configure(AVCodecContext& c, const MovieSpec& spec, const Recipe& recipe, i
     c.width = width;
     c.height = height;
     c.pix_fmt = recipe.encoded;
-    c.time_base = AVRational{1, spec.fps};
+    // A GIF's frames are placed in its own unit, hundredths of a second.
+    c.time_base = spec.format == OutputFormat::gif ? AVRational{1, GIF_TICKS_PER_SECOND} : AVRational{1, spec.fps};
     c.framerate = AVRational{spec.fps, 1};
     if (spec.format != OutputFormat::gif) {
         c.color_primaries = AVCOL_PRI_BT709;
@@ -159,11 +169,20 @@ void configure(AVCodecContext& c, const MovieSpec& spec, const Recipe& recipe, i
 
 }  // namespace
 
+void checkMovieFrameSize(const MovieSpec& spec, int32_t width, int32_t height) {
+    const int32_t w = encodedEdge(spec.format, width), h = encodedEdge(spec.format, height);
+    if (spec.format == OutputFormat::mp4 && std::max(w, h) > H264_MAX_EDGE)
+        fail(spec, "the H.264 encoder takes frames up to " + std::to_string(H264_MAX_EDGE) +
+                       " pixels on each edge, these would be " + std::to_string(w) + " x " + std::to_string(h) +
+                       " (mov takes them)");
+}
+
 MovieWriter::MovieWriter(MovieSpec spec) : spec_(std::move(spec)) {}
 
 MovieWriter::~MovieWriter() = default;
 
-void MovieWriter::open(int32_t width, int32_t height) {
+void MovieWriter::start(int32_t width, int32_t height) {
+    if (encoder_) return;
     // The libraries' own chatter (encoder statistics) would bury our one-line
     // messages; every failure comes back as a status and is said by us.
     av_log_set_level(AV_LOG_QUIET);
@@ -171,6 +190,7 @@ void MovieWriter::open(int32_t width, int32_t height) {
     e->recipe = recipeOf(spec_.format);
     e->width = width;
     e->height = height;
+    checkMovieFrameSize(spec_, width, height);
     const int32_t w = encodedEdge(spec_.format, width), h = encodedEdge(spec_.format, height);
     const AVCodec* codec = findEncoder(spec_, e->recipe);
     e->file.emplace(spec_.path);
@@ -216,12 +236,18 @@ void MovieWriter::writePackets(bool flushing) {
 }
 
 void MovieWriter::addFrame(const FrameImage& frame) {
-    if (!encoder_) open(frame.width, frame.height);
+    start(frame.width, frame.height);
     Encoder& e = *encoder_;
     if (frame.width != e.width || frame.height != e.height)
         fail(spec_, "frame " + std::to_string(e.frames) + " is " + std::to_string(frame.width) + " x " +
                         std::to_string(frame.height) + ", the movie " + std::to_string(e.width) + " x " +
                         std::to_string(e.height));
+    const int64_t number = e.frames++;
+    std::optional<int64_t> gifStart;
+    if (spec_.format == OutputFormat::gif) {
+        gifStart = gifFrameStart(number, spec_.fps);
+        if (!gifStart) return;  // above 50 fps the GIF drops it
+    }
 
     FramePtr picture(av_frame_alloc());
     if (!picture) throw std::bad_alloc();
@@ -261,14 +287,38 @@ void MovieWriter::addFrame(const FrameImage& frame) {
         const int strides[1] = {w * bytesPerPixel};
         sws_scale(e.scaler.get(), planes, strides, 0, h, picture->data, picture->linesize);
     }
-    picture->pts = e.frames++;
-    check(spec_, avcodec_send_frame(e.codec.get(), picture.get()), "encoding a frame");
+    if (!gifStart) {
+        picture->pts = number;
+        send(picture.get());
+        return;
+    }
+    picture->pts = *gifStart;
+    if (e.heldGif) send(e.heldGif.get());
+    e.heldGif = std::move(picture);
+}
+
+void MovieWriter::send(AVFrame* picture) {
+    Encoder& e = *encoder_;
+    check(spec_, avcodec_send_frame(e.codec.get(), picture), "encoding a frame");
+    if (picture && spec_.format == OutputFormat::gif) e.lastGifStart = picture->pts;
     writePackets(false);
 }
 
 void MovieWriter::finish() {
     if (!encoder_) fail(spec_, "no frames were rendered");
     Encoder& e = *encoder_;
+    if (spec_.format == OutputFormat::gif) {
+        // The last frame shows until the scene's end. One that would show
+        // for less than 2 cs is dropped and the one before shows longer.
+        const int64_t length = gifLength(e.frames, spec_.fps);
+        const int64_t held = e.heldGif ? e.heldGif->pts : -1;
+        if (held >= 0 && (e.lastGifStart < 0 || length - held >= GIF_TICKS_PER_SECOND / GIF_MAX_FPS))
+            send(e.heldGif.get());
+        e.heldGif.reset();
+        if (e.lastGifStart < 0) fail(spec_, "no frames were rendered");
+        check(spec_, av_opt_set_int(e.format->priv_data, "final_delay", std::max<int64_t>(0, length - e.lastGifStart), 0),
+              "setting the last frame's delay");
+    }
     check(spec_, avcodec_send_frame(e.codec.get(), nullptr), "finishing the encoding");
     writePackets(true);
     check(spec_, av_write_trailer(e.format.get()), "writing the index");

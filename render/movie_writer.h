@@ -3,7 +3,8 @@
 // frames arrive, in the order they arrive:
 //   mov  ProRes 4444 with its alpha (10-bit YUV, 16-bit alpha), straight colour;
 //   mp4  H.264 (4:2:0), the smoke over a background colour;
-//   gif  an animated GIF over the background, a median-cut palette per frame.
+//   gif  an animated GIF over the background, a median-cut palette per frame,
+//        at most 50 frames a second (gif_timing.h).
 // The file appears under its name only when finish() succeeds.
 
 #include <array>
@@ -13,6 +14,8 @@
 
 #include "render/frame_image.h"
 #include "render/render_settings.h"
+
+struct AVFrame;
 
 namespace zarnet {
 
@@ -25,12 +28,15 @@ struct MovieSpec {
 
 class MovieWriter {
 public:
-    explicit MovieWriter(MovieSpec spec);  // opens nothing until the first frame gives the size
+    explicit MovieWriter(MovieSpec spec);  // opens nothing until start() or the first frame gives the size
     ~MovieWriter();                        // an unfinished movie leaves no file
     MovieWriter(const MovieWriter&) = delete;
     MovieWriter& operator=(const MovieWriter&) = delete;
 
-    // Throws RenderError naming the movie.
+    // Opens the file and the encoder for frames of that size, so that a
+    // movie that cannot be written fails before any frame is rendered.
+    // Each throws RenderError naming the movie and why.
+    void start(int32_t width, int32_t height);
     void addFrame(const FrameImage& frame);
     void finish();
 
@@ -38,13 +44,16 @@ public:
 
 private:
     struct Encoder;
-    void open(int32_t width, int32_t height);
+    void send(AVFrame* picture);
     // Hands the encoder's finished packets to the file; until its end when flushing.
     void writePackets(bool flushing);
 
     MovieSpec spec_;
     std::unique_ptr<Encoder> encoder_;
 };
+
+// Throws RenderError when the movie's encoder would refuse frames of that size.
+void checkMovieFrameSize(const MovieSpec& spec, int32_t width, int32_t height);
 
 // The pixels each movie stores, before the codec: exposed for tests.
 // 16-bit straight RGBA, native byte order (mov).

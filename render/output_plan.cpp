@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "render/quote.h"
 #include "render/render_error.h"
 #include "render/text_parse.h"
 
@@ -22,7 +23,7 @@ OutputPlan planOutputs(const std::filesystem::path& out, const std::vector<Outpu
     OutputPlan plan;
     const auto named = movieNamed(out);
     if (named && std::find(formats.begin(), formats.end(), *named) == formats.end())
-        throw RenderError("--out \"" + out.string() + "\" names a ." + std::string(formatExtension(*named)) +
+        throw RenderError("--out " + quoteText(out.string()) + " names a ." + std::string(formatExtension(*named)) +
                           " file, but --format does not include " + std::string(formatExtension(*named)));
     plan.folder = named ? out.parent_path() : out;
     if (plan.folder.empty()) plan.folder = ".";
@@ -48,8 +49,8 @@ std::array<uint8_t, 3> parseBackground(std::string_view text, std::string_view w
     const bool form = t.size() == 7 && t.front() == '#' &&
                       t.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string_view::npos;
     if (!form)
-        throw RenderError(std::string(where) + ": \"" + std::string(text) +
-                          "\" is not valid; expected a colour \"#rrggbb\", e.g. \"#202020\"");
+        throw RenderError(std::string(where) + ": " + quoteText(text) +
+                          " is not valid; expected a colour \"#rrggbb\", e.g. \"#202020\"");
     for (std::size_t i = 0; i < 3; ++i)
         rgb[i] = static_cast<uint8_t>(std::stoi(std::string(t.substr(1 + 2 * i, 2)), nullptr, 16));
     return rgb;

@@ -1,5 +1,7 @@
 #include "render/param_value.h"
 
+#include <cmath>
+
 #include "render/render_error.h"
 #include "render/text_parse.h"
 #include "render/quote.h"
@@ -47,6 +49,16 @@ std::optional<standin::ParamValue> parsePoint(std::string_view text, Composition
     const auto y = pointCoordinate(parts[1], composition.height);
     if (!x || !y) return std::nullopt;
     return standin::ParamValue::point(*x, *y);
+}
+
+// The host hands a point to the effect in 16.16 fixed point, scaled by the
+// downsampling (at most 1): a coordinate whose fixed-point steps overflow a
+// double, or that is not finite itself (an overflowing percent), is none.
+// Bounded so, the difference of two keys stays finite too, and so every
+// point between them.
+constexpr double FIXED_POINT_STEPS = 65536.0;
+bool representable(const standin::ParamValue& point) {
+    return std::isfinite(point.x * FIXED_POINT_STEPS) && std::isfinite(point.y * FIXED_POINT_STEPS);
 }
 
 std::optional<standin::ParamValue> parsePopup(const ParamInfo& info, std::string_view text) {
@@ -103,7 +115,11 @@ standin::ParamValue parseParamValue(const ParamInfo& info, std::string_view text
             return standin::ParamValue::number(*v);
         }
         case ParamKind::point:
-            if (const auto v = parsePoint(text, composition)) return *v;
+            if (const auto v = parsePoint(text, composition)) {
+                if (!representable(*v))
+                    throw reject("is out of range at " + formatNumber(v->x) + "," + formatNumber(v->y) + " pixels");
+                return *v;
+            }
             break;
         case ParamKind::angle:
             if (const auto v = parseNumber(text)) return standin::ParamValue::number(*v);

@@ -9,12 +9,14 @@
 #include "render/atomic_file.h"
 #include "render/contact_sheet.h"
 #include "render/frame_encode.h"
+#include "render/gif_timing.h"
 #include "render/in_order.h"
 #include "render/interrupt.h"
 #include "render/movie_writer.h"
 #include "render/output_plan.h"
 #include "render/progress.h"
 #include "render/quote.h"
+#include "standin/layer.h"
 
 namespace zarnet {
 
@@ -68,16 +70,41 @@ private:
     EffectSession& session_;
 };
 
+// The size of each rendered frame: the composition's, downsampled as the host does.
+std::pair<int32_t, int32_t> frameSize(const RenderSettings& s) {
+    const PF_RationalScale factor{static_cast<A_long>(s.downsample.num), static_cast<A_u_long>(s.downsample.den)};
+    return {standin::scaledExtent(s.width, factor), standin::scaledExtent(s.height, factor)};
+}
+
+const char* const CONTACT_SHEET_NAME = "contact_sheet.png";
+
 }  // namespace
+
+void checkOutputs(const RenderJob& job) {
+    const OutputPlan plan = planOutputs(job.outDir, job.formats);
+    const auto [width, height] = frameSize(job.settings);
+    for (const auto& [format, path] : plan.movies) {
+        checkTargetName(path);
+        checkMovieFrameSize(MovieSpec{format, path, job.settings.fps, job.background}, width, height);
+    }
+    if (job.contactSheet) checkTargetName(plan.folder / CONTACT_SHEET_NAME);
+}
 
 void renderFrames(EffectSession& session, const RenderJob& job) {
     const RenderSettings& s = job.settings;
     const OutputPlan plan = planOutputs(job.outDir, job.formats);
-    SharedProgress shown{startProgress(s.frames, job.quiet, stderr), {}};
-    ContactSheet sheet;
     std::vector<std::unique_ptr<MovieWriter>> movies;
-    for (const auto& [format, path] : plan.movies)
+    const auto [width, height] = frameSize(s);
+    for (const auto& [format, path] : plan.movies) {
         movies.push_back(std::make_unique<MovieWriter>(MovieSpec{format, path, s.fps, job.background}));
+        movies.back()->start(width, height);
+        if (format == OutputFormat::gif && s.fps > GIF_MAX_FPS)
+            std::cerr << "zarnet-render: warning: GIF players show at most " << GIF_MAX_FPS
+                      << " frames a second: the GIF keeps " << GIF_MAX_FPS << " of every " << s.fps
+                      << " frames, evenly spread, and the scene's length; the other outputs keep every frame\n";
+    }
+    SharedProgress shown{startProgress(s.frames, job.quiet, stderr), {}};
+    ContactSheet sheet{s.frames.size()};
 
     // In the order of the list, whichever thread finished first.
     const auto writeInTurn = [&](std::size_t i, FinishedFrame&& frame) {
@@ -112,7 +139,7 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
     }
     stopIfInterrupted();
     for (auto& movie : movies) movie->finish();
-    if (job.contactSheet) writeFileAtomically(plan.folder / "contact_sheet.png", encodePng(composeContactSheet(sheet)));
+    if (job.contactSheet) writeFileAtomically(plan.folder / CONTACT_SHEET_NAME, encodePng(composeContactSheet(sheet)));
     finishProgress(shown.progress);
     if (job.quiet) return;
     if (!plan.frameFormats.empty() || job.contactSheet) std::cerr << "frames are in " << printableLine(plan.folder.string()) << "/\n";

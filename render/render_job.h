@@ -27,6 +27,12 @@ struct RenderJob {
 // "frame_0007.png"
 std::string frameFileName(int64_t frame, OutputFormat format);
 
+// Refuses what could not be written at the end of the render, before any
+// frame is rendered: a movie or contact sheet whose name a folder takes or
+// is too long, a frame size a movie's encoder refuses. The output folder
+// must exist. Throws RenderError saying what and why.
+void checkOutputs(const RenderJob& job);
+
 // Renders from job.threads threads at once; files, movies, the contact sheet
 // and the progress lines still take the frames in the order of the list,
 // each once every frame before it is written, so the files on disk are

@@ -1,10 +1,11 @@
 #include <algorithm>
-#include <set>
 #include <type_traits>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
 #include "render/file_read.h"
+#include "render/interrupt.h"
 #include "render/quote.h"
 #include "render/render_error.h"
 #include "render/scene.h"
@@ -67,11 +68,38 @@ std::size_t tooDeepAt(std::string_view text) {
 
 // The DOM reader with its errors turned into ours, with the line and column:
 // a syntax error, or a number too large for a double (nlohmann reports that
-// one without a position through the plain parse call).
-class SceneJsonReader : public nlohmann::detail::json_sax_dom_callback_parser<json> {
+// one without a position through the plain parse call). It also refuses a key
+// given twice in one object, keeping the keys of each open object in a set,
+// so reading stays linear in the text's length; and it stops for Ctrl-C.
+class SceneJsonReader : public nlohmann::detail::json_sax_dom_parser<json> {
 public:
-    SceneJsonReader(json& root, json::parser_callback_t callback, std::string_view text, std::string_view name)
-        : json_sax_dom_callback_parser(root, std::move(callback)), text_(text), name_(name) {}
+    SceneJsonReader(json& root, std::string_view text, std::string_view name)
+        : json_sax_dom_parser(root), text_(text), name_(name) {}
+
+    bool start_object(std::size_t size) {
+        poll();
+        // One set per nesting level, kept for the next object at that level:
+        // a file of small objects allocates no set for each.
+        if (++depth_ > openKeys_.size()) openKeys_.emplace_back();
+        return json_sax_dom_parser::start_object(size);
+    }
+    bool end_object() {
+        auto& keys = openKeys_[--depth_];
+        // A set grown large is let go rather than cleared, as clearing costs its whole bucket table.
+        if (keys.bucket_count() > 64) keys = {};
+        else keys.clear();
+        return json_sax_dom_parser::end_object();
+    }
+    bool key(json::string_t& key) {
+        poll();
+        if (!openKeys_[depth_ - 1].insert(key).second)
+            throw RenderError(name_ + ": key " + quoteText(key) + " appears twice in the same object");
+        return json_sax_dom_parser::key(key);
+    }
+    bool start_array(std::size_t size) {
+        poll();
+        return json_sax_dom_parser::start_array(size);
+    }
 
     // byte: just past the token that failed. A syntax error points at its
     // last byte, as nlohmann does; a number too large at its first.
@@ -84,27 +112,31 @@ public:
     }
 
 private:
+    // A scene at the size limit reads in well under a second; looking for a
+    // signal every few thousand values still stops it at once.
+    void poll() {
+        if (++events_ % 4096 == 0) stopIfInterrupted();
+    }
+
     std::string_view text_;
     std::string name_;
+    std::vector<std::unordered_set<std::string>> openKeys_;  // the keys of each open object, outermost first
+    std::size_t depth_ = 0;  // objects open
+    std::size_t events_ = 0;
 };
 
 json parseJson(std::string_view text, std::string_view name) {
     if (const std::size_t deep = tooDeepAt(text))
         throw RenderError(std::string(name) + ":" + linePosition(text, deep) + ": nested deeper than " +
                           std::to_string(MAX_JSON_DEPTH) + " levels");
-    std::vector<std::set<std::string>> openObjects;
-    const json::parser_callback_t noDuplicateKeys = [&](int, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::object_start) openObjects.emplace_back();
-        if (event == json::parse_event_t::object_end && !openObjects.empty()) openObjects.pop_back();
-        if (event == json::parse_event_t::key && !openObjects.empty() &&
-            !openObjects.back().insert(parsed.get<std::string>()).second)
-            throw RenderError(std::string(name) + ": key " + quoteText(parsed.get<std::string>()) +
-                              " appears twice in the same object");
-        return true;
-    };
     json root;
-    SceneJsonReader reader(root, noDuplicateKeys, text, name);
+    SceneJsonReader reader(root, text, name);
     json::sax_parse(text.begin(), text.end(), &reader);
+    // nlohmann takes a NUL byte outside a string for the end of the text (one
+    // inside a string is an error): whatever follows would go unread.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        throw RenderError(std::string(name) + ":" + linePosition(text, nul + 1) +
+                          ": text after the JSON value (a NUL byte)");
     return root;
 }
 

@@ -4,6 +4,10 @@
 # (default 60), starting from its seeds in fuzz/corpus/<target>/. Inputs that
 # add coverage collect in build-fuzz/fuzz/corpus/<target>/, crashes in
 # build-fuzz/fuzz/findings/. Exits non-zero when any target found a crash.
+# The scene fuzzer then spends a fifth as long again on inputs up to the
+# scene size limit (16 MiB), from the large seeds the build makes
+# (fuzz/CMakeLists.txt); an input read slower than LARGE_TIMEOUT is a finding:
+# reading is linear, and the 600,000-object seed reads in well under a second.
 #
 #   scripts/fuzz.sh 300                   every target, five minutes each
 #   scripts/fuzz.sh 60 fuzz_scene         one target
@@ -29,6 +33,9 @@ options_for() {
   esac
 }
 
+SCENE_LIMIT=16777216
+LARGE_TIMEOUT=30
+
 failed=""
 for target in $TARGETS; do
   work="$DIR/fuzz/corpus/$target"
@@ -39,6 +46,16 @@ for target in $TARGETS; do
   if ! "$DIR/fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=30 -print_final_stats=1 $(options_for "$target") \
       -artifact_prefix="$findings/$target-" "$work" "fuzz/corpus/$target"; then
     failed="$failed $target"
+  fi
+  if [ "$target" = fuzz_scene ]; then
+    large="$DIR/fuzz/corpus/fuzz_scene_large"
+    mkdir -p "$large"
+    echo "== $target, inputs up to $SCENE_LIMIT bytes: $((SECONDS_EACH / 5 + 1)) s"
+    if ! "$DIR/fuzz/$target" -max_total_time=$((SECONDS_EACH / 5 + 1)) -timeout=$LARGE_TIMEOUT -max_len=$SCENE_LIMIT \
+        -rss_limit_mb=6144 -print_final_stats=1 -artifact_prefix="$findings/$target-large-" \
+        "$large" "$DIR/fuzz/large_seeds/fuzz_scene"; then
+      failed="$failed $target(large)"
+    fi
   fi
 done
 if [ -n "$failed" ]; then

@@ -3,6 +3,8 @@
 // dark box with a one-pixel margin), a label never leaves its cell, and a
 // long render's sheet shrinks its cells to stay within a screen's width.
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +18,7 @@ namespace {
 constexpr int32_t GAP = 4;
 
 ContactSheet sheetOf(int32_t width, int32_t height, const std::vector<int64_t>& frames) {
-    ContactSheet sheet;
+    ContactSheet sheet{frames.size()};
     for (const int64_t k : frames) addToContactSheet(sheet, blankFrame(width, height, 8), k);
     return sheet;
 }
@@ -107,6 +109,23 @@ TEST(ContactSheet, ALongRenderFitsAScreensWidth) {
         doubled.push_back(wide);
     }
     expectLabel(out, left, top, doubled);
+}
+
+// The sheet is drawn as frames arrive and holds no thumbnail: 2000 frames
+// of 320 x 180 kept as thumbnails took 0.46 MB each (920 MB); the sheet
+// itself, 45 x 45 cells of 38 x 21, is 1894 x 1129 pixels: 8.6 MB.
+TEST(ContactSheet, ALongRenderKeepsTheSheetOnlyInMemory) {
+    const auto peakKilobytes = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const long before = peakKilobytes();
+    ContactSheet sheet{2000};
+    for (int64_t k = 0; k < 2000; ++k) addToContactSheet(sheet, blankFrame(320, 180, 8), k);
+    const FrameImage out = composeContactSheet(sheet);
+    EXPECT_EQ(out.width, GAP + 45 * (38 + GAP));
+    EXPECT_LT(peakKilobytes() - before, 100 * 1024);
 }
 
 }  // namespace

@@ -78,6 +78,37 @@ TEST(Device, OneVendorFolderIsListedChosenAndSaid) {
     }
 }
 
+// A vendor file is there but its runtime offers nothing: the message says
+// what the loader reported, not to install what is installed. PoCL offers no
+// device when it cannot make its kernel cache (a user whose home folder is
+// missing); a vendor file naming a missing library gives no platform.
+TEST(Device, AnInstalledRuntimeThatOffersNothingIsReportedAsSuch) {
+    if (!std::filesystem::exists(POCL_ICD)) GTEST_SKIP() << "no PoCL vendor file on this machine";
+    const auto dir = freshFolder("refusing_vendor");
+    std::filesystem::create_directories(dir / "pocl");
+    std::filesystem::copy_file(POCL_ICD, dir / "pocl" / "pocl.icd");
+    std::filesystem::create_directories(dir / "missing");
+    writeText(dir / "missing" / "missing.icd", (dir / "no_such_library.so").string() + "\n");
+    struct Case {
+        std::vector<std::string> env;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {{"OCL_ICD_VENDORS=" + (dir / "pocl").string(), "POCL_CACHE_DIR=/proc/zarnet-no-cache"},
+         "the platform \"Portable Computing Language\" offers no device (clGetDeviceIDs: -1 CL_DEVICE_NOT_FOUND); "
+         "PoCL offers none when it cannot create its kernel cache"},
+        {{"OCL_ICD_VENDORS=" + (dir / "missing").string()},
+         "the loader found no platform (clGetPlatformIDs: -1001 CL_PLATFORM_NOT_FOUND_KHR)"},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult r = runRender(tiny({"--out", "frames"}), dir, c.env);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(lines(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find(std::string("zarnet-render: no OpenCL device: ") + c.reported), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("apt-get install"), std::string::npos) << r.err;
+    }
+}
+
 TEST(Device, QuietSaysNoDevice) {
     const auto dir = freshFolder("quiet_device");
     std::filesystem::create_directories(dir / "vendors");

@@ -1,6 +1,6 @@
-// Ctrl-C and kill stop a render between frames, or inside a long frame
-// within a step: exit 128 + the signal, every frame file complete, no
-// temporary file left; temporary files that an earlier, killed run left
+// Ctrl-C, kill, a closed terminal or pipe stop a render between frames, or
+// inside a long frame within a step, or while the scene is read: exit 128 +
+// the signal, every frame file complete, no temporary file left; temporary files that an earlier, killed run left
 // behind go on the next run.
 
 #include <fcntl.h>
@@ -66,6 +66,20 @@ public:
         }
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // True once the program has read `bytes` through read() (/proc/PID/io's
+    // rchar): a file of that size is in.
+    bool waitForRead(std::size_t bytes) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (;;) {
+            std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+            std::string key;
+            std::size_t value = 0;
+            while (io >> key >> value)
+                if (key == "rchar:" && value >= bytes) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     std::string err() const {
         std::ifstream in(errPath_);
@@ -139,7 +153,8 @@ TEST_P(InterruptTest, StopsBetweenFramesWithCompleteFilesOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
-                         ::testing::Values(SignalCase{SIGINT, 130, "SIGINT"}, SignalCase{SIGTERM, 143, "SIGTERM"}),
+                         ::testing::Values(SignalCase{SIGINT, 130, "SIGINT"}, SignalCase{SIGTERM, 143, "SIGTERM"},
+                                           SignalCase{SIGHUP, 129, "SIGHUP"}, SignalCase{SIGPIPE, 141, "SIGPIPE"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Frame 5000 would take thousands of steps: the signal reaches the host's
@@ -169,15 +184,71 @@ TEST(InterruptInsideAFrame, StopsTheFrameWithinAStepAndLeavesTheWholeFramesOnly)
         EXPECT_EQ(readPng(entry.path()).width, 64) << entry.path();
 }
 
+// The reader of stderr goes away: every progress line then raises SIGPIPE.
+// The first stops the render at its next safe point; the later ones (each
+// message tries again) must not end it before its clean-up.
+TEST(InterruptByClosedPipe, StopsWithCleanUpAndExitCode141) {
+    const auto dir = freshFolder("closed_pipe");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    std::vector<std::string> args = {ZARNET_RENDER_PROGRAM, "--width", "64", "--height", "36", "--set", "77=Standard",
+                                     "--frames", "0-500", "--out", "frames", "--format", "png,gif"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 141);
+    EXPECT_TRUE(hiddenFiles(dir / "frames").empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "frames" / "zarnet.gif"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "frames" / "frame_0500.png"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "frames"))
+        EXPECT_EQ(readPng(entry.path()).width, 64) << entry.path();
+}
+
+// A scene at the size limit (a description of 5.6 million empty objects):
+// reading it looks for the signal, and one that comes as it ends is not lost
+// in what follows. Sent once the file has been read in.
+TEST(InterruptWhileReadingTheScene, ExitsWithTheSignalsCode) {
+    const auto dir = freshFolder("while_reading");
+    std::string scene = "{\"description\": [{}";
+    const std::size_t limit = std::size_t{16} << 20;
+    while (scene.size() + 3 + 2 <= limit) scene += ",{}";
+    scene += "]}";
+    writeText(dir / "huge.json", scene);
+    std::vector<std::string> args = TINY;
+    args.insert(args.end(), {"huge.json", "--frames", "0-500", "--out", "frames"});
+    BackgroundRender render(args, dir);
+    ASSERT_TRUE(render.started());
+    ASSERT_TRUE(render.waitForRead(scene.size()));
+    render.signal(SIGINT);
+    EXPECT_EQ(render.wait(std::chrono::seconds(120)), 130) << render.err();
+    EXPECT_EQ(render.err(), "zarnet-render: interrupted by SIGINT; the frames written so far are complete\n");
+}
+
 // A killed run leaves its temporary file unlocked; a running writer holds its
-// own locked, and other files are not the program's.
+// own locked, and other files are not the program's: a hidden file of a
+// user's, a name like ours outside the folder's hidden files, and one an
+// earlier version named without our prefix (no one can tell it from a user's).
 TEST(AbandonedTemporaries, AreRemovedOnTheNextRunAndOnlyThose) {
     const auto dir = freshFolder("abandoned");
     const auto out = dir / "frames";
     std::filesystem::create_directories(out);
-    const std::string abandoned[] = {".frame_0000.png.tmp-a1B2c3", ".contact_sheet.png.tmp-XyZ789"};
-    const std::string kept[] = {".frame_0001.png.tmp-in_use", ".notes.txt", "frame_0002.png.tmp-abcdef",
-                                ".frame_0003.png.tmp-toolong7"};
+    const std::string abandoned[] = {".zarnet-tmp-frame_0000.png-a1B2c3", ".zarnet-tmp-contact_sheet.png-XyZ789"};
+    const std::string kept[] = {".zarnet-tmp-frame_0001.png-in_use", ".notes.txt", ".notes.tmp-abc123",
+                                "zarnet-tmp-frame_0002.png-abcdef", ".frame_0003.png.tmp-a1B2c3"};
     for (const auto& name : abandoned) writeText(out / name, "half a frame");
     for (const auto& name : kept) writeText(out / name, "not abandoned");
     const int inUse = ::open((out / kept[0]).c_str(), O_RDONLY | O_CLOEXEC);
@@ -193,6 +264,24 @@ TEST(AbandonedTemporaries, AreRemovedOnTheNextRunAndOnlyThose) {
     EXPECT_EQ(r.exitCode, 2) << r.err;
     for (const auto& name : abandoned) EXPECT_FALSE(std::filesystem::exists(out / name)) << name;
     for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(out / name)) << name;
+}
+
+// With --out NAME.mov the output folder is the working folder, where a
+// user keeps their own files: a whole run leaves theirs as they were.
+TEST(AbandonedTemporaries, AUsersFileBesideOursSurvivesARun) {
+    const auto dir = freshFolder("users_file");
+    writeText(dir / ".notes.tmp-abc123", "the user's notes");
+    writeText(dir / ".zarnet-tmp-clip.mov-a1B2c3", "half a movie");
+    std::vector<std::string> args = TINY;
+    args.insert(args.end(), {"--frames", "0-1", "--format", "mov", "--out", "clip.mov"});
+    const ProgramResult r = runRender(args, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "clip.mov"));
+    EXPECT_FALSE(std::filesystem::exists(dir / ".zarnet-tmp-clip.mov-a1B2c3"));
+    std::ifstream notes(dir / ".notes.tmp-abc123");
+    std::string text;
+    std::getline(notes, text);
+    EXPECT_EQ(text, "the user's notes");
 }
 
 }  // namespace

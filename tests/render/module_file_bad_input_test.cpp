@@ -1,5 +1,5 @@
 // A damaged effect module given with --plugin: one clear line, exit code 2,
-// instead of a fault inside the loader.
+// instead of a fault inside the loader; an effect that fails: its error named.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +49,16 @@ TEST_P(DamagedPluginTest, OneMessageAndExitCodeTwo) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedPluginTest, ::testing::ValuesIn(CUTS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The host interface declares 512 as PF_Err_INTERNAL_STRUCT_DAMAGED: the
+// message names the code's meaning, not its number alone.
+TEST(FailingPlugin, AnEffectsErrorCodeIsNamed) {
+    const auto dir = freshFolder("failing_effect");
+    const ProgramResult r = runRender({"--plugin", ZARNET_FAILING_EFFECT_MODULE, "--list-params"}, dir);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.err, "zarnet-render: the effect's global set-up failed with error 512 "
+                     "(PF_Err_INTERNAL_STRUCT_DAMAGED: the effect failed inside)\n");
+}
 
 }  // namespace
 }  // namespace zarnet::test

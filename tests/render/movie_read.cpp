@@ -1,4 +1,5 @@
 #include "tests/render/movie_read.h"
+#include "tests/render/output_files.h"
 
 #include <cstring>
 #include <memory>
@@ -98,6 +99,40 @@ DecodedMovie decodeMovie(const std::filesystem::path& path) {
     check(avcodec_send_packet(decoder.get(), nullptr), "flushing the decoder");
     receive();
     return movie;
+}
+
+GifFrames readGifFrames(const std::filesystem::path& path) {
+    const std::vector<uint8_t> bytes = fileBytes(path);
+    std::size_t at = 0;
+    const auto byte = [&](std::size_t i) -> uint8_t {
+        if (i >= bytes.size()) throw std::runtime_error("GIF ends early: " + path.string());
+        return bytes[i];
+    };
+    // A colour table follows when the flags' top bit is set: 3 << (size + 1) bytes.
+    const auto tableBytes = [](uint8_t flags) -> std::size_t { return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0; };
+    const auto skipSubBlocks = [&] {
+        while (byte(at) != 0) at += byte(at) + 1u;
+        ++at;
+    };
+    if (std::string(bytes.begin(), bytes.begin() + std::min<std::size_t>(6, bytes.size())) != "GIF89a")
+        throw std::runtime_error("not a GIF89a file: " + path.string());
+    at = 13 + tableBytes(byte(10));  // header, logical screen descriptor, global table
+    GifFrames frames;
+    for (;;) {
+        const uint8_t block = byte(at++);
+        if (block == 0x3B) return frames;  // trailer
+        if (block == 0x21) {               // extension: label, then sub-blocks
+            const uint8_t label = byte(at++);
+            if (label == 0xF9) frames.delays.push_back(byte(at + 2) | byte(at + 3) << 8);  // size, flags, delay
+            skipSubBlocks();
+        } else if (block == 0x2C) {  // image: descriptor, local table, LZW code size, data
+            at += 9 + tableBytes(byte(at + 8)) + 1;
+            skipSubBlocks();
+            ++frames.images;
+        } else {
+            throw std::runtime_error("unknown GIF block " + std::to_string(block) + ": " + path.string());
+        }
+    }
 }
 
 }  // namespace zarnet::test

@@ -27,4 +27,13 @@ struct DecodedMovie {
 // Throws std::runtime_error when the file cannot be decoded.
 DecodedMovie decodeMovie(const std::filesystem::path& path);
 
+// A GIF's frame delays in hundredths of a second, read from its bytes (each
+// image's Graphic Control Extension), and its number of images. Throws
+// std::runtime_error on a block it does not know.
+struct GifFrames {
+    std::vector<int> delays;
+    int images = 0;
+};
+GifFrames readGifFrames(const std::filesystem::path& path);
+
 }  // namespace zarnet::test

@@ -199,5 +199,74 @@ TEST(Movie, AskingForAMovieFileOfAnotherFormatIsABadRequest) {
     EXPECT_FALSE(std::filesystem::exists(dir / "clip.mov"));
 }
 
+// GIF delays are whole hundredths of a second. Each frame starts at its
+// own time rounded, so the total is the scene's length within 1/100 s;
+// above 50 fps (the most GIF players show: a shorter delay plays as 1/10 s)
+// the GIF keeps the frame showing at each 2/100 s step, and says so once.
+// Delays worked out by hand from the frames' times.
+struct GifTimingCase {
+    const char* name;
+    int fps;
+    int frames;
+    std::vector<int> delays;
+};
+
+const GifTimingCase GIF_TIMINGS[] = {
+    {"fps25", 25, 6, {4, 4, 4, 4, 4, 4}},
+    {"fps30", 30, 6, {3, 4, 3, 3, 4, 3}},         // starts 0, 3.3, 6.7, 10, 13.3, 16.7; ends at 20
+    {"fps50", 50, 4, {2, 2, 2, 2}},
+    {"fps60", 60, 6, {2, 2, 2, 2, 2}},            // frames 0-4 at 0, 2, 4, 6, 8; frame 5 (8.3) drops; ends at 10
+    {"fps90", 90, 7, {2, 2, 2, 2}},               // frames 0, 1, 3, 5 at 0, 2, 4, 6; ends at 7.8
+    {"fps100", 100, 6, {2, 2, 2}},                // frames 0, 2, 4
+    {"fps999", 999, 30, {3}},                     // frame 19 would show for 1/100 s at the end: frame 0 shows 3
+};
+
+void PrintTo(const GifTimingCase& c, std::ostream* out) { *out << c.name; }
+
+class GifTimingTest : public ::testing::TestWithParam<GifTimingCase> {};
+
+TEST_P(GifTimingTest, DelaysFollowTheScenesClock) {
+    const GifTimingCase& c = GetParam();
+    const auto dir = freshFolder(c.name);
+    const ProgramResult r = runRender({"--width", "16", "--height", "16", "--fps", std::to_string(c.fps), "--frames",
+                                       "0-" + std::to_string(c.frames - 1), "--format", "gif", "--out", "t.gif",
+                                       "--quiet", "--set", "77=Standard"},
+                                      dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const GifFrames gif = readGifFrames(dir / "t.gif");
+    EXPECT_EQ(gif.delays, c.delays);
+    EXPECT_EQ(gif.images, static_cast<int>(c.delays.size()));
+    int total = 0;
+    for (const int d : gif.delays) total += d;
+    EXPECT_NEAR(total, 100.0 * c.frames / c.fps, 1.0);
+    const std::string warning = "GIF players show at most 50 frames a second";
+    const auto first = r.err.find(warning);
+    if (c.fps > 50) {
+        ASSERT_NE(first, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(warning, first + 1), std::string::npos) << r.err;
+    } else {
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, GifTimingTest, ::testing::ValuesIn(GIF_TIMINGS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The temporary file's name is cut to fit, so the longest names a file
+// system takes work, and nothing is left beside the movie.
+TEST(Movie, TheLongestNamesAFileSystemTakesAreWritten) {
+    const auto dir = freshFolder("long_names");
+    for (const std::size_t length : {244, 250, 255}) {
+        const std::string name = std::string(length - 4, 'n') + ".gif";
+        const ProgramResult r = runRender({"--width", "16", "--height", "16", "--frames", "0-1", "--format", "gif",
+                                           "--out", name, "--quiet", "--set", "77=Standard"},
+                                          dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(readGifFrames(dir / name).images, 2) << length;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
 }  // namespace
 }  // namespace zarnet::test

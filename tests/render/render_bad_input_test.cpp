@@ -37,6 +37,18 @@ void oversizedScene(const std::filesystem::path& dir) {
     std::filesystem::resize_file(dir / "large.json", (std::size_t{16} << 20) + 1);  // sparse: nothing is written
 }
 
+void folderAtMovie(const std::filesystem::path& dir) { std::filesystem::create_directories(dir / "d" / "clip.mov"); }
+void folderAtGif(const std::filesystem::path& dir) { std::filesystem::create_directories(dir / "frames" / "zarnet.gif"); }
+void folderAtSheet(const std::filesystem::path& dir) {
+    std::filesystem::create_directories(dir / "frames" / "contact_sheet.png");
+}
+// A scene that reads whole, a NUL byte and then more: nlohmann stops at the NUL.
+void textAfterNul(const std::filesystem::path& dir) {
+    writeText(dir / "after_nul.json", std::string("{\"width\": 64}\0{\"width\": 65}", 27));
+}
+const std::string LONG_TEXT(300, 'x');
+const std::string TOO_LONG_MOVIE = std::string(252, 'm') + ".mov";  // 256 bytes, one more than a name holds
+
 // Files the cases refer to, made once per case in its working folder.
 void makeInputFiles(const std::filesystem::path& dir) {
     writeText(dir / "bad_syntax.json", "{\n  \"width\": 64,\n  \"height\": 36\n  \"frames\": \"0-2\"\n}\n");
@@ -52,6 +64,11 @@ void makeInputFiles(const std::filesystem::path& dir) {
               R"({"parameters": {"Force": {"keyframes": [{"frame": 0, "value": 10},)" "\n"
               R"(  {"frame": -1e400, "value": 20}]}}})");
     writeText(dir / "nul.json", R"({"frames": "0\u0000-1"})");
+    writeText(dir / "duplicate.json", "{\"width\": 64,\n \"width\": 65}");
+    writeText(dir / "duplicate_nested.json", R"({"parameters": {"Force": 10, "Force": 20}})");
+    writeText(dir / "trailing.json", R"({"width": 64} {"width": 65})");
+    writeText(dir / "far_keys.json", R"({"parameters": {"Source Point": {"keyframes": [)"
+                                     R"({"frame": 0, "value": [1e308, 1e308]}, {"frame": 9, "value": [-1e308, -1e308]}]}}})");
     writeText(dir / "text.png", "this is text, not an image\n");
     std::filesystem::create_directories(dir / "folder.json");
     writeText(dir / "in_the_way", "a file where the output folder should go\n");
@@ -155,6 +172,28 @@ const BadInput BAD_INPUTS[] = {
     {"scene_fifo", {"fifo.json"}, "cannot read scene file \"fifo.json\": not a regular file", fifo},
     {"source_device", {"--source", "/dev/zero"}, "cannot read source image \"/dev/zero\": not a regular file"},
     {"scene_too_large", {"large.json"}, "larger than the 16 MiB limit for a scene file", oversizedScene},
+    {"duplicate_key", {"duplicate.json"}, "duplicate.json: key \"width\" appears twice in the same object"},
+    {"duplicate_key_nested", {"duplicate_nested.json"}, "key \"Force\" appears twice in the same object"},
+    {"text_after_value", {"trailing.json"}, "trailing.json:1:15: malformed JSON: syntax error while parsing value - unexpected '{'; expected end of input"},
+    {"text_after_nul", {"after_nul.json"}, "after_nul.json:1:14: text after the JSON value (a NUL byte)", textAfterNul},
+    // 1e308 % of 30000 pixels overflows to inf, which "inf%" itself is refused as.
+    {"point_percent_overflow", {"--width", "30000", "--set", "Source Point=1e308%,50%"},
+     "\"Input/Source Point\" (ID 3) is out of range at inf,18 pixels"},
+    // Between keys at +-1e308 the interpolation overflowed to NaN, placed at (0,0).
+    {"point_keys_overflow", {"far_keys.json"}, "keyframe at frame 0: \"Input/Source Point\" (ID 3) is out of range at 1e+308,1e+308"},
+    {"device_empty", {"--device", ""}, "--device \"\": give a device's number or part of its name"},
+    {"device_long_clipped", {"--device", LONG_TEXT}, "xxx\" (300 bytes): no device's name contains it"},
+    {"background_long_clipped", {"--background", LONG_TEXT}, "--background: \"xxx"},
+    // Outputs that would fail only once rendered, refused before the first frame.
+    {"movie_path_is_folder", {"--format", "mov", "--out", "d/clip.mov"},
+     "cannot write \"d/clip.mov\": a folder of that name is in the way", folderAtMovie},
+    {"gif_name_is_folder", {"--format", "gif"}, "cannot write \"frames/zarnet.gif\": a folder of that name is in the way",
+     folderAtGif},
+    {"contact_sheet_name_is_folder", {"--contact-sheet"}, "cannot write \"frames/contact_sheet.png\": a folder", folderAtSheet},
+    {"mp4_too_wide", {"--width", "16386", "--height", "2", "--format", "mp4"},
+     "the H.264 encoder takes frames up to 16384 pixels on each edge, these would be 16386 x 2"},
+    {"mp4_odd_edge_grows_too_wide", {"--width", "2", "--height", "16385", "--format", "mp4"}, "these would be 2 x 16386"},
+    {"movie_name_too_long", {"--format", "mov", "--out", TOO_LONG_MOVIE}, "its name is 256 bytes long"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(BAD_INPUTS),
