@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -14,6 +17,22 @@
 
 namespace zarnet::test {
 namespace {
+
+// Folders this process made, removed when it exits: tests run in parallel
+// and from several work trees, and leave nothing behind.
+std::mutex foldersMutex;
+std::vector<std::filesystem::path>& madeFolders() {
+    static std::vector<std::filesystem::path> folders;
+    return folders;
+}
+
+void removeMadeFolders() {
+    const std::lock_guard<std::mutex> lock(foldersMutex);
+    for (const auto& folder : madeFolders()) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+}
 
 std::string slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -79,9 +98,14 @@ std::filesystem::path freshFolder(const std::string& name) {
     if (info) unique += std::string("_") + info->test_suite_name() + "_" + info->name();
     for (char& c : unique)
         if (c == '/') c = '_';
-    const auto folder = std::filesystem::path(::testing::TempDir()) / ("zarnet_render_" + unique);
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    static std::random_device random;
+    std::filesystem::path folder;
+    do {
+        folder = std::filesystem::path(::testing::TempDir()) / ("zarnet_render_" + unique + "_" + std::to_string(random()));
+    } while (!std::filesystem::create_directories(folder));  // taken: draw again
+    const std::lock_guard<std::mutex> lock(foldersMutex);
+    if (madeFolders().empty()) std::atexit(removeMadeFolders);
+    madeFolders().push_back(folder);
     return folder;
 }
 

@@ -22,7 +22,8 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
 ProgramResult runRender(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                         const std::vector<std::string>& environment = {});
 
-// A fresh empty folder under the test's temporary folder.
+// A fresh empty folder of this test's own under the temporary folder,
+// removed with its contents when the test program exits.
 std::filesystem::path freshFolder(const std::string& name);
 
 void writeText(const std::filesystem::path& path, const std::string& text);
