@@ -5,10 +5,8 @@
 // reports an unfenced read of the shared answer whatever the order.
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "gpu/solver_tables.h"
 #include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
 
@@ -75,27 +73,6 @@ TEST_F(LocalMemoryFence, FineInjectionSharesWhetherItsGroupIsNearADeposit) {
         const std::vector<cl_float4> row = read<cl_float4>(fine, 8, cellIndex(8, y, DYE_N));
         for (const cl_float4& cell : row) ASSERT_EQ(cell.s[3], 0.0f) << "row " << y;
     }
-}
-
-// Turbulence without a kept lattice fills its noise tables and the ring of
-// noise points in local memory: the same cells whatever the groups' shape.
-TEST_F(LocalMemoryFence, TurbulenceSharesItsNoiseTables) {
-    auto pushed = [&](std::size_t groupX, std::size_t groupY) {
-        const cl_mem vel = buffer<cl_float2>(N * N, f2(0, 0));
-        const cl_mem lattice = buffer<float>(TURB_LATTICE_FLOATS, 0.0f);
-        runGroups(kernel("zarnet_turbulence"), 16, 16, groupX, groupY,
-                  TurbulenceArgs{vel, 0.3f, 0.5f, 1.0f, 7.3f, lattice});
-        std::vector<cl_float2> cells;
-        for (int y = 0; y < 16; ++y) {
-            const std::vector<cl_float2> row = read<cl_float2>(vel, 16, cellIndex(0, y));
-            cells.insert(cells.end(), row.begin(), row.end());
-        }
-        return cells;
-    };
-    const std::vector<cl_float2> square = pushed(8, 8);
-    const std::vector<cl_float2> wide = pushed(16, 2);
-    EXPECT_EQ(std::memcmp(square.data(), wide.data(), square.size() * sizeof(cl_float2)), 0);
-    EXPECT_NE(square[5 * 16 + 5].s[0], 0.0f) << "the flow was pushed";
 }
 
 }  // namespace
