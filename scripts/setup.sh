@@ -11,6 +11,7 @@ PACKAGES="
   libpng-dev libopenexr-dev nlohmann-json3-dev libcli11-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils
+  oclgrind
 "
 
 # shellcheck disable=SC2086

@@ -139,6 +139,23 @@ TEST_F(Continuation, AnEarlierFrameStartsFromTheLatestCopyAtOrBeforeIt) {
     EXPECT_EQ(beforeAnyCopy.fills, CLEAR_FILLS);
 }
 
+// One frame back, as scrubbing steps: frame 9 after frame 10 is not the live
+// state (it is past 9), so it comes from the copy after step 7 and runs steps
+// 8 and 9 again, with their own emitters; frame 10 after it goes on from 9.
+TEST_F(Continuation, OneFrameBackRestoresTheCopyBeforeIt) {
+    request(10, settings, path);  // copies after steps 3 and 7
+    const Run back = request(9, settings, path);
+    EXPECT_EQ(back.steps, 2u);
+    EXPECT_EQ(back.writes, RESTORE_WRITES);
+    EXPECT_EQ(back.fills, 0u) << "restored, not cleared";
+    EXPECT_EQ(steppedX(4), (std::vector<float>{path[16], path[18]}));
+    EXPECT_TRUE(back.ok);
+    const Run again = request(10, settings, path);
+    EXPECT_EQ(again.steps, 1u);
+    EXPECT_EQ(again.writes + again.fills, 0u);
+    EXPECT_EQ(steppedX(4), std::vector<float>{path[20]});
+}
+
 TEST_F(Continuation, APathThatChangesOnlyAfterFrameKStillGoesOnToK) {
     settings.enablePoint2 = true;
     const std::vector<float> second = movingPath(400, -0.003f);

@@ -363,8 +363,8 @@ TEST_F(AdvectDyeTest, UpsamplesVelocityAndScalesTheTrace) {
 // Sparse dye (small blobs, some of them only colour, some negative) in a
 // swirl: groups far from every blob skip, the others sample, and every cell
 // must hold the bytes the sample-everything kernel writes. Also with a swirl
-// too fast for the look-around, a full field, the one-way collider mode, and
-// for work-group shapes other than 8 x 8.
+// too fast for the look-around, a velocity jump at group edges, a full field,
+// the one-way collider mode, and for work-group shapes other than 8 x 8.
 TEST_F(AdvectDyeTest, SkippingDyeFreeGroupsChangesNoByte) {
     std::vector<cl_float4> sparse(DYE_N * DYE_N, f4(0, 0, 0, 0));
     for (int b = 0; b < 9; ++b) {
@@ -391,6 +391,26 @@ TEST_F(AdvectDyeTest, SkippingDyeFreeGroupsChangesNoByte) {
 
     // A uniform drift of 5.3 and -2.6 fine cells: groups whose taps just reach a blob's edge.
     const std::vector<cl_float2> drift(N * N, f2(2.65f, -1.3f));
+    // Still flow but for fast lines of coarse cells just past a group's last
+    // fine column or row: only the group's last cells blend them in, at a
+    // quarter, and trace back into stripes of dye beyond the look-around of
+    // a still group. Coarse column 64 (20 cells a step) lies past fine column
+    // 127 and row 192 past fine row 383 in both group shapes: 10 fine cells
+    // back, into dye 9 to 11 cells before the edge. Coarse column 128 (160)
+    // lies past fine column 255, the end of a group 32 wide: 80 back.
+    std::vector<cl_float4> stripes(DYE_N * DYE_N, f4(0, 0, 0, 0));
+    for (int a = 0; a < DYE_N; ++a)
+        for (int b = -1; b <= 1; ++b) {
+            stripes[cellIndex(127 - 10 + b, a, DYE_N)] = f4(0.6f, 0.3f, 0.1f, 0.8f);
+            stripes[cellIndex(255 - 80 + b, a, DYE_N)] = f4(0.1f, 0.6f, 0.3f, 0.9f);
+            stripes[cellIndex(a, 383 - 10 + b, DYE_N)] = f4(0.2f, 0.5f, 0.7f, 0.4f);
+        }
+    std::vector<cl_float2> jumps(N * N, f2(0, 0));
+    for (int a = 0; a < N; ++a) {
+        jumps[cellIndex(64, a)].s[0] = 20.0f;
+        jumps[cellIndex(128, a)].s[0] = 160.0f;
+        jumps[cellIndex(a, 192)].s[1] = 20.0f;
+    }
     const std::vector<cl_float2> slow = swirl(20.0f);
     const std::vector<cl_float2> fast = swirl(2000.0f);
     struct Case {
@@ -401,6 +421,7 @@ TEST_F(AdvectDyeTest, SkippingDyeFreeGroupsChangesNoByte) {
     };
     const Case cases[] = {
         {"sparse, drift", &sparse, &drift, DyeParams{1.0f, 0.3f, 0, 0}},
+        {"stripes, fast lines past group edges", &stripes, &jumps, DyeParams{1.0f, 0.3f, 0, 0}},
         {"sparse, swirl", &sparse, &slow, DyeParams{0.5f, 0.3f, 0, 0}},
         {"sparse, too fast to look", &sparse, &fast, DyeParams{0.5f, 0.3f, 0, 0}},
         {"sparse, backwards", &sparse, &slow, DyeParams{-0.5f, 0.0f, 0, 0}},

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -44,6 +45,41 @@ TEST(InOrder, ManyThreadsInAnyOrderOneSinkCallAtATime) {
     EXPECT_FALSE(overlapped);
     ASSERT_EQ(seen.size(), COUNT);
     for (std::size_t i = 0; i < COUNT; ++i) EXPECT_EQ(seen[i], i);
+}
+
+// A sink with real work (about a millisecond, as writing a file takes): the
+// threads that arrive meanwhile must wait for it, not call it alongside or
+// pass it, and nothing is handed over twice.
+TEST(InOrder, ASlowSinkIsNeverEnteredTwiceAndKeepsListOrder) {
+    constexpr std::size_t COUNT = 120;
+    std::mutex seenMutex;  // guards seen even when the sink is entered twice
+    std::vector<std::size_t> seen;
+    std::atomic<int> inSink{0};
+    std::atomic<int> mostInSink{0};
+    InOrder<std::size_t> inOrder(4, [&](std::size_t i, std::size_t&& item) {
+        const int now = ++inSink;
+        for (int most = mostInSink; now > most && !mostInSink.compare_exchange_weak(most, now);) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        {
+            const std::lock_guard<std::mutex> lock(seenMutex);
+            seen.push_back(item);
+        }
+        EXPECT_EQ(item, i);
+        --inSink;
+    });
+    std::atomic<std::size_t> next{0};
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < COUNT; i = next++) inOrder.deliver(i, std::size_t(i));
+        });
+    threads.clear();
+    EXPECT_EQ(mostInSink, 1) << "the sink was entered on two threads at once";
+    std::vector<std::size_t> inListOrder(COUNT);
+    for (std::size_t i = 0; i < COUNT; ++i) inListOrder[i] = i;
+    EXPECT_EQ(seen, inListOrder);
+    EXPECT_EQ(inOrder.done(), COUNT);
 }
 
 // Index 2 is outside a window of 2 past index 0: it waits until 0 arrives.

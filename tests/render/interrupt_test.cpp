@@ -159,14 +159,17 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
 
 // Frame 5000 would take thousands of steps: the signal reaches the host's
 // abort, the frame stops within a step and is not written. Its step lines
-// count up to the stop.
+// count up to the stop. On one thread frames 0 and 1 are written before
+// frame 5000 begins, however slow the machine; on two, frame 0 could still
+// be waiting for the solver behind frame 5000 when the signal comes.
 TEST(InterruptInsideAFrame, StopsTheFrameWithinAStepAndLeavesTheWholeFramesOnly) {
     const auto dir = freshFolder("inside_a_frame");
     BackgroundRender render({"--width", "64", "--height", "36", "--set", "77=Standard", "--frames", "0-1,5000",
-                             "--threads", "2", "--out", "frames"},
+                             "--threads", "1", "--out", "frames"},
                             dir);
     ASSERT_TRUE(render.started());
     ASSERT_TRUE(waitForText(render, "frame 5000: step ")) << render.err();
+    ASSERT_TRUE(std::filesystem::exists(dir / "frames" / "frame_0001.png")) << "written before frame 5000 began";
     render.signal(SIGINT);
     ASSERT_EQ(render.wait(std::chrono::seconds(60)), 130) << render.err();
 
@@ -179,6 +182,7 @@ TEST(InterruptInsideAFrame, StopsTheFrameWithinAStepAndLeavesTheWholeFramesOnly)
     EXPECT_LT(std::stol(err.substr(last + 17)), 4999) << err;
     EXPECT_TRUE(hiddenFiles(dir / "frames").empty());
     EXPECT_TRUE(std::filesystem::exists(dir / "frames" / "frame_0000.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "frames" / "frame_0001.png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "frames" / "frame_5000.png"));
     for (const auto& entry : std::filesystem::directory_iterator(dir / "frames"))
         EXPECT_EQ(readPng(entry.path()).width, 64) << entry.path();

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "render/output_plan.h"
 #include "render/render_error.h"
@@ -147,6 +150,32 @@ TEST(Movie, SixteenBitWorldsKeepTheirPrecisionAndANamedFileIsWrittenExactly) {
     // 10-bit samples: within a few thousandths, finer than 8-bit steps.
     const auto alpha = compare(mov.rgba[2], [&](std::size_t p, int c) { return pngSample(png, p, c); }, {3});
     EXPECT_LE(alpha.max, 0.5);
+}
+
+// Frame i shows at i / fps as a decoder reads it, at rates whose frame
+// length is no whole number of milliseconds. (Rates are whole frames per
+// second; GIF delays are hundredths, so only 25 fps and its like are exact there.)
+TEST(Movie, FramesShowAtTheirTimeAtEveryRate) {
+    for (const int fps : {30, 24}) {
+        SCOPED_TRACE(fps);
+        const auto dir = freshFolder("movie_rate_" + std::to_string(fps));
+        std::vector<std::string> args = smallRender({"--format", "mov,mp4"});
+        for (const auto& [option, value] : {std::pair{"--fps", std::to_string(fps)}, {"--frames", "0-4"}}) {
+            const auto at = std::find(args.begin(), args.end(), option);
+            ASSERT_NE(at, args.end());
+            at[1] = value;
+        }
+        const ProgramResult r = runRender(args, dir);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        for (const char* name : {"zarnet.mov", "zarnet.mp4"}) {
+            const DecodedMovie m = decodeMovie(dir / "out" / name);
+            EXPECT_EQ(m.rateNum, fps * m.rateDen) << name;
+            ASSERT_EQ(m.seconds.size(), 5u) << name;
+            for (std::size_t i = 0; i < m.seconds.size(); ++i)
+                EXPECT_NEAR(m.seconds[i] - m.seconds[0], static_cast<double>(i) / fps, 1e-6)
+                    << name << " frame " << i;
+        }
+    }
 }
 
 TEST(Movie, MovieOnlyRendersWriteNoFramesAndOddSizesStillEncode) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,77 @@ TEST(Progress, EstimateIsWithinTwiceTheTruthFromTheSecondFrameOn) {
             }
             EXPECT_LE(*estimate, 2 * truth) << c.name << " after frame " << i;
             EXPECT_GE(*estimate, truth / 2) << c.name << " after frame " << i;
+        }
+    }
+}
+
+// The seconds of each "about ... left" in the lines, as formatDuration writes
+// them ("4.2 s", "3 min 05 s", "1 h 02 min"); a line without one gives -1.
+std::vector<double> secondsLeftPerLine(const std::string& text) {
+    std::vector<double> left;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        const std::size_t about = line.find("about ");
+        if (about == std::string::npos) {
+            left.push_back(-1);
+            continue;
+        }
+        double a = 0, b = 0;
+        const char* rest = line.c_str() + about + 6;
+        if (std::sscanf(rest, "%lf h %lf min", &a, &b) == 2 && std::strstr(rest, " h "))
+            left.push_back(a * 3600 + b * 60);
+        else if (std::sscanf(rest, "%lf min %lf s", &a, &b) == 2 && std::strstr(rest, " min "))
+            left.push_back(a * 60 + b);
+        else if (std::sscanf(rest, "%lf s", &a) == 1)
+            left.push_back(a);
+        else
+            left.push_back(-1);
+    }
+    return left;
+}
+
+// Lists that are not one frame after another, timed on a fake clock at
+// 0.3 s per frame plus 0.15 s per step it runs, the steps counted by hand for
+// a solver that goes on from the frame before and keeps a copy of the state
+// after every fourth step (steps 3, 7, 11, ...): a frame past the one before
+// runs the steps between; one further back starts from the latest copy at or
+// before it. What the lines say is left stays within twice the truth from
+// the second frame on.
+TEST(Progress, LinesEstimateStridedAndScrubbedListsWithinTwiceTheTruth) {
+    struct ListCase {
+        const char* name;
+        FrameList frames;
+        std::vector<double> trueSteps;  // per frame, counted by hand
+    };
+    const std::vector<ListCase> cases = {
+        {"every tenth frame", {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, {1, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}},
+        {"forward jumps, each a frame back", {0, 40, 39, 80, 79, 120, 119, 160, 159, 200},
+         {1, 40, 0, 41, 0, 41, 0, 41, 0, 41}},
+        {"scrubbed back and replayed", {0, 30, 28, 29, 30, 60, 58, 59, 60, 90}, {1, 30, 1, 1, 1, 30, 3, 1, 1, 30}},
+        {"backwards in tens", {100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 0}, {101, 3, 1, 3, 1, 3, 1, 3, 1, 3, 1}},
+    };
+    constexpr double PER_FRAME = 0.3, PER_STEP = 0.15;
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.frames.size(), c.trueSteps.size());
+        const Stream f = scratchStream();
+        ASSERT_NE(f, nullptr);
+        Progress p = startProgress(c.frames, false, f.get(), at(0));
+        std::vector<double> cost;
+        for (const double steps : c.trueSteps) cost.push_back(PER_FRAME + PER_STEP * steps);
+        double clock = 2.0;  // set-up
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            clock += cost[i];
+            reportFrameDone(p, c.frames[i], at(clock));
+        }
+        const std::vector<double> left = secondsLeftPerLine(streamText(f));
+        ASSERT_EQ(left.size(), c.frames.size()) << streamText(f);
+        for (std::size_t i = 1; i + 1 < c.frames.size(); ++i) {
+            double truth = 0;
+            for (std::size_t j = i + 1; j < c.frames.size(); ++j) truth += cost[j];
+            EXPECT_LE(left[i], 2 * truth) << "after frame " << c.frames[i];
+            EXPECT_GE(left[i], truth / 2) << "after frame " << c.frames[i];
         }
     }
 }

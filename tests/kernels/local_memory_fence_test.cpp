@@ -1,0 +1,79 @@
+// Kernels whose work-item 0 answers for its group through local memory, each
+// run on a few small groups. On PoCL these only check the answer's effect:
+// its CPU device runs work-item 0 first, so a missing barrier never shows.
+// CMakeLists.txt runs them a second time on Oclgrind, whose race detector
+// reports an unfenced read of the shared answer whatever the order.
+
+#include <cstdint>
+#include <vector>
+
+#include "tests/kernels/grid_cells.h"
+#include "tests/support/cl_fixture.h"
+
+namespace zarnet::test {
+namespace {
+
+using LocalMemoryFence = ClFixture;
+
+// A 16 x 16 frame in four 8 x 8 groups over a dye grid whose only colour lies
+// under the first group's pixels (the frame spans cells 64 to 320, 16 to a
+// pixel): that group shades, the others are skipped.
+TEST_F(LocalMemoryFence, RenderSharesWhetherItsGroupSeesColour) {
+    constexpr int32_t EDGE = 16;
+    std::vector<cl_float4> dye(N * N, f4(0, 0, 0, 0));
+    for (int y = 64; y < 96; ++y)
+        for (int x = 64; x < 96; ++x) dye[cellIndex(x, y)] = f4(0.5f, 0.4f, 0.3f, 2.0f);
+    std::vector<uint8_t> pixels(EDGE * EDGE * 4, 0);
+    const cl_mem out = buffer(pixels);
+    const cl_mem dyeIn = buffer(dye);
+    const cl_mem zeros4 = buffer<cl_float4>(N * N, f4(0, 0, 0, 0));
+    const cl_mem zeros = buffer<float>(N * N, 0.0f);
+    runGroups(kernel("zarnet_render"), EDGE, EDGE, 8, 8,
+              RenderArgs{dyeIn, out, EDGE, EDGE, EDGE * 4, 4, 1.0f, 1, 0.0f, 0.0f, zeros4, int32_t{N}, zeros, 0,
+                         1, zeros4, zeros, 0.0f, 0, 1, 0, 0.0f, 0.0f});
+    pixels = read<uint8_t>(out, pixels.size());
+    EXPECT_GT(pixels[3], 0) << "pixel 0, 0 lies over the dye";
+    for (int y = 8; y < EDGE; ++y)
+        for (int x = 8; x < EDGE; ++x) ASSERT_EQ(pixels[(y * EDGE + x) * 4 + 3], 0) << x << "," << y;
+}
+
+// Still flow on the fine grid, dye in the first group only: that group copies
+// its dye, the others write zeros without sampling.
+TEST_F(LocalMemoryFence, FineAdvectionSharesWhetherItsGroupSamples) {
+    constexpr int32_t DYE_N = 2 * N;
+    std::vector<cl_float4> dye(std::size_t(DYE_N) * DYE_N, f4(0, 0, 0, 0));
+    for (int y = 2; y < 6; ++y)
+        for (int x = 2; x < 6; ++x) dye[cellIndex(x, y, DYE_N)] = f4(0.5f, 0.4f, 0.3f, 1.0f);
+    const cl_mem dyeIn = buffer(dye);
+    const cl_mem dyeOut = buffer<cl_float4>(dye.size(), f4(-1, -1, -1, -1));
+    const cl_mem still = buffer<cl_float2>(N * N, f2(0, 0));
+    const cl_mem open = buffer<float>(N * N, 0.0f);
+    runGroups(kernel("zarnet_advect_dye"), 16, 16, 8, 8,
+              AdvectDyeArgs{dyeOut, dyeIn, still, 1.0f, 0.0f, DYE_N, open, 0, 0});
+    for (int y = 0; y < 16; ++y) {
+        const std::vector<cl_float4> row = read<cl_float4>(dyeOut, 16, cellIndex(0, y, DYE_N));
+        for (int x = 0; x < 16; ++x)
+            for (int c = 0; c < 4; ++c)
+                ASSERT_EQ(row[x].s[c], dye[cellIndex(x, y, DYE_N)].s[c]) << x << "," << y;
+    }
+}
+
+// A deposit in low cell 0, 0, within the gather of the first group only (the
+// next one's reaches down to low cell 1): that group gathers it onto the fine
+// dye, the others leave their cells as they were.
+TEST_F(LocalMemoryFence, FineInjectionSharesWhetherItsGroupIsNearADeposit) {
+    constexpr int32_t DYE_N = 2 * N;
+    std::vector<cl_float4> emit(N * N, f4(0, 0, 0, 0));
+    emit[cellIndex(0, 0)] = f4(0.5f, 0.4f, 0.3f, 1.0f);
+    const cl_mem emitBuf = buffer(emit);
+    const cl_mem fine = buffer<cl_float4>(std::size_t(DYE_N) * DYE_N, f4(0, 0, 0, 0));
+    runGroups(kernel("zarnet_inject_hires"), 16, 16, 8, 8, InjectHiresArgs{emitBuf, fine, DYE_N});
+    EXPECT_GT(read<cl_float4>(fine, 1, cellIndex(1, 1, DYE_N))[0].s[3], 0.0f);
+    for (int y = 8; y < 16; ++y) {
+        const std::vector<cl_float4> row = read<cl_float4>(fine, 8, cellIndex(8, y, DYE_N));
+        for (const cl_float4& cell : row) ASSERT_EQ(cell.s[3], 0.0f) << "row " << y;
+    }
+}
+
+}  // namespace
+}  // namespace zarnet::test
