@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "render/render_error.h"
-#include "render/scene.h"
+#include "render/cli/render_error.h"
+#include "render/scene/scene.h"
 
 namespace zarnet {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "render/param_settings.h"
-#include "render/param_value.h"
-#include "render/render_error.h"
+#include "render/params/param_settings.h"
+#include "render/params/value_text.h"
+#include "render/cli/render_error.h"
 
 using namespace zarnet;
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "render/image_read.h"
-#include "render/render_error.h"
-#include "render/render_settings.h"
+#include "render/scene/image_read.h"
+#include "render/cli/render_error.h"
+#include "render/cli/render_settings.h"
 
 using namespace zarnet;
 

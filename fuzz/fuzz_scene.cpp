@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "render/param_settings.h"
-#include "render/render_error.h"
-#include "render/scene.h"
+#include "render/params/param_settings.h"
+#include "render/cli/render_error.h"
+#include "render/scene/scene.h"
 
 using namespace zarnet;
 

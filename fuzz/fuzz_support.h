@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "render/param_table.h"
+#include "render/params/declared_controls.h"
 
 namespace zarnet::fuzz {
 

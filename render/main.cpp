@@ -4,22 +4,22 @@
 #include <iostream>
 #include <new>
 
-#include "render/atomic_file.h"
-#include "render/builtin_scene.h"
-#include "render/command_line.h"
-#include "render/device_choice.h"
-#include "render/device_probe.h"
-#include "render/effect_session.h"
-#include "render/emitter_check.h"
-#include "render/image_read.h"
-#include "render/interrupt.h"
-#include "render/param_listing.h"
-#include "render/output_plan.h"
-#include "render/param_settings.h"
-#include "render/quote.h"
-#include "render/render_error.h"
-#include "render/render_job.h"
-#include "render/scene.h"
+#include "render/output/atomic_file.h"
+#include "render/scene/builtin_scene.h"
+#include "render/cli/command_line.h"
+#include "render/session/device_choice.h"
+#include "render/session/device_probe.h"
+#include "render/session/effect_session.h"
+#include "render/scene/emitter_check.h"
+#include "render/scene/image_read.h"
+#include "render/cli/interrupt.h"
+#include "render/params/param_listing.h"
+#include "render/output/output_plan.h"
+#include "render/params/param_settings.h"
+#include "render/cli/quote.h"
+#include "render/cli/render_error.h"
+#include "render/session/render_job.h"
+#include "render/scene/scene.h"
 
 namespace zarnet {
 namespace {

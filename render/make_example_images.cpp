@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "render/atomic_file.h"
-#include "render/frame_encode.h"
-#include "render/render_error.h"
+#include "render/output/atomic_file.h"
+#include "render/output/frame_encode.h"
+#include "render/cli/render_error.h"
 
 namespace zarnet {
 namespace {

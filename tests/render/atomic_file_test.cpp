@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "render/atomic_file.h"
+#include "render/output/atomic_file.h"
 #include "tests/render/file_call_log.h"
 #include "tests/standin/temp_folder.h"
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "render/builtin_scene.h"
-#include "render/emitter_check.h"
-#include "render/param_settings.h"
+#include "render/scene/builtin_scene.h"
+#include "render/scene/emitter_check.h"
+#include "render/params/param_settings.h"
 #include "standin/host.h"
 #include "tests/render/output_files.h"
 #include "tests/render/program_run.h"

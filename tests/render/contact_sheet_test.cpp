@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "render/contact_sheet.h"
+#include "render/output/contact_sheet.h"
 
 namespace zarnet::test {
 namespace {

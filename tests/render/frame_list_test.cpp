@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "render/render_error.h"
-#include "render/render_settings.h"
+#include "render/cli/render_error.h"
+#include "render/cli/render_settings.h"
 
 namespace zarnet {
 namespace {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "render/in_order.h"
+#include "render/session/in_order.h"
 
 namespace zarnet {
 namespace {

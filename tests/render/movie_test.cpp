@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "render/output_plan.h"
-#include "render/render_error.h"
+#include "render/output/output_plan.h"
+#include "render/cli/render_error.h"
 #include "tests/render/movie_read.h"
 #include "tests/render/output_files.h"
 #include "tests/render/program_run.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "render/frame_image.h"
+#include "render/output/frame_image.h"
 
 namespace zarnet::test {
 

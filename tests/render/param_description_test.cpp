@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "render/param_descriptions.h"
-#include "render/param_settings.h"
-#include "render/param_table.h"
-#include "render/param_value.h"
-#include "render/render_error.h"
+#include "render/params/param_descriptions.h"
+#include "render/params/param_settings.h"
+#include "render/params/declared_controls.h"
+#include "render/params/value_text.h"
+#include "render/cli/render_error.h"
 #include "standin/host.h"
 #include "tests/render/program_run.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "render/progress.h"
+#include "render/cli/progress.h"
 
 namespace zarnet {
 namespace {

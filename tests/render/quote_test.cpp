@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/quote.h"
+#include "render/cli/quote.h"
 
 namespace zarnet {
 namespace {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "render/frame_encode.h"
+#include "render/output/frame_encode.h"
 #include "tests/render/program_run.h"
 
 namespace zarnet::test {

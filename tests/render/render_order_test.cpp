@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "render/frame_encode.h"
+#include "render/output/frame_encode.h"
 #include "tests/render/output_files.h"
 #include "tests/render/program_run.h"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/frame_encode.h"
+#include "render/output/frame_encode.h"
 #include "standin/host.h"
 #include "tests/render/output_files.h"
 #include "tests/render/program_run.h"

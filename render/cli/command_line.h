@@ -1,0 +1,47 @@
+#pragma once
+// The program's options, as given; anything not given stays empty so the
+// scene (or the built-in default) decides.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "render/cli/render_settings.h"
+
+namespace zarnet {
+
+struct CommandLine {
+    std::optional<std::filesystem::path> scenePath;
+    std::optional<FrameList> frames;
+    std::optional<int32_t> width;
+    std::optional<int32_t> height;
+    std::optional<int32_t> fps;
+    std::optional<int32_t> depth;
+    std::optional<Ratio> downsample;
+    std::optional<HostKind> host;
+    int32_t threads = 1;
+    std::vector<std::string> sets;  // KEY=VALUE, in the order given
+    std::optional<std::filesystem::path> sourceImage;
+    std::optional<std::filesystem::path> colliderImage;
+    std::vector<OutputFormat> formats{OutputFormat::png};
+    std::array<uint8_t, 3> background{0, 0, 0};
+    std::filesystem::path outDir = "out";
+    std::filesystem::path plugin;   // empty: the module built with the program
+    bool contactSheet = false;
+    bool quiet = false;
+    bool listParams = false;
+    bool markdown = false;  // --list-params as a Markdown table
+    bool listDevices = false;
+    bool allowNoDevice = false;
+    std::optional<std::string> device;  // --device N|TEXT
+};
+
+// Empty when --help was asked for: the help went to `out`. Throws
+// RenderError for anything malformed.
+std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, std::ostream& out);
+
+}  // namespace zarnet

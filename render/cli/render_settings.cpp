@@ -1,0 +1,155 @@
+#include "render/cli/render_settings.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "render/cli/quote.h"
+#include "render/cli/render_error.h"
+#include "render/cli/text_parse.h"
+
+namespace zarnet {
+namespace {
+
+[[noreturn]] void fail(std::string_view where, std::string_view text, std::string_view expected) {
+    throw RenderError(std::string(where) + ": " + quoteText(text) + " is not valid; expected " +
+                      std::string(expected));
+}
+
+int64_t frameNumber(std::string_view part, std::string_view where, std::string_view text,
+                    std::string_view expected) {
+    const auto value = parseInteger(part);
+    if (!value) fail(where, text, expected);
+    if (*value < 0 || *value > MAX_FRAME)
+        throw RenderError(std::string(where) + ": frame " + std::to_string(*value) + " is outside 0 to " +
+                          std::to_string(MAX_FRAME));
+    return *value;
+}
+
+Ratio reduced(Ratio r) {
+    const int64_t g = std::gcd(r.num, r.den);
+    return g > 0 ? Ratio{r.num / g, r.den / g} : r;
+}
+
+// "N/D" or a plain integer N (meaning N/1), both positive.
+std::optional<Ratio> parseFraction(std::string_view text) {
+    const auto parts = splitTrimmed(text, '/');
+    if (parts.size() > 2) return std::nullopt;
+    const auto num = parseInteger(parts[0]);
+    const auto den = parts.size() == 2 ? parseInteger(parts[1]) : std::optional<long long>(1);
+    if (!num || !den || *num <= 0 || *den <= 0) return std::nullopt;
+    return reduced({*num, *den});
+}
+
+}  // namespace
+
+FrameList frameRange(int64_t first, int64_t last) {
+    FrameList frames;
+    for (int64_t k = first; k <= last; ++k) frames.push_back(k);
+    return frames;
+}
+
+FrameList parseFrameList(std::string_view text, std::string_view where) {
+    constexpr std::string_view EXPECTED = "frames K and ranges A-B (A <= B) separated by commas, e.g. 0-9,30,12-14";
+    FrameList frames;
+    for (const std::string& part : splitTrimmed(text, ',')) {
+        const std::string_view p = part;
+        const auto dash = p.find('-', 1);  // a leading '-' is a sign, reported as a negative frame
+        const int64_t first = frameNumber(p.substr(0, dash), where, text, EXPECTED);
+        const int64_t last =
+            dash == std::string_view::npos ? first : frameNumber(p.substr(dash + 1), where, text, EXPECTED);
+        if (first > last)
+            throw RenderError(std::string(where) + ": " + quoteText(part) +
+                              " starts after it ends; expected A-B with A <= B");
+        if (int64_t(frames.size()) + (last - first + 1) > MAX_LISTED_FRAMES)
+            throw RenderError(std::string(where) + ": " + quoteText(text) + " lists more than " +
+                              std::to_string(MAX_LISTED_FRAMES) + " frames");
+        for (int64_t k = first; k <= last; ++k) frames.push_back(k);
+    }
+    return frames;
+}
+
+FrameList parseSingleFrame(std::string_view text, std::string_view where) {
+    return {frameNumber(text, where, text, "a frame number, 0 or more")};
+}
+
+int32_t parseCompEdge(std::string_view text, std::string_view where) {
+    const auto value = parseInteger(text);
+    if (!value) fail(where, text, "a whole number of pixels");
+    if (*value < 1 || *value > MAX_COMP_EDGE)
+        throw RenderError(std::string(where) + ": " + std::to_string(*value) + " pixels is outside 1 to " +
+                          std::to_string(MAX_COMP_EDGE));
+    return static_cast<int32_t>(*value);
+}
+
+int32_t parseFps(std::string_view text, std::string_view where) {
+    const auto value = parseInteger(text);
+    if (!value || *value < 1 || *value > MAX_FPS)
+        fail(where, text, "whole frames per second from 1 to " + std::to_string(MAX_FPS));
+    return static_cast<int32_t>(*value);
+}
+
+int32_t parseDepth(std::string_view text, std::string_view where) {
+    const auto value = parseInteger(text);
+    if (!value || (*value != 8 && *value != 16 && *value != 32)) fail(where, text, "8, 16 or 32 bits per channel");
+    return static_cast<int32_t>(*value);
+}
+
+int32_t parseThreads(std::string_view text, std::string_view where) {
+    const auto value = parseInteger(text);
+    if (!value || *value < 1 || *value > MAX_RENDER_THREADS)
+        fail(where, text, "a number of render threads from 1 to " + std::to_string(MAX_RENDER_THREADS));
+    return static_cast<int32_t>(*value);
+}
+
+Ratio parseDownsample(std::string_view text, std::string_view where) {
+    const auto ratio = parseFraction(text);
+    if (!ratio || ratio->num > ratio->den || ratio->den > MAX_DOWNSAMPLE_DEN)
+        fail(where, text, "a resolution factor N/D from 1/1 down to 1/" + std::to_string(MAX_DOWNSAMPLE_DEN) +
+                              ", e.g. 1/2");
+    return *ratio;
+}
+
+HostKind parseHost(std::string_view text, std::string_view where) {
+    const auto t = lowerCase(trimmed(text));
+    if (t == "ae") return HostKind::afterEffects;
+    if (t == "premiere") return HostKind::premiere;
+    fail(where, text, "ae or premiere");
+}
+
+OutputFormat parseFormat(std::string_view text, std::string_view where) {
+    const auto t = lowerCase(trimmed(text));
+    if (t == "png") return OutputFormat::png;
+    if (t == "exr") return OutputFormat::exr;
+    if (t == "raw") return OutputFormat::raw;
+    if (t == "mov") return OutputFormat::mov;
+    if (t == "mp4") return OutputFormat::mp4;
+    if (t == "gif") return OutputFormat::gif;
+    fail(where, text, "png, exr, raw, mov, mp4 or gif, or a comma list such as png,mov");
+}
+
+std::vector<OutputFormat> parseFormatList(std::string_view text, std::string_view where) {
+    std::vector<OutputFormat> formats;
+    for (const auto& part : splitTrimmed(text, ',')) {
+        const OutputFormat format = parseFormat(part, where);
+        if (std::find(formats.begin(), formats.end(), format) == formats.end()) formats.push_back(format);
+    }
+    return formats;
+}
+
+bool isMovieFormat(OutputFormat format) {
+    return format == OutputFormat::mov || format == OutputFormat::mp4 || format == OutputFormat::gif;
+}
+
+std::string_view formatExtension(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::exr: return "exr";
+        case OutputFormat::raw: return "raw";
+        case OutputFormat::mov: return "mov";
+        case OutputFormat::mp4: return "mp4";
+        case OutputFormat::gif: return "gif";
+        case OutputFormat::png: break;
+    }
+    return "png";
+}
+
+}  // namespace zarnet

@@ -1,0 +1,330 @@
+#include "render/output/movie_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include "render/output/atomic_file.h"
+#include "render/output/gif_timing.h"
+#include "render/output/movie_palette.h"
+#include "render/cli/quote.h"
+#include "render/cli/render_error.h"
+
+namespace zarnet {
+namespace {
+
+struct FormatContextFree {
+    void operator()(AVFormatContext* f) const {
+        if (f->pb) avio_closep(&f->pb);
+        avformat_free_context(f);
+    }
+};
+struct CodecContextFree {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct ScalerFree {
+    void operator()(SwsContext* s) const { sws_freeContext(s); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
+std::string errorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// What each format asks of FFmpeg.
+struct Recipe {
+    const char* muxer;
+    const char* codec;  // null: the library's H.264 encoder, whichever it is
+    AVPixelFormat encoded;
+    AVPixelFormat given;  // what we hand to the scaler
+};
+
+Recipe recipeOf(OutputFormat format) {
+    switch (format) {
+        case OutputFormat::mp4: return {"mp4", nullptr, AV_PIX_FMT_YUV420P, AV_PIX_FMT_RGB24};
+        case OutputFormat::gif: return {"gif", "gif", AV_PIX_FMT_PAL8, AV_PIX_FMT_RGB24};
+        default: break;
+    }
+    return {"mov", "prores_ks", AV_PIX_FMT_YUVA444P10LE, AV_PIX_FMT_RGBA64};
+}
+
+// H.264 4:2:0 needs even edges: an odd one grows by a copy of its last row or column.
+int32_t encodedEdge(OutputFormat format, int32_t edge) {
+    return format == OutputFormat::mp4 ? edge + (edge & 1) : edge;
+}
+
+// The H.264 encoder refuses (at opening) a frame with a longer edge.
+constexpr int32_t H264_MAX_EDGE = 16384;
+
+uint8_t byteOf(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+}  // namespace
+
+std::vector<uint16_t> straightRgba16(const FrameImage& frame) {
+    std::vector<uint16_t> out(static_cast<std::size_t>(frame.width) * frame.height * 4);
+    std::size_t at = 0;
+    for (int32_t y = 0; y < frame.height; ++y)
+        for (int32_t x = 0; x < frame.width; ++x) {
+            const auto argb = straightPixelAt(frame, x, y);
+            for (const float v : {argb[1], argb[2], argb[3], argb[0]})
+                out[at++] = static_cast<uint16_t>(std::lround(v * 65535.0f));
+        }
+    return out;
+}
+
+std::vector<uint8_t> overBackground(const FrameImage& frame, const std::array<uint8_t, 3>& background) {
+    std::vector<uint8_t> out(static_cast<std::size_t>(frame.width) * frame.height * 3);
+    std::size_t at = 0;
+    for (int32_t y = 0; y < frame.height; ++y)
+        for (int32_t x = 0; x < frame.width; ++x) {
+            const auto argb = pixelAt(frame, x, y);
+            const float a = std::isnan(argb[0]) ? 0.0f : std::clamp(argb[0], 0.0f, 1.0f);
+            for (int c = 0; c < 3; ++c) {
+                const float colour = std::isnan(argb[1 + c]) ? 0.0f : argb[1 + c];
+                out[at++] = byteOf(colour + background[static_cast<std::size_t>(c)] / 255.0f * (1.0f - a));
+            }
+        }
+    return out;
+}
+
+struct MovieWriter::Encoder {
+    std::optional<PendingFile> file;
+    std::unique_ptr<AVFormatContext, FormatContextFree> format;
+    std::unique_ptr<AVCodecContext, CodecContextFree> codec;
+    std::unique_ptr<SwsContext, ScalerFree> scaler;
+    std::unique_ptr<AVPacket, PacketFree> packet;
+    AVStream* stream = nullptr;
+    Recipe recipe{};
+    int32_t width = 0;   // of the frames
+    int32_t height = 0;
+    int64_t frames = 0;  // so far: the next frame's number
+    // GIF: the last frame kept, held until the next one or the end decides
+    // its delay, and the start of the last one sent (centiseconds).
+    FramePtr heldGif;
+    int64_t lastGifStart = -1;
+};
+
+namespace {
+
+[[noreturn]] void fail(const MovieSpec& spec, const std::string& what) {
+    throw RenderError("cannot write the movie " + quoteText(spec.path.string()) + ": " + what);
+}
+
+void check(const MovieSpec& spec, int code, const char* step) {
+    if (code < 0) fail(spec, std::string(step) + " failed: " + errorText(code));
+}
+
+const AVCodec* findEncoder(const MovieSpec& spec, const Recipe& recipe) {
+    const AVCodec* codec =
+        recipe.codec ? avcodec_find_encoder_by_name(recipe.codec) : avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (!codec)
+        fail(spec, std::string("this FFmpeg build has no ") + (recipe.codec ? recipe.codec : "H.264") +
+                       " encoder (Debian's libavcodec59 has one)");
+    return codec;
+}
+
+void configure(AVCodecContext& c, const MovieSpec& spec, const Recipe& recipe, int32_t width, int32_t height) {
+    c.width = width;
+    c.height = height;
+    c.pix_fmt = recipe.encoded;
+    // A GIF's frames are placed in its own unit, hundredths of a second.
+    c.time_base = spec.format == OutputFormat::gif ? AVRational{1, GIF_TICKS_PER_SECOND} : AVRational{1, spec.fps};
+    c.framerate = AVRational{spec.fps, 1};
+    if (spec.format != OutputFormat::gif) {
+        c.color_primaries = AVCOL_PRI_BT709;
+        c.color_trc = AVCOL_TRC_BT709;
+        c.colorspace = AVCOL_SPC_BT709;
+        c.color_range = AVCOL_RANGE_MPEG;
+    }
+    if (spec.format == OutputFormat::mov) {
+        c.profile = FF_PROFILE_PRORES_4444;
+        av_opt_set(c.priv_data, "profile", "4444", 0);
+        av_opt_set_int(c.priv_data, "alpha_bits", 16, 0);
+    } else if (spec.format == OutputFormat::mp4) {
+        c.gop_size = spec.fps;  // a key frame a second keeps scrubbing quick
+        av_opt_set(c.priv_data, "crf", "18", 0);
+        av_opt_set(c.priv_data, "preset", "medium", 0);
+    }
+}
+
+}  // namespace
+
+void checkMovieFrameSize(const MovieSpec& spec, int32_t width, int32_t height) {
+    const int32_t w = encodedEdge(spec.format, width), h = encodedEdge(spec.format, height);
+    if (spec.format == OutputFormat::mp4 && std::max(w, h) > H264_MAX_EDGE)
+        fail(spec, "the H.264 encoder takes frames up to " + std::to_string(H264_MAX_EDGE) +
+                       " pixels on each edge, these would be " + std::to_string(w) + " x " + std::to_string(h) +
+                       " (mov takes them)");
+}
+
+MovieWriter::MovieWriter(MovieSpec spec) : spec_(std::move(spec)) {}
+
+MovieWriter::~MovieWriter() = default;
+
+void MovieWriter::start(int32_t width, int32_t height) {
+    if (encoder_) return;
+    // The libraries' own chatter (encoder statistics) would bury our one-line
+    // messages; every failure comes back as a status and is said by us.
+    av_log_set_level(AV_LOG_QUIET);
+    auto e = std::make_unique<Encoder>();
+    e->recipe = recipeOf(spec_.format);
+    e->width = width;
+    e->height = height;
+    checkMovieFrameSize(spec_, width, height);
+    const int32_t w = encodedEdge(spec_.format, width), h = encodedEdge(spec_.format, height);
+    const AVCodec* codec = findEncoder(spec_, e->recipe);
+    e->file.emplace(spec_.path);
+
+    AVFormatContext* format = nullptr;
+    check(spec_, avformat_alloc_output_context2(&format, nullptr, e->recipe.muxer, e->file->tempPath().c_str()),
+          "setting up the container");
+    e->format.reset(format);
+    e->codec.reset(avcodec_alloc_context3(codec));
+    e->packet.reset(av_packet_alloc());
+    if (!e->codec || !e->packet) throw std::bad_alloc();
+    configure(*e->codec, spec_, e->recipe, w, h);
+    if (format->oformat->flags & AVFMT_GLOBALHEADER) e->codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    check(spec_, avcodec_open2(e->codec.get(), codec, nullptr), "opening the encoder");
+    e->stream = avformat_new_stream(format, nullptr);
+    if (!e->stream) throw std::bad_alloc();
+    e->stream->time_base = e->codec->time_base;
+    e->stream->avg_frame_rate = e->codec->framerate;
+    check(spec_, avcodec_parameters_from_context(e->stream->codecpar, e->codec.get()), "describing the stream");
+    check(spec_, avio_open(&format->pb, e->file->tempPath().c_str(), AVIO_FLAG_WRITE), "opening the file");
+    check(spec_, avformat_write_header(format, nullptr), "writing the header");
+    if (e->recipe.encoded != AV_PIX_FMT_PAL8) {
+        e->scaler.reset(sws_getContext(w, h, e->recipe.given, w, h, e->recipe.encoded,
+                                       SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
+                                       nullptr));
+        if (!e->scaler) fail(spec_, "no conversion to the codec's pixel format");
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        sws_setColorspaceDetails(e->scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    }
+    encoder_ = std::move(e);
+}
+
+void MovieWriter::writePackets(bool flushing) {
+    Encoder& e = *encoder_;
+    for (;;) {
+        const int r = avcodec_receive_packet(e.codec.get(), e.packet.get());
+        if (r == (flushing ? AVERROR_EOF : AVERROR(EAGAIN))) return;
+        check(spec_, r, "encoding");
+        av_packet_rescale_ts(e.packet.get(), e.codec->time_base, e.stream->time_base);
+        e.packet->stream_index = e.stream->index;
+        check(spec_, av_interleaved_write_frame(e.format.get(), e.packet.get()), "writing a frame");
+    }
+}
+
+void MovieWriter::addFrame(const FrameImage& frame) {
+    start(frame.width, frame.height);
+    Encoder& e = *encoder_;
+    if (frame.width != e.width || frame.height != e.height)
+        fail(spec_, "frame " + std::to_string(e.frames) + " is " + std::to_string(frame.width) + " x " +
+                        std::to_string(frame.height) + ", the movie " + std::to_string(e.width) + " x " +
+                        std::to_string(e.height));
+    const int64_t number = e.frames++;
+    std::optional<int64_t> gifStart;
+    if (spec_.format == OutputFormat::gif) {
+        gifStart = gifFrameStart(number, spec_.fps);
+        if (!gifStart) return;  // above 50 fps the GIF drops it
+    }
+
+    FramePtr picture(av_frame_alloc());
+    if (!picture) throw std::bad_alloc();
+    picture->format = e.recipe.encoded;
+    picture->width = e.codec->width;
+    picture->height = e.codec->height;
+    check(spec_, av_frame_get_buffer(picture.get(), 0), "allocating a frame");
+
+    if (spec_.format == OutputFormat::gif) {
+        const PalettedImage paletted = palettize(overBackground(frame, spec_.background));
+        for (int32_t y = 0; y < frame.height; ++y)
+            std::memcpy(picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0],
+                        paletted.indices.data() + static_cast<std::size_t>(y) * frame.width,
+                        static_cast<std::size_t>(frame.width));
+        std::memcpy(picture->data[1], paletted.palette.data(), sizeof paletted.palette);
+    } else {
+        // Rows of the given format, padded to the encoded size by repeating the last row and column.
+        const int bytesPerPixel = spec_.format == OutputFormat::mov ? 8 : 3;
+        const int32_t w = picture->width, h = picture->height;
+        std::vector<uint8_t> rows(static_cast<std::size_t>(w) * h * bytesPerPixel);
+        std::vector<uint8_t> source;
+        if (spec_.format == OutputFormat::mov) {
+            const auto wide = straightRgba16(frame);
+            source.resize(wide.size() * 2);
+            std::memcpy(source.data(), wide.data(), source.size());
+        } else {
+            source = overBackground(frame, spec_.background);
+        }
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                std::memcpy(&rows[(static_cast<std::size_t>(y) * w + x) * bytesPerPixel],
+                            &source[(static_cast<std::size_t>(std::min(y, frame.height - 1)) * frame.width +
+                                     std::min(x, frame.width - 1)) *
+                                    bytesPerPixel],
+                            static_cast<std::size_t>(bytesPerPixel));
+        const uint8_t* planes[1] = {rows.data()};
+        const int strides[1] = {w * bytesPerPixel};
+        sws_scale(e.scaler.get(), planes, strides, 0, h, picture->data, picture->linesize);
+    }
+    if (!gifStart) {
+        picture->pts = number;
+        send(picture.get());
+        return;
+    }
+    picture->pts = *gifStart;
+    if (e.heldGif) send(e.heldGif.get());
+    e.heldGif = std::move(picture);
+}
+
+void MovieWriter::send(AVFrame* picture) {
+    Encoder& e = *encoder_;
+    check(spec_, avcodec_send_frame(e.codec.get(), picture), "encoding a frame");
+    if (picture && spec_.format == OutputFormat::gif) e.lastGifStart = picture->pts;
+    writePackets(false);
+}
+
+void MovieWriter::finish() {
+    if (!encoder_) fail(spec_, "no frames were rendered");
+    Encoder& e = *encoder_;
+    if (spec_.format == OutputFormat::gif) {
+        // The last frame shows until the scene's end. One that would show
+        // for less than 2 cs is dropped and the one before shows longer.
+        const int64_t length = gifLength(e.frames, spec_.fps);
+        const int64_t held = e.heldGif ? e.heldGif->pts : -1;
+        if (held >= 0 && (e.lastGifStart < 0 || length - held >= GIF_TICKS_PER_SECOND / GIF_MAX_FPS))
+            send(e.heldGif.get());
+        e.heldGif.reset();
+        if (e.lastGifStart < 0) fail(spec_, "no frames were rendered");
+        check(spec_, av_opt_set_int(e.format->priv_data, "final_delay", std::max<int64_t>(0, length - e.lastGifStart), 0),
+              "setting the last frame's delay");
+    }
+    check(spec_, avcodec_send_frame(e.codec.get(), nullptr), "finishing the encoding");
+    writePackets(true);
+    check(spec_, av_write_trailer(e.format.get()), "writing the index");
+    check(spec_, avio_closep(&e.format->pb), "closing the file");
+    e.file->commit();
+    encoder_.reset();
+}
+
+}  // namespace zarnet

@@ -1,0 +1,64 @@
+#pragma once
+// One movie for a whole render, encoded with FFmpeg's libraries as the
+// frames arrive, in the order they arrive:
+//   mov  ProRes 4444 with its alpha (10-bit YUV, 16-bit alpha), straight colour;
+//   mp4  H.264 (4:2:0), the smoke over a background colour;
+//   gif  an animated GIF over the background, a median-cut palette per frame,
+//        at most 50 frames a second (gif_timing.h).
+// The file appears under its name only when finish() succeeds.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "render/output/frame_image.h"
+#include "render/cli/render_settings.h"
+
+struct AVFrame;
+
+namespace zarnet {
+
+struct MovieSpec {
+    OutputFormat format = OutputFormat::mov;  // mov, mp4 or gif
+    std::filesystem::path path;
+    int32_t fps = 30;
+    std::array<uint8_t, 3> background{0, 0, 0};  // mp4 and gif: what the smoke is shown over
+};
+
+class MovieWriter {
+public:
+    explicit MovieWriter(MovieSpec spec);  // opens nothing until start() or the first frame gives the size
+    ~MovieWriter();                        // an unfinished movie leaves no file
+    MovieWriter(const MovieWriter&) = delete;
+    MovieWriter& operator=(const MovieWriter&) = delete;
+
+    // Opens the file and the encoder for frames of that size, so that a
+    // movie that cannot be written fails before any frame is rendered.
+    // Each throws RenderError naming the movie and why.
+    void start(int32_t width, int32_t height);
+    void addFrame(const FrameImage& frame);
+    void finish();
+
+    const MovieSpec& spec() const { return spec_; }
+
+private:
+    struct Encoder;
+    void send(AVFrame* picture);
+    // Hands the encoder's finished packets to the file; until its end when flushing.
+    void writePackets(bool flushing);
+
+    MovieSpec spec_;
+    std::unique_ptr<Encoder> encoder_;
+};
+
+// Throws RenderError when the movie's encoder would refuse frames of that size.
+void checkMovieFrameSize(const MovieSpec& spec, int32_t width, int32_t height);
+
+// The pixels each movie stores, before the codec: exposed for tests.
+// 16-bit straight RGBA, native byte order (mov).
+std::vector<uint16_t> straightRgba16(const FrameImage& frame);
+// 8-bit RGB of the premultiplied frame over the background (mp4, gif).
+std::vector<uint8_t> overBackground(const FrameImage& frame, const std::array<uint8_t, 3>& background);
+
+}  // namespace zarnet

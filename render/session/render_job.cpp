@@ -1,0 +1,149 @@
+#include "render/session/render_job.h"
+
+#include <cstdio>
+#include <iostream>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "render/output/atomic_file.h"
+#include "render/output/contact_sheet.h"
+#include "render/output/frame_encode.h"
+#include "render/output/gif_timing.h"
+#include "render/session/in_order.h"
+#include "render/cli/interrupt.h"
+#include "render/output/movie_writer.h"
+#include "render/output/output_plan.h"
+#include "render/cli/progress.h"
+#include "render/cli/quote.h"
+#include "standin/layer.h"
+
+namespace zarnet {
+
+std::string frameFileName(int64_t frame, OutputFormat format) {
+    char name[64];
+    std::snprintf(name, sizeof name, "frame_%04lld.%s", static_cast<long long>(frame),
+                  std::string(formatExtension(format)).c_str());
+    return name;
+}
+
+namespace {
+
+// Finished frames held for their turn are at most this many per thread.
+constexpr std::size_t HELD_FRAMES_PER_THREAD = 2;
+
+// A rendered frame with its files, encoded on the thread that rendered it.
+struct FinishedFrame {
+    FrameImage image;
+    std::vector<std::vector<uint8_t>> files;  // one per frame format of the plan
+};
+
+// Step lines come from the thread on the solver, frame lines from the one
+// writing: one at a time.
+struct SharedProgress {
+    Progress progress;
+    std::mutex mutex;
+};
+
+// The session's step and warning listeners, set for the render and cleared on every path.
+class StepListening {
+public:
+    StepListening(EffectSession& session, SharedProgress& shown) : session_(session) {
+        session_.onSteps = [&shown](int64_t frame, int64_t done, int64_t total) {
+            const std::lock_guard<std::mutex> lock(shown.mutex);
+            reportSteps(shown.progress, frame, done, total);
+        };
+        session_.onWarning = [&shown](int64_t frame, const std::string& text) {
+            const std::lock_guard<std::mutex> lock(shown.mutex);
+            reportLine(shown.progress, stderr,
+                       "zarnet-render: warning: frame " + std::to_string(frame) + ": " + printableLine(text));
+        };
+    }
+    ~StepListening() {
+        session_.onSteps = nullptr;
+        session_.onWarning = nullptr;
+    }
+    StepListening(const StepListening&) = delete;
+    StepListening& operator=(const StepListening&) = delete;
+
+private:
+    EffectSession& session_;
+};
+
+// The size of each rendered frame: the composition's, downsampled as the host does.
+std::pair<int32_t, int32_t> frameSize(const RenderSettings& s) {
+    const PF_RationalScale factor{static_cast<A_long>(s.downsample.num), static_cast<A_u_long>(s.downsample.den)};
+    return {standin::scaledExtent(s.width, factor), standin::scaledExtent(s.height, factor)};
+}
+
+const char* const CONTACT_SHEET_NAME = "contact_sheet.png";
+
+}  // namespace
+
+void checkOutputs(const RenderJob& job) {
+    const OutputPlan plan = planOutputs(job.outDir, job.formats);
+    const auto [width, height] = frameSize(job.settings);
+    for (const auto& [format, path] : plan.movies) {
+        checkTargetName(path);
+        checkMovieFrameSize(MovieSpec{format, path, job.settings.fps, job.background}, width, height);
+    }
+    if (job.contactSheet) checkTargetName(plan.folder / CONTACT_SHEET_NAME);
+}
+
+void renderFrames(EffectSession& session, const RenderJob& job) {
+    const RenderSettings& s = job.settings;
+    const OutputPlan plan = planOutputs(job.outDir, job.formats);
+    std::vector<std::unique_ptr<MovieWriter>> movies;
+    const auto [width, height] = frameSize(s);
+    for (const auto& [format, path] : plan.movies) {
+        movies.push_back(std::make_unique<MovieWriter>(MovieSpec{format, path, s.fps, job.background}));
+        movies.back()->start(width, height);
+        if (format == OutputFormat::gif && s.fps > GIF_MAX_FPS)
+            std::cerr << "zarnet-render: warning: GIF players show at most " << GIF_MAX_FPS
+                      << " frames a second: the GIF keeps " << GIF_MAX_FPS << " of every " << s.fps
+                      << " frames, evenly spread, and the scene's length; the other outputs keep every frame\n";
+    }
+    SharedProgress shown{startProgress(s.frames, job.quiet, stderr), {}};
+    ContactSheet sheet{s.frames.size()};
+
+    // In the order of the list, whichever thread finished first.
+    const auto writeInTurn = [&](std::size_t i, FinishedFrame&& frame) {
+        const int64_t k = s.frames[i];
+        for (std::size_t f = 0; f < plan.frameFormats.size(); ++f)
+            writeFileAtomically(plan.folder / frameFileName(k, plan.frameFormats[f]), frame.files[f]);
+        for (auto& movie : movies) movie->addFrame(frame.image);
+        if (job.contactSheet) addToContactSheet(sheet, frame.image, k);
+        const std::lock_guard<std::mutex> lock(shown.mutex);
+        reportFrameDone(shown.progress, k);
+    };
+    InOrder<FinishedFrame> inOrder(HELD_FRAMES_PER_THREAD * std::size_t(job.threads), writeInTurn);
+    const auto finish = [&](std::size_t i, const std::function<FrameImage()>& render) {
+        try {
+            FinishedFrame frame{render(), {}};
+            for (const OutputFormat format : plan.frameFormats) frame.files.push_back(encodeFrame(frame.image, format));
+            inOrder.deliver(i, std::move(frame));
+            // A frame that needed no step never asked the host's abort.
+            stopIfInterrupted();
+        } catch (...) {
+            // Threads waiting for this frame's turn stop too.
+            inOrder.fail(std::current_exception());
+            throw;
+        }
+    };
+    {
+        const StepListening listening(session, shown);
+        stopIfInterrupted();
+        // The module keeps the solver's state: frames in list order go on
+        // from the frame before, whichever thread renders them.
+        renderEffectFrames(session, s.frames, s.depth, s.downsample, job.threads, finish);
+    }
+    stopIfInterrupted();
+    for (auto& movie : movies) movie->finish();
+    if (job.contactSheet) writeFileAtomically(plan.folder / CONTACT_SHEET_NAME, encodePng(composeContactSheet(sheet)));
+    finishProgress(shown.progress);
+    if (job.quiet) return;
+    if (!plan.frameFormats.empty() || job.contactSheet) std::cerr << "frames are in " << printableLine(plan.folder.string()) << "/\n";
+    for (const auto& movie : movies) std::cerr << "movie: " << printableLine(movie->spec().path.string()) << "\n";
+}
+
+}  // namespace zarnet

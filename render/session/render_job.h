@@ -1,0 +1,44 @@
+#pragma once
+// Renders the frames of a prepared effect session into files: one file per
+// frame and format, the movies, all written atomically, progress on stderr,
+// and the contact sheet.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "render/session/effect_session.h"
+#include "render/cli/render_settings.h"
+
+namespace zarnet {
+
+struct RenderJob {
+    RenderSettings settings;
+    std::vector<OutputFormat> formats{OutputFormat::png};
+    std::filesystem::path outDir = "out";  // --out: a folder, or a movie's file (see output_plan.h)
+    bool contactSheet = false;
+    bool quiet = false;
+    std::array<uint8_t, 3> background{0, 0, 0};  // behind the smoke in mp4 and gif
+    int threads = 1;                             // frames rendered at once (--threads)
+};
+
+// "frame_0007.png"
+std::string frameFileName(int64_t frame, OutputFormat format);
+
+// Refuses what could not be written at the end of the render, before any
+// frame is rendered: a movie or contact sheet whose name a folder takes or
+// is too long, a frame size a movie's encoder refuses. The output folder
+// must exist. Throws RenderError saying what and why.
+void checkOutputs(const RenderJob& job);
+
+// Renders from job.threads threads at once; files, movies, the contact sheet
+// and the progress lines still take the frames in the order of the list,
+// each once every frame before it is written, so the files on disk are
+// always the list's first frames. Throws RenderError when a frame fails or a
+// file cannot be written, Interrupted on a signal (the frames in hand stop
+// within a step and are not written); the output folder must exist.
+void renderFrames(EffectSession& session, const RenderJob& job);
+
+}  // namespace zarnet
