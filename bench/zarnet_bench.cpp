@@ -19,8 +19,9 @@
 #include "gpu/kernel_bindings.h"
 #include "gpu/shade.h"
 #include "gpu/simulate.h"
+#include "gpu/solver.h"
+#include "gpu/grid_edges.h"
 #include "gpu/solver_context.h"
-#include "gpu/solver_tables.h"
 #include "gpu/step.h"
 #include "host/default_settings.h"
 #include "pipeline/emitter_path.h"
@@ -183,7 +184,7 @@ struct KernelTimer {
 
 double timeSteps(SolverContext& ctx, const SimSettings& s, int steps) {
     const float dt = s.simSpeed * FRAME_DURATION;
-    ctx.holdFineGrid(deriveStepValues(s, dt, 0.0f, ctx.gridN).dyeN);  // the step writes that much fine grid
+    ctx.holdFineGrid(fineGridEdge(s.quality, ctx.gridN));  // the step writes that much fine grid
     step(ctx, dt, 0.0f, s);  // warm: work-group functions compile on first use
     clApi().clFinish(ctx.queue);
     const auto start = Clock::now();
@@ -206,12 +207,13 @@ double heldMiB(const SolverContext& ctx) {
 
 // What the context holds after a frame at each quality; Extreme last, so the
 // clearing below clears the most.
-void printMemoryPerQuality(SolverContext& ctx) {
+void printMemoryPerQuality(Solver& solver) {
+    SolverContext& ctx = solver.context;
     const char* names[] = {"Standard", "High", "Ultra", "Extreme"};
     for (int32_t q = 1; q <= 4; ++q) {
         SimSettings s = defaultSimSettings();
         s.quality = q;
-        simulate(ctx, 0, s.simSpeed * FRAME_DURATION, s, nullptr, nullptr, 0);
+        simulate(ctx, solver.history, 0, s.simSpeed * FRAME_DURATION, s, nullptr, nullptr, 0);
         std::printf("device memory at quality %s: %.0f MiB\n", names[q - 1], heldMiB(ctx));
     }
 }
@@ -251,11 +253,12 @@ double buildSecondsInChild(bool cached) {
 }
 
 int runTable() {
-    SolverContext& ctx = solverContext();
+    Solver& solver = processSolver();
+    SolverContext& ctx = solver.context;
     const double uncachedBuild = buildSecondsInChild(false);
     const double cachedBuild = buildSecondsInChild(true);
     const auto initStart = Clock::now();
-    if (!ctx.initialize()) {
+    if (!solver.initialize()) {
         std::fprintf(stderr, "solver context not ready: no OpenCL device or the program does not build\n");
         return 1;
     }
@@ -266,7 +269,7 @@ int runTable() {
     std::printf("zarnet_bench: OpenCL device via %s, grid %d, 8 x 8 work-groups\n", OPENCL_LIBRARY, ctx.gridN);
     std::printf("device memory held by the context: %.1f MiB in %zu buffers\n", double(solverBufferBytes(ctx)) / MIB,
                 SOLVER_BUFFERS.size());
-    printMemoryPerQuality(ctx);
+    printMemoryPerQuality(solver);
 
     std::vector<Row> setup = {
         {"initialize, program build uncached (child)", uncachedBuild, 0},
@@ -312,9 +315,10 @@ int runTable() {
             double best = 1e30;
             for (int rep = 0; rep < 2; ++rep) {
                 // Without the kept state and copies of the run before, every run goes from zero.
-                ctx.history = SimHistory{};
+                solver.history = SimHistory{};
                 const auto start = Clock::now();
-                simulate(ctx, FRAME, s.simSpeed * (1.0f / 30.0f), s, nullptr, nullptr, 0, poll ? polled : AbortCheck{});
+                simulate(ctx, solver.history, FRAME, s.simSpeed * (1.0f / 30.0f), s, nullptr, nullptr, 0,
+                         poll ? polled : AbortCheck{});
                 best = std::min(best, secondsSince(start));
             }
             rows.push_back({std::string("simulate frame 29, quality Standard, ") +
@@ -341,7 +345,7 @@ int runTable() {
         clApi() = saved;
         const double waitedStep = timeSteps(ctx, s, reps);
 
-        const double dyeN = deriveStepValues(s, dt, 0, ctx.gridN).dyeN;
+        const double dyeN = fineGridEdge(s.quality, ctx.gridN);
         const double f = dyeN * dyeN;
         const std::pair<const char*, cl_kernel> kernels[] = {
             {"zarnet_curl", ctx.zarnet_curl},
@@ -378,8 +382,8 @@ int runTable() {
         const SimSettings s = defaultSimSettings(1920, 1080);
         const std::vector<float> path(2 * 11, gridNormalise(0.5f, 1.0f));
         // The steps timed above ran behind the kept history: start from zero.
-        ctx.history = SimHistory{};
-        simulate(ctx, 10, s.simSpeed * FRAME_DURATION, s, path.data(), nullptr, 11);
+        solver.history = SimHistory{};
+        simulate(ctx, solver.history, 10, s.simSpeed * FRAME_DURATION, s, path.data(), nullptr, 11);
         // Warm every depth first: whichever depth ran first paid about twice
         // its time in each of its runs (the process's first large frames).
         for (const int32_t bpp : {4, 8, 16}) {
@@ -410,13 +414,13 @@ int runTable() {
         s.turb_strength = 0.3f;
         s.cellLife = 2.0f;
         const float dt = s.simSpeed * FRAME_DURATION;
-        const double f = double(deriveStepValues(s, dt, 0, ctx.gridN).dyeN);
+        const double f = double(fineGridEdge(s.quality, ctx.gridN));
         const std::vector<Row> rows = {{"zarnet_advect_dye x1, dye in every fine cell",
                                         fineAdvectionOfFullField(ctx, s, dt),
                                         kernelBytes("zarnet_advect_dye", n, f * f, s.hasCollider)}};
         printTable("Fine-grid advection where no work-group skips (quality High)", rows, copy);
     }
-    ctx.release();
+    solver.release();
     return 0;
 }
 
@@ -426,9 +430,9 @@ int runTable() {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--build") {
         const auto start = zarnet::Clock::now();
-        const bool ok = zarnet::solverContext().initialize();
+        const bool ok = zarnet::processSolver().initialize();
         std::printf("%f\n", ok ? zarnet::secondsSince(start) : -1.0);
-        zarnet::solverContext().release();
+        zarnet::processSolver().release();
         return ok ? 0 : 1;
     }
     return zarnet::runTable();

@@ -1,10 +1,10 @@
 #include "gpu/checkpoints.h"
 
 #include <algorithm>
-#include <array>
 #include <new>
 
 #include "gpu/cl_api.h"
+#include "gpu/solver_context.h"
 
 namespace zarnet {
 
@@ -12,21 +12,9 @@ namespace {
 
 constexpr std::size_t MIB = std::size_t{1} << 20;
 
-// One evolving buffer within a copy: which context field, how many bytes.
-struct StatePart {
-    cl_mem SolverContext::*buffer;
-    std::size_t bytes;
-};
-
-std::array<StatePart, 5> stateParts(int32_t gridN, int32_t dyeN) {
-    const std::size_t cells = std::size_t(gridN) * std::size_t(gridN);
-    const std::size_t fine = std::size_t(dyeN) * std::size_t(dyeN);
-    return {{{&SolverContext::vel, cells * sizeof(cl_float2)},
-             {&SolverContext::dye, cells * sizeof(cl_float4)},
-             {&SolverContext::dyeHi, fine * sizeof(cl_float4)},
-             {&SolverContext::age, cells * sizeof(cl_float)},
-             {&SolverContext::pres, cells * sizeof(cl_float)}}};
-}
+// The buffers a copy holds, in table order: the state ones, the fine dye
+// by its dyeN x dyeN part.
+bool inCopy(const BufferField& b) { return b.carried == Carried::state; }
 
 // How much removing item k costs later scrubbing: the gap its neighbours
 // would leave, set against how far it lies behind the newest step. A copy
@@ -55,7 +43,9 @@ std::size_t checkpointBudget(int32_t quality) {
 
 std::size_t checkpointBytes(int32_t gridN, int32_t dyeN) {
     std::size_t total = 0;
-    for (const StatePart& part : stateParts(gridN, dyeN)) total += part.bytes;
+    for (const BufferField& b : SOLVER_BUFFERS) {
+        if (inCopy(b)) total += cellPartBytes(b, gridN, dyeN);
+    }
     return total;
 }
 
@@ -68,11 +58,13 @@ bool captureCheckpoint(const SolverContext& ctx, int32_t step, Checkpoint& out) 
         return false;  // no copy this time; the run goes on without it
     }
     std::size_t offset = 0;
-    for (const StatePart& part : stateParts(ctx.gridN, ctx.dyeN)) {
-        if (clApi().clEnqueueReadBuffer(ctx.queue, ctx.*part.buffer, CL_TRUE, 0, part.bytes, data.data() + offset,
-                                        0, nullptr, nullptr) != CL_SUCCESS)
+    for (const BufferField& b : SOLVER_BUFFERS) {
+        if (!inCopy(b)) continue;
+        const std::size_t part = cellPartBytes(b, ctx.gridN, ctx.dyeN);
+        if (clApi().clEnqueueReadBuffer(ctx.queue, ctx.*b.field, CL_TRUE, 0, part, data.data() + offset, 0, nullptr,
+                                        nullptr) != CL_SUCCESS)
             return false;
-        offset += part.bytes;
+        offset += part;
     }
     out.step = step;
     out.dyeN = ctx.dyeN;
@@ -86,11 +78,13 @@ bool restoreCheckpoint(SolverContext& ctx, const Checkpoint& checkpoint) {
         checkpoint.dyeN > ctx.fineEdge)
         return false;
     std::size_t offset = 0;
-    for (const StatePart& part : stateParts(ctx.gridN, checkpoint.dyeN)) {
-        if (clApi().clEnqueueWriteBuffer(ctx.queue, ctx.*part.buffer, CL_TRUE, 0, part.bytes,
-                                         checkpoint.data.data() + offset, 0, nullptr, nullptr) != CL_SUCCESS)
+    for (const BufferField& b : SOLVER_BUFFERS) {
+        if (!inCopy(b)) continue;
+        const std::size_t part = cellPartBytes(b, ctx.gridN, checkpoint.dyeN);
+        if (clApi().clEnqueueWriteBuffer(ctx.queue, ctx.*b.field, CL_TRUE, 0, part, checkpoint.data.data() + offset,
+                                         0, nullptr, nullptr) != CL_SUCCESS)
             return false;
-        offset += part.bytes;
+        offset += part;
     }
     ctx.dyeN = checkpoint.dyeN;
     return true;

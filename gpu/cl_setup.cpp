@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "gpu/cl_api.h"
-#include "gpu/solver_context.h"
+#include "gpu/grid_edges.h"
 
 namespace zarnet {
 

@@ -21,6 +21,21 @@ private:
     cl_int first_ = CL_SUCCESS;
 };
 
+// The statuses that say device or host memory ran out: a quality the device
+// has no room for falls back to a lower one, and the host hears of a shortage.
+inline constexpr cl_int MEMORY_SHORTAGE_STATUSES[] = {
+    CL_MEM_OBJECT_ALLOCATION_FAILURE,
+    CL_OUT_OF_RESOURCES,
+    CL_OUT_OF_HOST_MEMORY,
+};
+
+inline bool isMemoryShortage(cl_int status) {
+    for (const cl_int shortage : MEMORY_SHORTAGE_STATUSES) {
+        if (status == shortage) return true;
+    }
+    return false;
+}
+
 // The status's name as OpenCL declares it ("CL_BUILD_PROGRAM_FAILURE"), for
 // messages a user reads; "an unknown status" for a code not listed.
 inline const char* clStatusName(cl_int status) {

@@ -32,11 +32,10 @@ int32_t agreeingSteps(SimHistory& h, const SimSettings& settings, const EmitterP
 
 }  // namespace
 
-int32_t prepareRun(SolverContext& ctx, const SimStateKey& key, const SimSettings& settings,
+int32_t prepareRun(SolverContext& ctx, SimHistory& h, const SimStateKey& key, const SimSettings& settings,
                    const EmitterPaths& paths, int32_t count, ClStatus& status) {
-    SimHistory& h = ctx.history;
-    int32_t live = h.liveStep;
-    h.liveStep = -1;  // the steps about to run change it
+    int32_t live = ctx.liveStep;
+    ctx.liveStep = -1;  // the steps about to run change it
     if (!h.hasKey || !sameStateKey(h.key, key)) {
         startHistory(h, key, settings.quality);
         live = -1;
@@ -52,8 +51,7 @@ int32_t prepareRun(SolverContext& ctx, const SimStateKey& key, const SimSettings
     return start + 1;
 }
 
-void noteStep(SolverContext& ctx, int32_t i, const EmitterStep& emitters) {
-    SimHistory& h = ctx.history;
+void noteStep(const SolverContext& ctx, SimHistory& h, int32_t i, const EmitterStep& emitters) {
     if (std::size_t(i) == h.path.size()) h.path.push_back(emitters);
     if ((i + 1) % CHECKPOINT_INTERVAL != 0 || hasCheckpointAt(h.checkpoints, i)) return;
     if (checkpointBytes(ctx.gridN, ctx.dyeN) > h.checkpoints.budget) return;
@@ -61,16 +59,16 @@ void noteStep(SolverContext& ctx, int32_t i, const EmitterStep& emitters) {
     if (captureCheckpoint(ctx, i, copy)) addCheckpoint(h.checkpoints, std::move(copy));
 }
 
-void keepStoppedRun(SolverContext& ctx, int32_t lastStep) { ctx.history.liveStep = lastStep; }
+void keepStoppedRun(SolverContext& ctx, int32_t lastStep) { ctx.liveStep = lastStep; }
 
-cl_int finishRun(SolverContext& ctx, int32_t count, ClStatus& status) {
+cl_int finishRun(SolverContext& ctx, SimHistory& history, int32_t count, ClStatus& status) {
     if (!status.check(clApi().clFinish(ctx.queue)) || !status.ok()) {
         // Copies taken during a failed run may hold its faults: keep nothing.
-        dropAllCheckpoints(ctx.history.checkpoints);
-        ctx.history.hasKey = false;
+        dropAllCheckpoints(history.checkpoints);
+        history.hasKey = false;
         return status.first();
     }
-    ctx.history.liveStep = count;
+    ctx.liveStep = count;
     return CL_SUCCESS;
 }
 

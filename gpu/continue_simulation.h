@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "gpu/cl_status.h"
+#include "gpu/emitter_steps.h"
+#include "gpu/sim_history.h"
 #include "gpu/sim_state_key.h"
 #include "gpu/solver_context.h"
 
@@ -16,22 +18,22 @@ namespace zarnet {
 
 // Brings the device to the latest usable state at or before step `count`
 // (cleared when there is none) and returns the first step still to run
-// (count + 1 when none is). The history keeps no live state until finishRun;
+// (count + 1 when none is). The context holds no live state until finishRun;
 // a failed clear is kept in status.
-int32_t prepareRun(SolverContext& ctx, const SimStateKey& key, const SimSettings& settings,
+int32_t prepareRun(SolverContext& ctx, SimHistory& history, const SimStateKey& key, const SimSettings& settings,
                    const EmitterPaths& paths, int32_t count, ClStatus& status);
 
 // Records step i, run with these emitters, and every CHECKPOINT_INTERVAL
 // steps keeps a host copy of the state after it.
-void noteStep(SolverContext& ctx, int32_t i, const EmitterStep& emitters);
+void noteStep(const SolverContext& ctx, SimHistory& history, int32_t i, const EmitterStep& emitters);
 
 // After a run stopped between steps, with the queue finished: the steps run
-// so far are whole, so the history holds the state after `lastStep`.
+// so far are whole, so the device holds the state after `lastStep`.
 void keepStoppedRun(SolverContext& ctx, int32_t lastStep);
 
-// Waits for the queue; when it and every call of the run succeeded the history
-// holds the state after `count`, else nothing at all. Returns the run's first
-// failing status or CL_SUCCESS.
-cl_int finishRun(SolverContext& ctx, int32_t count, ClStatus& status);
+// Waits for the queue; when it and every call of the run succeeded the device
+// holds the state after `count`, else the history keeps nothing at all.
+// Returns the run's first failing status or CL_SUCCESS.
+cl_int finishRun(SolverContext& ctx, SimHistory& history, int32_t count, ClStatus& status);
 
 }  // namespace zarnet

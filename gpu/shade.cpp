@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "gpu/cl_api.h"
+#include "gpu/cl_handle.h"
 #include "gpu/cl_status.h"
 #include "gpu/kernel_args.h"
 #include "gpu/kernel_bindings.h"
@@ -36,8 +37,8 @@ cl_int renderToOutput(SolverContext& ctx, void* outputData, int32_t width, int32
     const ClApi& cl = clApi();
     const std::size_t bytes = std::size_t(rowbytes) * std::size_t(height);
     cl_int err = CL_SUCCESS;
-    cl_mem output = cl.clCreateBuffer(ctx.context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes,
-                                      outputData, &err);
+    ClBuffer output(cl.clCreateBuffer(ctx.context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes, outputData,
+                                      &err));
     if (err != CL_SUCCESS) return err;
 
     ClStatus status;
@@ -79,7 +80,7 @@ cl_int renderToOutput(SolverContext& ctx, void* outputData, int32_t width, int32
     if (status.ok())
         status.check(cl.clEnqueueReadBuffer(ctx.queue, output, CL_TRUE, 0, bytes, outputData, 0, nullptr, nullptr));
     status.check(cl.clFinish(ctx.queue));
-    status.check(cl.clReleaseMemObject(output));
+    status.check(output.reset());
     return status.first();
 }
 

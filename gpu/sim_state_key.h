@@ -1,9 +1,11 @@
 #pragma once
-// What determines the evolving state after a step, so that a later request
-// can tell whether it may go on from that state: the settings the step reads
-// (every field but the emitter positions and the shading-only ones), dt, the
-// grid edge and the layer maps on the device; and, per step, the emitters.
-// Every comparison is on bit patterns: -0 and 0 differ, a NaN equals itself.
+// The restart rule: what determines the evolving state after a step, so
+// that a later request can tell whether it may go on from that state: the
+// settings the step reads (every field but the emitter positions and the
+// shading-only ones), dt, the grid edge and the layer maps on the device.
+// The emitters, which change per step, are compared step by step
+// (gpu/emitter_steps.h). Every comparison is on bit patterns: -0 and 0
+// differ, a NaN equals itself.
 
 #include <array>
 #include <cstddef>
@@ -78,28 +80,5 @@ struct SimStateKey {
 SimStateKey simStateKey(const SimSettings& settings, float dt, int32_t gridN, const DeviceMaps& maps);
 // False whenever a map on either side is unknown.
 bool sameStateKey(const SimStateKey& a, const SimStateKey& b);
-
-// The emitter fields one step reads; the rest of the settings stay fixed.
-struct EmitterStep {
-    float srcX, srcY, forceDirX, forceDirY;
-    float srcX2, srcY2, forceDir2X, forceDir2Y;
-};
-bool sameEmitters(const EmitterStep& a, const EmitterStep& b);
-
-struct EmitterPaths {
-    const float* path1 = nullptr;  // pathLen (x, y) pairs, or null
-    const float* path2 = nullptr;  // read only while the second point is on
-    int32_t pathLen = 0;
-};
-
-// The emitters at step i: on their paths with the velocity of the move into
-// i; past a path's end at its last point and still; without a path at the
-// settings' place and still. A second point that is off keeps the settings'
-// four fields as they are.
-EmitterStep emittersAt(const SimSettings& settings, const EmitterPaths& paths, int32_t i);
-void placeEmitters(SimSettings& settings, const EmitterStep& e);
-
-// 64-bit hash of a block of bytes (a multiple of 8 long or not).
-uint64_t hashBytes(const void* data, std::size_t bytes);
 
 }  // namespace zarnet

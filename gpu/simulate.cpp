@@ -1,42 +1,27 @@
 #include "gpu/simulate.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "gpu/cl_api.h"
 #include "gpu/cl_status.h"
 #include "gpu/continue_simulation.h"
+#include "gpu/emitter_steps.h"
+#include "gpu/grid_edges.h"
 #include "gpu/step.h"
 
 namespace zarnet {
 
-void followPath(const float* path, int32_t pathLen, int32_t frame, float& x, float& y, float& vx, float& vy) {
-    vx = 0.0f;
-    vy = 0.0f;
-    if (!path || frame < 0 || frame >= pathLen) return;
-    const float* p = path + 2 * frame;
-    x = p[0];
-    y = p[1];
-    if (frame == 0) return;
-    const float dx = p[0] - p[-2];
-    const float dy = p[1] - p[-1];
-    if (std::sqrt(dx * dx + dy * dy) > PATH_MOVE_EPSILON) {
-        vx = dx * PATH_VELOCITY_SCALE;
-        vy = dy * PATH_VELOCITY_SCALE;
-    }
-}
-
-cl_int simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings, const float* path1,
-                const float* path2, int32_t pathLen, const AbortCheck& abort) {
+cl_int simulate(SolverContext& ctx, SimHistory& history, int32_t count, float dt, const SimSettings& settings,
+                const float* path1, const float* path2, int32_t pathLen, const AbortCheck& abort) {
     if (!ctx.ready) return CL_INVALID_CONTEXT;
     // The fine pair must hold this quality's grid before any step writes it.
-    if (const cl_int held = ctx.holdFineGrid(deriveStepValues(settings, dt, 0.0f, ctx.gridN).dyeN);
+    if (const cl_int held = ctx.holdFineGrid(fineGridEdge(settings.quality, ctx.gridN));
         held != CL_SUCCESS)
         return held;
     const EmitterPaths paths{path1, path2, pathLen};
-    const SimStateKey key = simStateKey(settings, dt, ctx.gridN, ctx.history.maps);
+    const SimStateKey key = simStateKey(settings, dt, ctx.gridN, ctx.maps);
     ClStatus status;
-    const int32_t first = prepareRun(ctx, key, settings, paths, count, status);
+    const int32_t first = prepareRun(ctx, history, key, settings, paths, count, status);
     SimSettings s = settings;
     // Wide counters: count may be the largest int32.
     const int64_t total = std::max<int64_t>(int64_t(count) - first + 1, 0);
@@ -53,9 +38,9 @@ cl_int simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& 
         placeEmitters(s, emitters);
         // From the frame index, not a running sum, so every frame lands on its own time.
         if (!status.check(step(ctx, dt, float(i) * dt, s))) break;
-        noteStep(ctx, i, emitters);
+        noteStep(ctx, history, i, emitters);
     }
-    const cl_int finished = finishRun(ctx, count, status);
+    const cl_int finished = finishRun(ctx, history, count, status);
     if (abort && finished == CL_SUCCESS && total > 0) abort(total, total);
     return finished;
 }

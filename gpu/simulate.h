@@ -1,29 +1,19 @@
 #pragma once
 // The simulation driver: the state after frame `count`, stepped along the
-// emitter paths from zero or from a kept state that a run from zero would
-// have passed through; waits once, or, with an abort check, after each step
-// and asks it before the next.
+// emitter paths from zero or from a kept state (on the device, or a host copy
+// in the history) that a run from zero would have passed through; waits
+// once, or, with an abort check, after each step and asks it before the next.
 
 #include <CL/cl.h>
 
 #include <cstdint>
 #include <functional>
 
+#include "gpu/sim_history.h"
 #include "gpu/sim_settings.h"
 #include "gpu/solver_context.h"
 
 namespace zarnet {
-
-// Per-frame displacement in grid-normalised units times this gives cells per step.
-inline constexpr float PATH_VELOCITY_SCALE = 384.0f;
-// Smaller displacements count as standing still.
-inline constexpr float PATH_MOVE_EPSILON = 0.0005f;
-
-// Moves one emitter to frame `frame` of its path (x, y pairs per frame) and
-// gives it the velocity of its move since the frame before, in cells per
-// step. Past the path's end, or with no path, the position keeps its value
-// and the velocity is 0.
-void followPath(const float* path, int32_t pathLen, int32_t frame, float& x, float& y, float& vx, float& vy);
 
 // Told the steps done and the steps this run needs, and asked whether to
 // stop the frame (the user cancelled it): before each step, and once more
@@ -43,7 +33,7 @@ inline constexpr cl_int SIMULATION_ABORTED = 1;
 // request is seen within one step, not after the whole run, and the counts
 // told are steps the device has finished. A run that needs no step is told
 // nothing.
-cl_int simulate(SolverContext& ctx, int32_t count, float dt, const SimSettings& settings,
+cl_int simulate(SolverContext& ctx, SimHistory& history, int32_t count, float dt, const SimSettings& settings,
                 const float* path1, const float* path2, int32_t pathLen, const AbortCheck& abort = {});
 
 }  // namespace zarnet

@@ -10,8 +10,7 @@
 #include "gpu/cl_api.h"
 #include "gpu/cl_setup.h"
 #include "gpu/cl_status.h"
-#include "gpu/sim_state_key.h"
-#include "gpu/solver_tables.h"
+#include "gpu/byte_hash.h"
 #include "kernels/program_sections.h"
 
 namespace zarnet {
@@ -19,7 +18,6 @@ namespace zarnet {
 namespace {
 
 constexpr std::size_t FLOAT = sizeof(cl_float);
-constexpr std::size_t FLOAT2 = sizeof(cl_float2);
 constexpr std::size_t FLOAT4 = sizeof(cl_float4);
 
 struct FreeDeleter {
@@ -46,25 +44,21 @@ cl_int fillZeros(cl_command_queue queue, cl_mem buffer, std::size_t bytes) {
 }
 
 void releaseFinePair(SolverContext& ctx) {
-    for (cl_mem* buffer : {&ctx.dyeHi, &ctx.dyeHiOut}) {
-        if (*buffer) clApi().clReleaseMemObject(*buffer);
-        *buffer = nullptr;
-    }
+    ctx.dyeHi.reset();
+    ctx.dyeHiOut.reset();
     ctx.fineEdge = 0;
 }
 
-// Releases whatever of a record exists, in creation order.
+// Releases whatever of a record exists: buffers and kernels in table order,
+// then what they were made from. (Their owners would release them all the
+// same; this keeps the order.) A release's status is not acted on: the
+// object is gone from the record either way.
 void releaseHandles(SolverContext& built) {
-    const ClApi& cl = clApi();
-    for (const BufferField& b : SOLVER_BUFFERS) {
-        if (built.*b.field) cl.clReleaseMemObject(built.*b.field);
-    }
-    for (const KernelField& k : SOLVER_KERNELS) {
-        if (built.*k.field) cl.clReleaseKernel(built.*k.field);
-    }
-    if (built.program) cl.clReleaseProgram(built.program);
-    if (built.queue) cl.clReleaseCommandQueue(built.queue);
-    if (built.context) cl.clReleaseContext(built.context);
+    for (const BufferField& b : SOLVER_BUFFERS) (built.*b.field).reset();
+    for (const KernelField& k : SOLVER_KERNELS) (built.*k.field).reset();
+    built.program.reset();
+    built.queue.reset();
+    built.context.reset();
 }
 
 // The compiler's messages for a program that failed to build.
@@ -104,17 +98,17 @@ struct SetupStep {
 void buildProgram(SolverContext& built, const ClProgramSource& source, SetupStep& failure) {
     const ClApi& cl = clApi();
     cl_int err = CL_SUCCESS;
-    built.context = cl.clCreateContext(nullptr, 1, &built.device, nullptr, nullptr, &err);
+    built.context = ClContext(cl.clCreateContext(nullptr, 1, &built.device, nullptr, nullptr, &err));
     if (!failure.made("clCreateContext", err, built.context, CL_INVALID_OPERATION)) return;
-    built.queue = cl.clCreateCommandQueue(built.context, built.device, 0, &err);
+    built.queue = ClQueue(cl.clCreateCommandQueue(built.context, built.device, 0, &err));
     if (!failure.made("clCreateCommandQueue", err, built.queue, CL_INVALID_OPERATION)) return;
-    built.program = cl.clCreateProgramWithSource(built.context, static_cast<cl_uint>(source.count),
-                                                 const_cast<const char**>(source.sections),
-                                                 source.lengths, &err);
+    built.program = ClProgram(cl.clCreateProgramWithSource(built.context, static_cast<cl_uint>(source.count),
+                                                           const_cast<const char**>(source.sections),
+                                                           source.lengths, &err));
     if (!failure.made("clCreateProgramWithSource", err, built.program, CL_INVALID_OPERATION)) return;
     const std::array<char, 128> options = programBuildOptions();
-    if (failure.check("clBuildProgram",
-                      cl.clBuildProgram(built.program, 1, &built.device, options.data(), nullptr, nullptr)))
+    const cl_program program = built.program;
+    if (failure.check("clBuildProgram", cl.clBuildProgram(program, 1, &built.device, options.data(), nullptr, nullptr)))
         return;
     built.buildLog = buildLog(built.program, built.device);
 }
@@ -123,7 +117,7 @@ void buildProgram(SolverContext& built, const ClProgramSource& source, SetupStep
 void createKernels(SolverContext& built, SetupStep& failure) {
     for (const KernelField& k : SOLVER_KERNELS) {
         cl_int err = CL_SUCCESS;
-        built.*k.field = clApi().clCreateKernel(built.program, k.name, &err);
+        built.*k.field = ClKernel(clApi().clCreateKernel(built.program, k.name, &err));
         failure.made(std::string("clCreateKernel ") + k.name, err, built.*k.field, CL_INVALID_KERNEL);
     }
 }
@@ -131,7 +125,7 @@ void createKernels(SolverContext& built, SetupStep& failure) {
 void createBuffers(SolverContext& built, SetupStep& failure) {
     for (const BufferField& b : SOLVER_BUFFERS) {
         cl_int err = CL_SUCCESS;
-        built.*b.field = clApi().clCreateBuffer(built.context, CL_MEM_READ_WRITE, b.bytes, nullptr, &err);
+        built.*b.field = ClBuffer(clApi().clCreateBuffer(built.context, CL_MEM_READ_WRITE, b.bytes, nullptr, &err));
         failure.made(std::string("clCreateBuffer ") + b.name, err, built.*b.field, CL_MEM_OBJECT_ALLOCATION_FAILURE);
     }
 }
@@ -195,6 +189,7 @@ bool SolverContext::initializeWith(const ClProgramSource& program, const char* l
         setupFault = SetupFault::noDevice;
         return false;
     }
+    // Made aside: on failure whatever was made goes with it.
     SolverContext built;
     built.device = chooseClDevice();
     if (!built.device) {
@@ -219,25 +214,19 @@ bool SolverContext::initializeWith(const ClProgramSource& program, const char* l
     built.gridN = GRID_N;
     built.dyeN = GRID_N;
     built.fineEdge = FIRST_FINE_EDGE;
-    *this = built;
+    *this = std::move(built);
     return true;
 }
 
 cl_int SolverContext::clearBuffers() {
-    history.liveStep = -1;
-    const std::size_t n = std::size_t(gridN) * std::size_t(gridN);
+    liveStep = -1;
     // Device-side fills: no host block to allocate, touch and send.
     ClStatus status;
-    status.check(fillZeros(queue, vel, n * FLOAT2));
-    status.check(fillZeros(queue, velOut, n * FLOAT2));
-    status.check(fillZeros(queue, dye, n * FLOAT4));
-    status.check(fillZeros(queue, dyeOut, n * FLOAT4));
-    status.check(fillZeros(queue, pres, n * FLOAT));
-    // Absent after a failed allocation: then there is nothing to clear.
-    if (dyeHi) status.check(fillZeros(queue, dyeHi, fineBufferBytes(fineEdge)));
-    if (dyeHiOut) status.check(fillZeros(queue, dyeHiOut, fineBufferBytes(fineEdge)));
-    status.check(fillZeros(queue, age, n * FLOAT));
-    status.check(fillZeros(queue, ageOut, n * FLOAT));
+    for (const BufferField& b : SOLVER_BUFFERS) {
+        // A fine buffer is absent after a failed allocation: then there is nothing to clear.
+        if (b.carried == Carried::nothing || !(this->*b.field)) continue;
+        status.check(fillZeros(queue, this->*b.field, cellPartBytes(b, gridN, fineEdge)));
+    }
     return status.first();
 }
 
@@ -250,19 +239,19 @@ cl_int SolverContext::holdFineGrid(int32_t edge) {
     if (dyeHi || dyeHiOut) {
         if (const cl_int err = cl.clFinish(queue); err != CL_SUCCESS) {
             // Queued work failed: what the buffers hold can no longer be trusted.
-            history.liveStep = -1;
+            liveStep = -1;
             return err;
         }
     }
-    history.liveStep = -1;
+    liveStep = -1;
     dyeN = gridN;
     // Released first: on a small device the old and the new pair may not fit together.
     releaseFinePair(*this);
     const std::size_t bytes = fineBufferBytes(edge);
     ClStatus status;
-    for (cl_mem* buffer : {&dyeHi, &dyeHiOut}) {
+    for (ClBuffer* buffer : {&dyeHi, &dyeHiOut}) {
         cl_int err = CL_SUCCESS;
-        *buffer = cl.clCreateBuffer(context, CL_MEM_READ_WRITE, bytes, nullptr, &err);
+        *buffer = ClBuffer(cl.clCreateBuffer(context, CL_MEM_READ_WRITE, bytes, nullptr, &err));
         status.check(err);
         if (!*buffer) status.check(CL_MEM_OBJECT_ALLOCATION_FAILURE);
     }
@@ -288,18 +277,13 @@ void SolverContext::release() {
 }
 
 cl_int SolverContext::uploadEdgeMap(const float* grid) {
-    return upload(*this, edgeMap, history.maps.edge, grid, FLOAT4);
+    return upload(*this, edgeMap, maps.edge, grid, FLOAT4);
 }
 cl_int SolverContext::uploadColorMap(const float* grid) {
-    return upload(*this, colorMap, history.maps.colour, grid, FLOAT4);
+    return upload(*this, colorMap, maps.colour, grid, FLOAT4);
 }
 cl_int SolverContext::uploadColliderMap(const float* grid) {
-    return upload(*this, collider, history.maps.collider, grid, FLOAT);
-}
-
-SolverContext& solverContext() {
-    static SolverContext context;
-    return context;
+    return upload(*this, collider, maps.collider, grid, FLOAT);
 }
 
 }  // namespace zarnet

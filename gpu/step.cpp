@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "gpu/grid_edges.h"
 #include "gpu/kernel_args.h"
 #include "gpu/kernel_bindings.h"
 
@@ -21,17 +22,6 @@ constexpr float DEFAULT_GRADIENT_PERIOD = 1.5f;
 float tailFactor(float tailLength) {
     const float c = std::clamp(tailLength, 0.0f, 1.0f);
     return c < 0.5f ? 1.0f + (0.5f - c) * 14.0f : 1.0f - (c - 0.5f) * 2.0f;
-}
-
-int32_t dyeEdge(int32_t quality, int32_t gridN) {
-    int32_t factor = 2;
-    switch (quality) {
-        case 2: factor = 4; break;
-        case 3: factor = 8; break;
-        case 4: factor = 12; break;
-        default: break;
-    }
-    return std::min(factor * gridN, MAX_DYE_N);
 }
 
 }  // namespace
@@ -55,7 +45,7 @@ StepValues deriveStepValues(const SimSettings& s, float dt, float time, int32_t 
     v.hasEdgeMap = kernelFlag(s.hasSourceLayer);
     v.enablePoint2 = kernelFlag(s.enablePoint2);
     v.gradientPeriod = s.gradientPeriod > 0.01f ? s.gradientPeriod : DEFAULT_GRADIENT_PERIOD;
-    v.dyeN = dyeEdge(s.quality, gridN);
+    v.dyeN = fineGridEdge(s.quality, gridN);
     v.wallDt = s.simSpeed > OFF_THRESHOLD ? dt / s.simSpeed : dt;
     return v;
 }

@@ -21,7 +21,7 @@ struct StepValues {
     int32_t hasEdgeMap = 0;
     int32_t enablePoint2 = 0;
     float gradientPeriod = 0.0f;
-    int32_t dyeN = 0;  // fine dye edge for the settings' quality
+    int32_t dyeN = 0;  // fine dye edge for the settings' quality (fineGridEdge)
     float wallDt = 0.0f;
 };
 

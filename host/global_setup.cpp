@@ -1,6 +1,6 @@
 #include "host/global_setup.h"
 
-#include "gpu/solver_context.h"
+#include "gpu/solver.h"
 #include "gpu/solver_lock.h"
 #include "host/effect_constants.h"
 #include "pipeline/suite_access.h"
@@ -18,16 +18,17 @@ PF_Err globalSetup(const PF_InData& in_data, PF_OutData& out_data, ModuleState& 
     // each frame an error naming the failure. Set-up is not tried again by a
     // frame: a failed build fails the same way each time, and a retry inside a
     // frame would hold every render thread for a build.
-    SolverContext& solver = solverContext();
+    Solver& solver = processSolver();
     try {
         const std::lock_guard<std::mutex> lock(solverMutex());
         // A repeated set-up keeps the context it has rather than leak it.
-        if (!solver.ready) solver.initialize();
+        if (!solver.context.ready) solver.initialize();
     } catch (...) {
-        solver.ready = false;
-        solver.setupFault = SetupFault::failed;
-        solver.setupStep = "setting up the solver";
-        solver.setupStatus = CL_OUT_OF_HOST_MEMORY;
+        SolverContext& ctx = solver.context;
+        ctx.ready = false;
+        ctx.setupFault = SetupFault::failed;
+        ctx.setupStep = "setting up the solver";
+        ctx.setupStatus = CL_OUT_OF_HOST_MEMORY;
     }
     state.toldFallbacks = 0;
 
@@ -48,7 +49,7 @@ PF_Err globalSetup(const PF_InData& in_data, PF_OutData& out_data, ModuleState& 
 PF_Err globalSetdown() {
     try {
         const std::lock_guard<std::mutex> lock(solverMutex());
-        solverContext().release();
+        processSolver().release();
     } catch (...) {
     }
     return PF_Err_NONE;

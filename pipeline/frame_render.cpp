@@ -8,6 +8,7 @@
 #include "gpu/quality_fit.h"
 #include "gpu/shade.h"
 #include "gpu/simulate.h"
+#include "gpu/solver.h"
 #include "gpu/solver_lock.h"
 #include "pipeline/emitter_path.h"
 #include "pipeline/layer_maps.h"
@@ -33,13 +34,8 @@ void clearWorld(PF_EffectWorld& world) {
 }
 
 PF_Err hostError(cl_int status) {
-    switch (status) {
-        case CL_SUCCESS: return PF_Err_NONE;
-        case CL_OUT_OF_HOST_MEMORY:
-        case CL_OUT_OF_RESOURCES:
-        case CL_MEM_OBJECT_ALLOCATION_FAILURE: return PF_Err_OUT_OF_MEMORY;
-        default: return PF_Err_INTERNAL_STRUCT_DAMAGED;
-    }
+    if (status == CL_SUCCESS) return PF_Err_NONE;
+    return isMemoryShortage(status) ? PF_Err_OUT_OF_MEMORY : PF_Err_INTERNAL_STRUCT_DAMAGED;
 }
 
 AbortCheck hostAbortCheck(const PF_InData& in_data) {
@@ -55,10 +51,11 @@ AbortCheck hostAbortCheck(const PF_InData& in_data) {
     };
 }
 
-PF_Err renderPlanToOutput(SolverContext& ctx, const RenderPlan& plan, const SimSettings& planSettings,
+PF_Err renderPlanToOutput(Solver& solver, const RenderPlan& plan, const SimSettings& planSettings,
                           PF_EffectWorld& output, const FrameLayers& layers, float resolutionFactor,
                           const AbortCheck& abort, FrameNotice* notice) {
     if (!hasPixels(output)) return PF_Err_NONE;
+    SolverContext& ctx = solver.context;
     if (!ctx.ready) {
         // Set up at global set-up, on the host's main thread before any
         // render: read without the solver's lock, like ready.
@@ -89,11 +86,11 @@ PF_Err renderPlanToOutput(SolverContext& ctx, const RenderPlan& plan, const SimS
     const PF_EffectWorld* collider = settings.hasCollider && layers.collider ? layers.collider() : nullptr;
     const float dt = settings.simSpeed * plan.frameDuration;
 
-    const std::lock_guard<std::mutex> solver(solverMutex());
+    const std::lock_guard<std::mutex> lock(solverMutex());
     ClStatus status;
     // A device without room for this quality's fine grid renders at the largest quality it holds.
     const int32_t asked = settings.quality;
-    if (status.check(fitQuality(ctx, settings)) && notice) {
+    if (status.check(fitQuality(ctx, solver.room, settings)) && notice) {
         notice->askedQuality = asked;
         notice->renderedQuality = settings.quality;
     }
@@ -103,7 +100,7 @@ PF_Err renderPlanToOutput(SolverContext& ctx, const RenderPlan& plan, const SimS
         status.check(buildColliderMap(ctx, *collider, settings, width, height));
     if (status.ok()) {
         const cl_int simulated =
-            simulate(ctx, plan.frameIndex, dt, settings, plan.path1, plan.path2, plan.pathLen, abort);
+            simulate(ctx, solver.history, plan.frameIndex, dt, settings, plan.path1, plan.path2, plan.pathLen, abort);
         // Stopped between two steps: the output stays as cleared, nothing half-shaded.
         if (simulated == SIMULATION_ABORTED) return PF_Interrupt_CANCEL;
         status.check(simulated);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "gpu/simulate.h"
-#include "gpu/solver_context.h"
+#include "gpu/solver.h"
 #include "pipeline/render_plan.h"
 #include "sdk/AE_Effect.h"
 
@@ -69,12 +69,13 @@ AbortCheck hostAbortCheck(const PF_InData& in_data);
 // cleared. A failure on the way clears the output again and returns the
 // host's error for it; PF_Interrupt_CANCEL, with the output left cleared,
 // when the abort check asks to stop between two steps. Other render threads
-// wait while it holds the solver. Without a runtime, platform or device it
+// wait while it holds the solver. The solver's context does the work; its
+// history and room are read and kept up to date. Without a runtime, platform or device it
 // does nothing and returns PF_Err_NONE: the frame stays transparent. When a
 // device failed to set up, every frame is the host's error for that failure
 // (a failed set-up is not tried again: see the README), with the failure in
 // the notice. The notice, when given, also gets the qualities asked and got.
-PF_Err renderPlanToOutput(SolverContext& ctx, const RenderPlan& plan, const SimSettings& settings,
+PF_Err renderPlanToOutput(Solver& solver, const RenderPlan& plan, const SimSettings& settings,
                           PF_EffectWorld& output, const FrameLayers& layers, float resolutionFactor,
                           const AbortCheck& abort = {}, FrameNotice* notice = nullptr);
 

@@ -45,7 +45,7 @@ PF_Err renderFromParams(const PF_InData& in_data, PF_ParamDef* params[], PF_Laye
     FrameLayers layers;
     layers.source = source;
     layers.collider = [collider] { return collider; };
-    return renderPlanToOutput(solverContext(), *plan, plan->settings, *output, layers, downsampleOf(in_data).x,
+    return renderPlanToOutput(processSolver(), *plan, plan->settings, *output, layers, downsampleOf(in_data).x,
                               hostAbortCheck(in_data), notice);
 }
 

@@ -76,7 +76,7 @@ PF_Err smartRender(const PF_InData& in_data, PF_OutData&, PF_SmartRenderExtra& e
     FrameLayers layers;
     layers.source = source;
     layers.collider = [&] { return checkoutPixels(in_data, cb, COLLIDER_CHECKOUT_ID); };
-    return renderPlanToOutput(solverContext(), plan, settings, *output, layers, downsampleOf(in_data).x,
+    return renderPlanToOutput(processSolver(), plan, settings, *output, layers, downsampleOf(in_data).x,
                               hostAbortCheck(in_data), notice);
 }
 

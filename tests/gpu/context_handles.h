@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "gpu/solver_context.h"
-#include "gpu/solver_tables.h"
 
 namespace zarnet::test {
 

@@ -1,11 +1,11 @@
 // Initializes and releases the solver context, then reports through the exit
 // code: 0 ready, 1 not ready with an empty record, 2 not ready with something
 // left behind.
-#include "gpu/solver_context.h"
+#include "gpu/solver.h"
 #include "tests/gpu/context_handles.h"
 
 int main() {
-    zarnet::SolverContext& ctx = zarnet::solverContext();
+    zarnet::SolverContext& ctx = zarnet::processSolver().context;
     if (ctx.initialize()) {
         ctx.release();
         return 0;

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "gpu/emitter_steps.h"
 #include "gpu/simulate.h"
+#include "gpu/solver_context.h"
 #include "gpu/step.h"
 #include "tests/support/cl_fixture.h"
 #include "host/default_settings.h"
@@ -56,22 +58,22 @@ protected:
         solver().uploadColliderMap(collider.data());
     }
 
-    // The evolving state as bytes: velocity, dye, fine dye in use, age, pressure.
+    // The evolving state as bytes: the buffers the table marks as state
+    // (velocity, dye, pressure, fine dye in use, age).
     std::vector<uint8_t> state() {
         SolverContext& c = solver();
-        const std::size_t cells = std::size_t(c.gridN) * c.gridN;
-        const std::size_t fine = std::size_t(c.dyeN) * c.dyeN;
         std::vector<uint8_t> out;
-        for (auto [buffer, bytes] : {std::pair{c.vel, cells * 8}, {c.dye, cells * 16}, {c.dyeHi, fine * 16},
-                                     {c.age, cells * 4}, {c.pres, cells * 4}}) {
-            const std::vector<uint8_t> part = read<uint8_t>(buffer, bytes);
+        for (const BufferField& b : SOLVER_BUFFERS) {
+            if (b.carried != Carried::state) continue;
+            const std::vector<uint8_t> part = read<uint8_t>(c.*b.field, cellPartBytes(b, c.gridN, c.dyeN));
             out.insert(out.end(), part.begin(), part.end());
         }
         return out;
     }
 
     std::vector<uint8_t> continued(const SimSettings& s, int32_t frame, const std::vector<float>& path2) {
-        EXPECT_EQ(simulate(solver(), frame, frameDt(s), s, path1.data(), path2.data(), frame + 1), CL_SUCCESS);
+        EXPECT_EQ(simulate(solver(), history(), frame, frameDt(s), s, path1.data(), path2.data(), frame + 1),
+                  CL_SUCCESS);
         return state();
     }
 

@@ -41,7 +41,7 @@ protected:
         recorder.writes.clear();
         recorder.reads.clear();
         const int32_t len = frame + 1;
-        const cl_int status = simulate(ctx, frame, DT, s, path1.data(), path2 ? path2->data() : nullptr, len);
+        const cl_int status = simulate(ctx, history, frame, DT, s, path1.data(), path2 ? path2->data() : nullptr, len);
         return {recorder.of(kernels.zarnet_curl).size(), recorder.fills.size(), recorder.writes.size(),
                 recorder.reads.size(), status == CL_SUCCESS};
     }
@@ -55,7 +55,9 @@ protected:
     static constexpr float DT = 1.0f / 300.0f;
     ClRecorder recorder;
     SolverContext ctx = fakeReadyContext();
-    const SolverContext kernels = ctx;
+    SimHistory history;
+    // The same fakes: ctx's own buffers are swapped by the steps.
+    const SolverContext kernels = fakeReadyContext();
     SimSettings settings = [] {
         SimSettings s;
         s.quality = 1;
@@ -104,7 +106,7 @@ TEST_F(Continuation, AChangedSteppedControlClearsAndRunsFromZero) {
     }
     recorder.dispatches.clear();
     recorder.fills.clear();
-    simulate(ctx, 12, DT * 2.0f, settings, path.data(), nullptr, 13);
+    simulate(ctx, history, 12, DT * 2.0f, settings, path.data(), nullptr, 13);
     EXPECT_EQ(recorder.of(kernels.zarnet_curl).size(), 13u) << "another dt starts over";
     EXPECT_EQ(recorder.fills.size(), CLEAR_FILLS);
 }
@@ -226,7 +228,7 @@ TEST_F(Continuation, CopiesStayWithinTheBudgetOverALongShuffledRun) {
     std::size_t most = 0;
     for (int32_t frame : frames) {
         request(frame, settings, path);
-        const CheckpointStore& store = ctx.history.checkpoints;
+        const CheckpointStore& store = history.checkpoints;
         std::size_t held = 0;
         for (const Checkpoint& c : store.items) held += c.bytes;
         ASSERT_EQ(held, store.bytes);

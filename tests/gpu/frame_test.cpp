@@ -35,7 +35,7 @@ protected:
     std::vector<uint8_t> render(const SimSettings& s, int32_t frame) {
         const std::vector<float> path(2 * (frame + 1), gridNormalise(0.5f, 1.0f));
         const float dt = s.simSpeed * FRAME_DURATION;
-        EXPECT_EQ(simulate(solver(), frame, dt, s, path.data(), nullptr, frame + 1), CL_SUCCESS);
+        EXPECT_EQ(simulate(solver(), history(), frame, dt, s, path.data(), nullptr, frame + 1), CL_SUCCESS);
         std::vector<uint8_t> pixels(std::size_t(ROWBYTES) * HEIGHT, 0);
         EXPECT_EQ(renderToOutput(solver(), pixels.data(), WIDTH, HEIGHT, ROWBYTES, 4, s), CL_SUCCESS);
         return pixels;

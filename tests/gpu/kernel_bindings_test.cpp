@@ -14,7 +14,7 @@
 
 #include "gpu/cl_setup.h"
 #include "gpu/kernel_bindings.h"
-#include "gpu/solver_tables.h"
+#include "gpu/solver_context.h"
 #include "tests/support/cl_fixture.h"
 
 namespace zarnet::test {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gpu/quality_fit.h"
-#include "gpu/solver_tables.h"
+#include "gpu/solver_context.h"
 #include "tests/support/cl_recorder.h"
 
 namespace zarnet::test {
@@ -21,23 +21,24 @@ TEST(FitQuality, ARefusedQualityIsNotAskedForAgain) {
     ClRecorder recorder;
     recorder.largestBuffer = fineBufferBytes(1536);  // room for High's pair, not Ultra's
     SolverContext ctx = fakeReadyContext();
+    QualityRoom room;
     SimSettings s = atQuality(4);
-    ASSERT_EQ(fitQuality(ctx, s), CL_SUCCESS);
+    ASSERT_EQ(fitQuality(ctx, room, s), CL_SUCCESS);
     EXPECT_EQ(s.quality, 2);
     EXPECT_EQ(ctx.fineEdge, 1536);
     const int creations = recorder.calls[int(ClCall::createBuffer)];
     EXPECT_EQ(creations, 6) << "Extreme's two, Ultra's two, High's two";
 
-    ctx.history.liveStep = 9;
+    ctx.liveStep = 9;
     SimSettings again = atQuality(3);
-    ASSERT_EQ(fitQuality(ctx, again), CL_SUCCESS);
+    ASSERT_EQ(fitQuality(ctx, room, again), CL_SUCCESS);
     EXPECT_EQ(again.quality, 2);
     EXPECT_EQ(recorder.calls[int(ClCall::createBuffer)], creations);
-    EXPECT_EQ(ctx.history.liveStep, 9) << "the kept state stays";
+    EXPECT_EQ(ctx.liveStep, 9) << "the kept state stays";
 
     // Below the refused quality everything is as usual.
     SimSettings standard = atQuality(1);
-    ASSERT_EQ(fitQuality(ctx, standard), CL_SUCCESS);
+    ASSERT_EQ(fitQuality(ctx, room, standard), CL_SUCCESS);
     EXPECT_EQ(standard.quality, 1);
     EXPECT_EQ(ctx.fineEdge, 768);
 }
@@ -46,16 +47,17 @@ TEST(FitQuality, WithoutRoomForStandardEveryFrameAsksAgain) {
     ClRecorder recorder;
     recorder.largestBuffer = fineBufferBytes(768) - 16;
     SolverContext ctx = fakeReadyContext();
+    QualityRoom room;
     for (int frame = 0; frame < 2; ++frame) {
         SimSettings s = atQuality(3);
-        EXPECT_EQ(fitQuality(ctx, s), CL_MEM_OBJECT_ALLOCATION_FAILURE);
+        EXPECT_EQ(fitQuality(ctx, room, s), CL_MEM_OBJECT_ALLOCATION_FAILURE);
         EXPECT_EQ(s.quality, 3) << "unchanged on failure";
         EXPECT_EQ(ctx.fineEdge, 0);
     }
     EXPECT_EQ(recorder.calls[int(ClCall::createBuffer)], 6 + 2) << "Ultra, High and Standard, then Standard alone";
     recorder.largestBuffer = SIZE_MAX;  // memory came back
     SimSettings s = atQuality(1);
-    EXPECT_EQ(fitQuality(ctx, s), CL_SUCCESS);
+    EXPECT_EQ(fitQuality(ctx, room, s), CL_SUCCESS);
     EXPECT_EQ(ctx.fineEdge, 768);
 }
 
@@ -68,17 +70,18 @@ TEST(FitQuality, AShortageWhileWaitingForQueuedWorkRefusesNothing) {
         ClRecorder recorder;
         recorder.failCall(ClCall::finish, 0, error);  // the wait: Standard's pair is there from set-up
         SolverContext ctx = fakeReadyContext();
-        ctx.history.liveStep = 9;
+        QualityRoom room;
+        ctx.liveStep = 9;
         SimSettings s = atQuality(4);
-        EXPECT_EQ(fitQuality(ctx, s), error);
+        EXPECT_EQ(fitQuality(ctx, room, s), error);
         EXPECT_EQ(s.quality, 4);
-        EXPECT_EQ(ctx.refusedFineEdge, 0);
+        EXPECT_EQ(room.refusedFineEdge, 0);
         EXPECT_EQ(ctx.fineEdge, 768) << "the old pair stays";
-        EXPECT_EQ(ctx.history.liveStep, -1) << "after failed work the device state is not kept";
+        EXPECT_EQ(ctx.liveStep, -1) << "after failed work the device state is not kept";
         EXPECT_EQ(recorder.calls[int(ClCall::createBuffer)], 0);
 
         SimSettings next = atQuality(4);
-        ASSERT_EQ(fitQuality(ctx, next), CL_SUCCESS);
+        ASSERT_EQ(fitQuality(ctx, room, next), CL_SUCCESS);
         EXPECT_EQ(next.quality, 4);
         EXPECT_EQ(ctx.fineEdge, 4608);
     }
@@ -86,10 +89,11 @@ TEST(FitQuality, AShortageWhileWaitingForQueuedWorkRefusesNothing) {
 
 TEST(FitQuality, ANonShortageIsReturnedAtOnce) {
     SolverContext notReady;
+    QualityRoom room;
     SimSettings s = atQuality(4);
-    EXPECT_EQ(fitQuality(notReady, s), CL_INVALID_CONTEXT);
+    EXPECT_EQ(fitQuality(notReady, room, s), CL_INVALID_CONTEXT);
     EXPECT_EQ(s.quality, 4);
-    EXPECT_EQ(notReady.refusedFineEdge, 0);
+    EXPECT_EQ(room.refusedFineEdge, 0);
 }
 
 }  // namespace

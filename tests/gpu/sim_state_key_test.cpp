@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "gpu/byte_hash.h"
 #include "gpu/sim_state_key.h"
 
 namespace zarnet::test {

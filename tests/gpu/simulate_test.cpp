@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "gpu/emitter_steps.h"
 #include "gpu/simulate.h"
 #include "tests/support/cl_recorder.h"
 
@@ -87,7 +88,9 @@ protected:
 
     ClRecorder recorder;
     SolverContext ctx = fakeReadyContext();
-    const SolverContext kernels = ctx;
+    SimHistory history;
+    // The same fakes: ctx's own buffers are swapped by the steps.
+    const SolverContext kernels = fakeReadyContext();
     SimSettings settings = [] {
         SimSettings s;
         s.srcX = 0.25f;
@@ -101,7 +104,7 @@ protected:
 
 TEST_F(Driver, ClearsStepsEveryFrameAndWaitsOnce) {
     const float dt = 1.0f / 30.0f;
-    EXPECT_EQ(simulate(ctx, 3, dt, settings, nullptr, nullptr, 0), CL_SUCCESS);
+    EXPECT_EQ(simulate(ctx, history, 3, dt, settings, nullptr, nullptr, 0), CL_SUCCESS);
     EXPECT_EQ(recorder.fills.size(), CLEAR_FILLS);
     EXPECT_EQ(recorder.of(kernels.zarnet_curl).size(), 4u);
     EXPECT_EQ(recorder.finishes, 1);
@@ -137,7 +140,7 @@ struct RecordingAbort {
 
 TEST_F(Driver, AbortCheckIsAskedBeforeEachStepOnceTheDeviceFinishedTheLastOne) {
     RecordingAbort abort{recorder, kernels.zarnet_curl};
-    EXPECT_EQ(simulate(ctx, 3, 0.1f, settings, nullptr, nullptr, 0, abort.check()), CL_SUCCESS);
+    EXPECT_EQ(simulate(ctx, history, 3, 0.1f, settings, nullptr, nullptr, 0, abort.check()), CL_SUCCESS);
     ASSERT_EQ(abort.seen.size(), 5u) << "before each of the 4 steps, and once when all are done";
     for (std::size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
@@ -151,15 +154,15 @@ TEST_F(Driver, AbortCheckIsAskedBeforeEachStepOnceTheDeviceFinishedTheLastOne) {
 
 // The run after frame 3 goes on from there: only the new steps are counted.
 TEST_F(Driver, AbortCheckCountsTheStepsOfThisRunOnly) {
-    ASSERT_EQ(simulate(ctx, 3, 0.1f, settings, nullptr, nullptr, 0), CL_SUCCESS);
+    ASSERT_EQ(simulate(ctx, history, 3, 0.1f, settings, nullptr, nullptr, 0), CL_SUCCESS);
     RecordingAbort abort{recorder, kernels.zarnet_curl};
-    EXPECT_EQ(simulate(ctx, 5, 0.1f, settings, nullptr, nullptr, 0, abort.check()), CL_SUCCESS);
+    EXPECT_EQ(simulate(ctx, history, 5, 0.1f, settings, nullptr, nullptr, 0, abort.check()), CL_SUCCESS);
     std::vector<std::pair<int64_t, int64_t>> counts;
     for (const auto& seen : abort.seen) counts.emplace_back(seen.done, seen.total);
     EXPECT_EQ(counts, (std::vector<std::pair<int64_t, int64_t>>{{0, 2}, {1, 2}, {2, 2}}));
 
     RecordingAbort again{recorder, kernels.zarnet_curl};
-    EXPECT_EQ(simulate(ctx, 5, 0.1f, settings, nullptr, nullptr, 0, again.check()), CL_SUCCESS);
+    EXPECT_EQ(simulate(ctx, history, 5, 0.1f, settings, nullptr, nullptr, 0, again.check()), CL_SUCCESS);
     EXPECT_TRUE(again.seen.empty()) << "the kept state is the frame: no step, nothing told";
 }
 
@@ -170,8 +173,9 @@ TEST(DriverAbort, StopsBeforeTheNextStepWithoutWaitingAgain) {
         SCOPED_TRACE(stopAt);
         ClRecorder fresh;
         SolverContext c = fakeReadyContext();
+        SimHistory history;
         RecordingAbort abort{fresh, c.zarnet_curl, stopAt};
-        EXPECT_EQ(simulate(c, 5, 0.1f, settings, nullptr, nullptr, 0, abort.check()), SIMULATION_ABORTED);
+        EXPECT_EQ(simulate(c, history, 5, 0.1f, settings, nullptr, nullptr, 0, abort.check()), SIMULATION_ABORTED);
         EXPECT_EQ(abort.seen.size(), std::size_t(stopAt));
         EXPECT_EQ(fresh.of(c.zarnet_curl).size(), std::size_t(stopAt - 1)) << "no step after the request";
         EXPECT_EQ(fresh.finishes, stopAt);
@@ -179,7 +183,7 @@ TEST(DriverAbort, StopsBeforeTheNextStepWithoutWaitingAgain) {
 }
 
 TEST_F(Driver, NegativeCountClearsAndWaitsWithoutStepping) {
-    EXPECT_EQ(simulate(ctx, -1, 0.1f, settings, nullptr, nullptr, 0), CL_SUCCESS);
+    EXPECT_EQ(simulate(ctx, history, -1, 0.1f, settings, nullptr, nullptr, 0), CL_SUCCESS);
     EXPECT_EQ(recorder.fills.size(), CLEAR_FILLS);
     EXPECT_TRUE(recorder.dispatches.empty());
     EXPECT_EQ(recorder.finishes, 1);
@@ -188,7 +192,7 @@ TEST_F(Driver, NegativeCountClearsAndWaitsWithoutStepping) {
 TEST_F(Driver, NotReadyContextDoesNothing) {
     SolverContext unready = fakeReadyContext();
     unready.ready = false;
-    EXPECT_EQ(simulate(unready, 5, 0.1f, settings, nullptr, nullptr, 0), CL_INVALID_CONTEXT);
+    EXPECT_EQ(simulate(unready, history, 5, 0.1f, settings, nullptr, nullptr, 0), CL_INVALID_CONTEXT);
     EXPECT_TRUE(recorder.fills.empty());
     EXPECT_TRUE(recorder.dispatches.empty());
     EXPECT_EQ(recorder.finishes, 0);
@@ -198,7 +202,7 @@ TEST_F(Driver, ShortPathHoldsTheLastPointAndStops) {
     const std::vector<float> path1 = {0.5f, 0.5f, 0.5f, 0.49f};
     const std::vector<float> path2 = {0.3f, 0.3f, 0.31f, 0.3f};
     settings.enablePoint2 = true;
-    ASSERT_EQ(simulate(ctx, 3, 0.1f, settings, path1.data(), path2.data(), 2), CL_SUCCESS);
+    ASSERT_EQ(simulate(ctx, history, 3, 0.1f, settings, path1.data(), path2.data(), 2), CL_SUCCESS);
     const std::vector<StepEmitters> steps = emitters();
     ASSERT_EQ(steps.size(), 4u);
     EXPECT_EQ(steps[0].one.y, 0.5f);
@@ -216,7 +220,7 @@ TEST_F(Driver, ShortPathHoldsTheLastPointAndStops) {
 TEST_F(Driver, EmptyPathKeepsTheSettingsPositions) {
     const std::vector<float> path = {0.9f, 0.9f};
     settings.enablePoint2 = true;
-    ASSERT_EQ(simulate(ctx, 1, 0.1f, settings, path.data(), path.data(), 0), CL_SUCCESS);
+    ASSERT_EQ(simulate(ctx, history, 1, 0.1f, settings, path.data(), path.data(), 0), CL_SUCCESS);
     for (const StepEmitters& s : emitters()) {
         EXPECT_EQ(s.one.x, 0.25f);
         EXPECT_EQ(s.one.y, 0.75f);
@@ -230,7 +234,7 @@ TEST_F(Driver, DisabledSecondPointKeepsItsSettingsEvenWithAPath) {
     const std::vector<float> path1 = {0.5f, 0.5f, 0.6f, 0.5f};
     const std::vector<float> path2 = {0.1f, 0.1f, 0.2f, 0.2f};
     settings.forceDir2X = 3.0f;  // never rewritten while the point is off
-    ASSERT_EQ(simulate(ctx, 1, 0.1f, settings, path1.data(), path2.data(), 2), CL_SUCCESS);
+    ASSERT_EQ(simulate(ctx, history, 1, 0.1f, settings, path1.data(), path2.data(), 2), CL_SUCCESS);
     for (const StepEmitters& s : emitters()) {
         EXPECT_EQ(s.two.x, 0.6f);
         EXPECT_EQ(s.two.y, 0.65f);

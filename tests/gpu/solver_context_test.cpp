@@ -15,7 +15,6 @@
 
 #include "gpu/cl_api.h"
 #include "gpu/solver_context.h"
-#include "gpu/solver_tables.h"
 #include "tests/gpu/context_handles.h"
 #include "tests/support/cl_fixture.h"
 #include "tests/support/cl_recorder.h"
@@ -354,34 +353,24 @@ TEST_F(ReadyTinyContext, ClearBuffersZeroesTheEvolvingStateOnly) {
     const std::size_t cells = std::size_t(ctx.gridN) * ctx.gridN;
     const std::size_t gridFloats = cells * 4;  // the largest grid buffer's used part
     const std::size_t hiTailOffset = (std::size_t(ctx.fineEdge) * ctx.fineEdge - 1024) * sizeof(cl_float4);
-    struct Expectation {
-        const char* name;
-        cl_mem buffer;
-        std::size_t floats;  // the part clearBuffers is meant to cover
-        bool cleared;
+    // The part clearBuffers is meant to cover of each buffer: a grid's cells,
+    // the fine pair's start here (its end is looked at below), the whole lattice.
+    const auto floats = [&](const BufferField& b) -> std::size_t {
+        if (b.fine) return gridFloats;
+        if (b.cellBytes == 0) return LATTICE_BYTES / 4;
+        return cells * b.cellBytes / sizeof(float);
     };
-    const std::vector<Expectation> table = {
-        {"vel", ctx.vel, cells * 2, true},         {"velOut", ctx.velOut, cells * 2, true},
-        {"dye", ctx.dye, cells * 4, true},         {"dyeOut", ctx.dyeOut, cells * 4, true},
-        {"pres", ctx.pres, cells, true},           {"age", ctx.age, cells, true},
-        {"ageOut", ctx.ageOut, cells, true},       {"dyeHi", ctx.dyeHi, gridFloats, true},
-        {"dyeHiOut", ctx.dyeHiOut, gridFloats, true}, {"div", ctx.div, cells, false},
-        {"curl", ctx.curl, cells, false},          {"edgeMap", ctx.edgeMap, cells * 4, false},
-        {"colorMap", ctx.colorMap, cells * 4, false}, {"collider", ctx.collider, cells, false},
-        {"bloomTmp", ctx.bloomTmp, cells * 4, false}, {"bloomBuf", ctx.bloomBuf, cells * 4, false},
-        {"emit_buf", ctx.emit_buf, cells * 4, false},
-        {"turbLattice", ctx.turbLattice, LATTICE_BYTES / 4, false},
-        {"turbLatticeOut", ctx.turbLatticeOut, LATTICE_BYTES / 4, false},
-    };
-    for (const Expectation& e : table) fill(e.buffer, 0, e.floats, 1.0f);
+    for (const BufferField& b : SOLVER_BUFFERS) fill(ctx.*b.field, 0, floats(b), 1.0f);
     fill(ctx.dyeHi, hiTailOffset, 4096, 1.0f);
     fill(ctx.dyeHiOut, hiTailOffset, 4096, 1.0f);
 
     ctx.clearBuffers();
 
-    for (const Expectation& e : table) {
-        const std::vector<float> got = read(e.buffer, 0, e.floats);
-        EXPECT_EQ(count(got, e.cleared ? 0.0f : 1.0f), e.floats) << e.name;
+    // The evolving state and its twins are cleared, as the table marks them.
+    for (const BufferField& b : SOLVER_BUFFERS) {
+        const bool cleared = b.carried != Carried::nothing;
+        const std::vector<float> got = read(ctx.*b.field, 0, floats(b));
+        EXPECT_EQ(count(got, cleared ? 0.0f : 1.0f), floats(b)) << b.name;
     }
     EXPECT_EQ(count(read(ctx.dyeHi, hiTailOffset, 4096), 0.0f), 4096u) << "end of dyeHi";
     EXPECT_EQ(count(read(ctx.dyeHiOut, hiTailOffset, 4096), 0.0f), 4096u) << "end of dyeHiOut";
@@ -404,12 +393,12 @@ TEST_F(ReadyTinyContext, TheFinePairGrowsAndShrinksToTheEdgeAsked) {
     };
     for (const Case c : {Case{1536, 110}, Case{768, 56}}) {
         SCOPED_TRACE(c.edge);
-        ctx.history.liveStep = 7;
+        ctx.liveStep = 7;
         ctx.dyeN = 1536;
         ASSERT_EQ(ctx.holdFineGrid(c.edge), CL_SUCCESS);
         EXPECT_EQ(ctx.fineEdge, c.edge);
         EXPECT_EQ(ctx.dyeN, ctx.gridN);
-        EXPECT_EQ(ctx.history.liveStep, -1);
+        EXPECT_EQ(ctx.liveStep, -1);
         std::size_t held = 0;
         for (const BufferField& b : SOLVER_BUFFERS) held += runtimeSize(ctx.*b.field);
         EXPECT_EQ(held, (c.mib << 20) + 2 * LATTICE_BYTES);
@@ -418,11 +407,11 @@ TEST_F(ReadyTinyContext, TheFinePairGrowsAndShrinksToTheEdgeAsked) {
         EXPECT_EQ(count(read(ctx.dyeHiOut, (floats - 4096) * sizeof(float), 4096), 0.0f), 4096u);
     }
     // Asking for the edge held changes nothing, the kept state included.
-    ctx.history.liveStep = 3;
+    ctx.liveStep = 3;
     const cl_mem pair = ctx.dyeHi;
     EXPECT_EQ(ctx.holdFineGrid(768), CL_SUCCESS);
     EXPECT_EQ(ctx.dyeHi, pair);
-    EXPECT_EQ(ctx.history.liveStep, 3);
+    EXPECT_EQ(ctx.liveStep, 3);
     EXPECT_EQ(ctx.holdFineGrid(MAX_DYE_N + GRID_N), CL_INVALID_VALUE);
     EXPECT_EQ(ctx.holdFineGrid(0), CL_INVALID_VALUE);
     EXPECT_EQ(ctx.dyeHi, pair);

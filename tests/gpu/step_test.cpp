@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -146,7 +147,8 @@ protected:
 
     ClRecorder recorder;
     SolverContext ctx = fakeReadyContext();
-    const SolverContext before = ctx;
+    // The same fakes, as they were before the step swapped ctx's.
+    const SolverContext before = fakeReadyContext();
     SimSettings settings = baseSettings();
 };
 
@@ -160,9 +162,10 @@ TEST_F(StepDispatch, EveryPassOnGivesThirtyEightDispatchesInOrder) {
                                        before.zarnet_turbulence_lattice, before.zarnet_turbulence,
                                        before.zarnet_divergence};
     expected.insert(expected.end(), 24, before.zarnet_pressure);
-    for (cl_kernel k : {before.zarnet_gradient_sub, before.zarnet_advect, before.zarnet_advect_dye,
-                        before.zarnet_advect_age, before.zarnet_blur_age, before.zarnet_blur_age,
-                        before.zarnet_inject, before.zarnet_inject_hires, before.zarnet_reset_age_at_source}) {
+    for (cl_kernel k : std::initializer_list<cl_kernel>{
+             before.zarnet_gradient_sub, before.zarnet_advect, before.zarnet_advect_dye, before.zarnet_advect_age,
+             before.zarnet_blur_age, before.zarnet_blur_age, before.zarnet_inject, before.zarnet_inject_hires,
+             before.zarnet_reset_age_at_source}) {
         expected.push_back(k);
     }
     EXPECT_EQ(kernelSequence(), expected);
@@ -186,8 +189,9 @@ TEST_F(StepDispatch, TurbulenceAndAgeAtTheirThresholdsAreSkipped) {
     settings.cellLife = 0.001f;
     step(ctx, 0.1f, 0.0f, settings);
     EXPECT_EQ(recorder.dispatches.size(), 32u);
-    for (cl_kernel k : {before.zarnet_turbulence_lattice, before.zarnet_turbulence, before.zarnet_advect_age,
-                        before.zarnet_blur_age, before.zarnet_reset_age_at_source}) {
+    for (cl_kernel k : std::initializer_list<cl_kernel>{before.zarnet_turbulence_lattice, before.zarnet_turbulence,
+                                                        before.zarnet_advect_age, before.zarnet_blur_age,
+                                                        before.zarnet_reset_age_at_source}) {
         EXPECT_TRUE(recorder.of(k).empty());
     }
     EXPECT_EQ(ctx.age, before.age);

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "gpu/solver_tables.h"
+#include "gpu/solver_context.h"
 #include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
 

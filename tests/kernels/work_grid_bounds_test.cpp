@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/solver_tables.h"
+#include "gpu/solver_context.h"
 #include "tests/support/cl_fixture.h"
 
 namespace zarnet::test {

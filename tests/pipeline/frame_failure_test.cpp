@@ -55,14 +55,14 @@ protected:
     // Renders into an output holding stale bytes, which only the shading
     // would replace: on success the (recorded) read-back leaves them, on
     // failure the frame must be cleared.
-    PF_Err render(SolverContext& ctx, FrameNotice* notice = nullptr) {
+    PF_Err render(Solver& solver, FrameNotice* notice = nullptr) {
         pixels.assign(std::size_t(ROWBYTES) * HEIGHT, STALE);
         PF_EffectWorld output{};
         output.data = reinterpret_cast<PF_PixelPtr>(pixels.data());
         output.width = WIDTH;
         output.height = HEIGHT;
         output.rowbytes = ROWBYTES;
-        return renderPlanToOutput(ctx, plan, plan.settings, output, layers, 1.0f, {}, notice);
+        return renderPlanToOutput(solver, plan, plan.settings, output, layers, 1.0f, {}, notice);
     }
     // A context whose fine pair already holds the plan's quality (High): the
     // frame makes no buffer but its output.
@@ -78,17 +78,17 @@ protected:
         int calls = 0;
         {
             ClRecorder clean;
-            SolverContext ctx = holdingHigh();
-            ASSERT_EQ(render(ctx), PF_Err_NONE);
+            Solver solver{holdingHigh()};
+            ASSERT_EQ(render(solver), PF_Err_NONE);
             calls = clean.calls[int(call)];
         }
         ASSERT_GT(calls, 0);
         for (int n = 0; n < calls; ++n) {
             ClRecorder recorder;
             recorder.failCall(call, n, error);
-            SolverContext ctx = holdingHigh();
+            Solver solver{holdingHigh()};
             SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls));
-            EXPECT_EQ(render(ctx), expected);
+            EXPECT_EQ(render(solver), expected);
             EXPECT_TRUE(cleared());
         }
     }
@@ -129,8 +129,8 @@ TEST_F(FrameFailure, FailedMapUploadGivesTheHostAnError) {
 
 TEST_F(FrameFailure, WithoutADeviceTheFrameStaysTransparentAndSucceeds) {
     ClRecorder recorder;
-    SolverContext ctx;  // global set-up found no usable device
-    EXPECT_EQ(render(ctx), PF_Err_NONE);
+    Solver solver;  // global set-up found no usable device
+    EXPECT_EQ(render(solver), PF_Err_NONE);
     for (int n : recorder.calls) EXPECT_EQ(n, 0);
     EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b == STALE; }))
         << "the caller's cleared frame is left as it is";
@@ -175,7 +175,8 @@ TEST_F(FrameFailure, ADeviceThatFailsToSetUpMakesEveryFrameAnError) {
         SCOPED_TRACE(c.name);
         ClRecorder recorder;
         recorder.failCall(c.call, c.n, c.error);
-        SolverContext ctx;
+        Solver solver;
+        SolverContext& ctx = solver.context;
         ctx.initializeWith(productProgram(), OPENCL_LIBRARY);
         ASSERT_EQ(ctx.ready, *c.failure == '\0');
         if (!ctx.ready) {
@@ -193,11 +194,11 @@ TEST_F(FrameFailure, ADeviceThatFailsToSetUpMakesEveryFrameAnError) {
             const int calls = std::accumulate(std::begin(recorder.calls), std::end(recorder.calls), 0);
             FrameNotice notice;
             if (ctx.ready && frame == 1) {
-                EXPECT_EQ(render(ctx, &notice), PF_Err_NONE);
+                EXPECT_EQ(render(solver, &notice), PF_Err_NONE);
                 EXPECT_EQ(notice.renderedQuality, plan.settings.quality) << "no quality was given up";
                 continue;
             }
-            EXPECT_EQ(render(ctx, &notice), c.expected);
+            EXPECT_EQ(render(solver, &notice), c.expected);
             EXPECT_TRUE(cleared());
             EXPECT_EQ(notice.setupFailure, c.failure);
             EXPECT_EQ(notice.buildLog, c.call == ClCall::build ? recorder.buildLog : "");
@@ -223,12 +224,13 @@ TEST_F(FrameFailure, WithoutARuntimePlatformOrDeviceFramesStayTransparentAndSucc
         ClRecorder recorder;
         recorder.noPlatform = c.noPlatform;
         recorder.noDevice = c.noDevice;
-        SolverContext ctx;
+        Solver solver;
+        SolverContext& ctx = solver.context;
         EXPECT_FALSE(ctx.initializeWith(productProgram(), c.library));
         EXPECT_EQ(ctx.setupFault, SetupFault::noDevice);
         EXPECT_TRUE(recorder.madeObjects.empty());
         FrameNotice notice;
-        EXPECT_EQ(render(ctx, &notice), PF_Err_NONE);
+        EXPECT_EQ(render(solver, &notice), PF_Err_NONE);
         EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b == STALE; }))
             << "the caller's cleared frame is left as it is";
         EXPECT_EQ(notice.setupFailure, "");

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gpu/solver_tables.h"
+#include "gpu/solver.h"
+#include "gpu/solver_context.h"
 #include "host/default_settings.h"
 #include "pipeline/emitter_path.h"
 #include "pipeline/frame_render.h"
@@ -61,10 +62,11 @@ FrameCalls renderFrame(int32_t quality, std::size_t largestBuffer, ClCall failin
     if (failing != ClCall::count) recorder.failCall(failing, 0, error);
     // With no fine pair yet (as after an earlier shortage), so that the frame
     // asked at the lower quality makes its pair too.
-    SolverContext ctx = fakeReadyContext();
-    ctx.dyeHi = ctx.dyeHiOut = nullptr;
-    ctx.fineEdge = 0;
-    out.err = renderPlanToOutput(ctx, plan, plan.settings, world, FrameLayers{}, 1.0f, {}, &out.notice);
+    Solver solver{fakeReadyContext()};
+    solver.context.dyeHi.reset();
+    solver.context.dyeHiOut.reset();
+    solver.context.fineEdge = 0;
+    out.err = renderPlanToOutput(solver, plan, plan.settings, world, FrameLayers{}, 1.0f, {}, &out.notice);
     out.dispatches = recorder.dispatches;
     out.fills = recorder.fills;
     for (const RecordedBuffer& b : recorder.createdBuffers) out.created.push_back(b.bytes);
@@ -107,7 +109,7 @@ TEST(QualityFallback, AFrameThatDoesNotFitIsTheFrameOfTheLargestQualityThatFits)
         int32_t room;  // the largest fine edge the device can hold
         int32_t got;
     };
-    const cl_kernel render = fakeReadyContext().zarnet_render;
+    const cl_kernel render = fakeKernel(&SolverContext::zarnet_render);
     for (const Case c : {Case{4, 3072, 3}, Case{4, 1536, 2}, Case{3, 768, 1}, Case{4, 768, 1}, Case{2, 1536, 2}}) {
         SCOPED_TRACE("asked " + std::to_string(c.asked) + ", room for " + std::to_string(c.room));
         const FrameCalls fallback = renderFrame(c.asked, fineBufferBytes(c.room));
@@ -129,14 +131,15 @@ TEST(QualityFallback, AFrameThatDoesNotFitIsTheFrameOfTheLargestQualityThatFits)
 
 // The runtime takes the buffers but cannot back them when first used.
 TEST(QualityFallback, AShortageAtFirstUseFallsBackToo) {
-    const SolverContext fake = fakeReadyContext();
+    const cl_kernel render = fakeKernel(&SolverContext::zarnet_render);
+    const cl_kernel advectDye = fakeKernel(&SolverContext::zarnet_advect_dye);
     for (const cl_int error : {CL_MEM_OBJECT_ALLOCATION_FAILURE, CL_OUT_OF_RESOURCES, CL_OUT_OF_HOST_MEMORY}) {
         SCOPED_TRACE(error);
         const FrameCalls f = renderFrame(4, SIZE_MAX, ClCall::fill, error);
         ASSERT_EQ(f.err, PF_Err_NONE);
-        EXPECT_EQ(shadedQuality(f, fake.zarnet_render), 3);
+        EXPECT_EQ(shadedQuality(f, render), 3);
         for (const RecordedDispatch& d : f.dispatches) {
-            if (d.kernel == fake.zarnet_advect_dye) {
+            if (d.kernel == advectDye) {
                 EXPECT_EQ(d.global[0], std::size_t(FINE_EDGE[3]));
             }
         }
@@ -179,8 +182,8 @@ class FallbackOnDevice : public SolverFixture {
 protected:
     // Frame 2 of a moving emitter, from zero, into an 8-bit world.
     std::vector<uint8_t> frame(int32_t quality) {
-        SolverContext& ctx = solver();
-        ctx.history.hasKey = false;  // no state kept from another test
+        Solver& solver = processSolver();
+        solver.history.hasKey = false;  // no state kept from another test
         RenderPlan plan;
         plan.frameIndex = 2;
         plan.frameDuration = 1.0f / 30.0f;
@@ -197,11 +200,11 @@ protected:
         world.width = WIDTH;
         world.height = HEIGHT;
         world.rowbytes = ROWBYTES;
-        EXPECT_EQ(renderPlanToOutput(ctx, plan, plan.settings, world, FrameLayers{}, 1.0f), PF_Err_NONE);
+        EXPECT_EQ(renderPlanToOutput(solver, plan, plan.settings, world, FrameLayers{}, 1.0f), PF_Err_NONE);
         return pixels;
     }
     void TearDown() override {
-        solver().refusedFineEdge = 0;  // the next test's device has room again
+        processSolver().room.refusedFineEdge = 0;  // the next test's device has room again
         SolverFixture::TearDown();
     }
 };
@@ -213,7 +216,7 @@ TEST_F(FallbackOnDevice, TheFallbackFrameHasThePixelsOfTheQualityThatFits) {
         fallback = frame(2);
         EXPECT_EQ(solver().fineEdge, FINE_EDGE[1]);
     }
-    solver().refusedFineEdge = 0;
+    processSolver().room.refusedFineEdge = 0;
     const std::vector<uint8_t> standard = frame(1);
     const std::vector<uint8_t> high = frame(2);
     EXPECT_TRUE(fallback == standard);

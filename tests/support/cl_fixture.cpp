@@ -1,7 +1,8 @@
 #include "tests/support/cl_fixture.h"
 
 #include "gpu/cl_setup.h"
-#include "gpu/solver_tables.h"
+#include "gpu/solver.h"
+#include "gpu/solver_context.h"
 
 namespace zarnet::test {
 
@@ -110,7 +111,7 @@ struct SolverState {
 SolverState& solverState() {
     static SolverState state = [] {
         SolverState s;
-        SolverContext& ctx = solverContext();
+        SolverContext& ctx = processSolver().context;
         s.ok = ctx.ready || ctx.initialize();
         if (s.ok) {
             s.device.context = ctx.context;
@@ -136,7 +137,8 @@ ClDevice* programDevice(std::string* why) {
 SolverContext* readySolver(std::string* why) {
     SolverState& s = solverState();
     if (why) *why = s.why;
-    return s.ok && solverContext().ready ? &solverContext() : nullptr;
+    SolverContext& ctx = processSolver().context;
+    return s.ok && ctx.ready ? &ctx : nullptr;
 }
 
 void ClFixture::SetUp() {
@@ -216,5 +218,7 @@ void SolverFixture::SetUp() {
     ASSERT_NE(solver_, nullptr) << why;
     device_ = &solverState().device;
 }
+
+SimHistory& SolverFixture::history() { return processSolver().history; }
 
 }  // namespace zarnet::test

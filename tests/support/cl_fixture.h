@@ -34,6 +34,7 @@
 #include "gpu/cl_api.h"
 #include "gpu/kernel_args.h"
 #include "gpu/kernel_bindings.h"
+#include "gpu/sim_history.h"
 #include "gpu/solver_context.h"
 
 namespace zarnet::test {
@@ -54,8 +55,8 @@ struct ClDevice {
 // does not build.
 ClDevice* programDevice(std::string* why);
 
-// The process-wide solver context, initialized once per process. Null, with
-// the reason in why, when it is not ready.
+// The process-wide solver's context, initialized once per process. Null,
+// with the reason in why, when it is not ready.
 SolverContext* readySolver(std::string* why);
 
 class ClFixture : public ::testing::Test {
@@ -124,6 +125,8 @@ class SolverFixture : public ClFixture {
 protected:
     void SetUp() override;
     SolverContext& solver() { return *solver_; }
+    // What the process-wide solver keeps beside its context.
+    SimHistory& history();
 
 private:
     SolverContext* solver_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "gpu/solver_tables.h"
+#include "gpu/solver_context.h"
 
 namespace zarnet::test {
 
@@ -155,20 +155,32 @@ cl_int CL_API_CALL releaseObject(Handle handle) {
 
 }  // namespace
 
+// The fake handles of a ready context: context, queue, device and program,
+// then the kernels and the buffers in table order.
+constexpr std::uintptr_t FIRST_FAKE_KERNEL = 5;
+
 SolverContext fakeReadyContext() {
     SolverContext c;
     std::uintptr_t n = 0;
-    c.context = fakeHandle<cl_context>(++n);
-    c.queue = fakeHandle<cl_command_queue>(++n);
+    c.context = ClContext(fakeHandle<cl_context>(++n));
+    c.queue = ClQueue(fakeHandle<cl_command_queue>(++n));
     c.device = fakeHandle<cl_device_id>(++n);
-    c.program = fakeHandle<cl_program>(++n);
-    for (const KernelField& k : SOLVER_KERNELS) c.*k.field = fakeHandle<cl_kernel>(++n);
-    for (const BufferField& b : SOLVER_BUFFERS) c.*b.field = fakeHandle<cl_mem>(++n);
+    c.program = ClProgram(fakeHandle<cl_program>(++n));
+    n = FIRST_FAKE_KERNEL - 1;
+    for (const KernelField& k : SOLVER_KERNELS) c.*k.field = ClKernel(fakeHandle<cl_kernel>(++n));
+    for (const BufferField& b : SOLVER_BUFFERS) c.*b.field = ClBuffer(fakeHandle<cl_mem>(++n));
     c.ready = true;
     c.gridN = GRID_N;
     c.dyeN = GRID_N;
     c.fineEdge = FIRST_FINE_EDGE;
     return c;
+}
+
+cl_kernel fakeKernel(ClKernel SolverContext::*kernel) {
+    for (std::size_t k = 0; k < SOLVER_KERNELS.size(); ++k) {
+        if (SOLVER_KERNELS[k].field == kernel) return fakeHandle<cl_kernel>(FIRST_FAKE_KERNEL + k);
+    }
+    return nullptr;
 }
 
 ClRecorder::ClRecorder() {

@@ -86,8 +86,12 @@ enum class ClCall {
 
 // A ready context whose every handle is a distinct fake, for driving the
 // step and the render dispatch against a ClRecorder; as initialize leaves
-// it, its fine pair is Standard's.
+// it, its fine pair is Standard's. The same fakes each time. It releases its
+// fakes when it goes, so it must go while its ClRecorder is there.
 SolverContext fakeReadyContext();
+
+// The fake handle fakeReadyContext gives that kernel, without making a context.
+cl_kernel fakeKernel(ClKernel SolverContext::*kernel);
 
 class ClRecorder {
 public:

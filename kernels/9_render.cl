@@ -1,6 +1,27 @@
 
 /* ---- Shading and output ---- */
 
+/* The fixed light the dye surface is shaded with. The light comes from
+   (LIGHT_X, LIGHT_Y, LIGHT_Z), the viewer looks down +z. */
+#define LIGHT_X 0.426f
+#define LIGHT_Y -0.640f
+#define LIGHT_Z 0.640f
+/* Ambient: the diffuse light of the steepest slope; gentle slopes get all of it. */
+#define DIFFUSE_FLOOR 0.55f
+/* How much a luminance difference tilts the surface, against density's 1. */
+#define LUMINANCE_SLOPE 0.4f
+/* Height of the normal the highlights use: larger is a flatter surface. */
+#define HIGHLIGHT_RELIEF 1.5f
+/* Specular lobe: exponent, strength and the density that saturates it. */
+#define SPECULAR_POWER 12
+#define SPECULAR_STRENGTH 0.9f
+#define SPECULAR_DENSITY 0.05f
+/* Rim light at grazing normals: strength and density scale. */
+#define RIM_STRENGTH 0.5f
+#define RIM_DENSITY 0.2f
+/* Most the highlights together add to a channel. */
+#define HIGHLIGHT_MAX 1.3f
+
 /* Output-pixel position to a coordinate on a grid of n cells: the frame fills
    the central COMP_CELLS square of the simulation grid. */
 INLINE float pixelToGrid(float q, int extent, int n) {
@@ -123,7 +144,7 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
     bool bicubic = quality >= 2 && renderBicubic;
     float texel = 1.0f / readN;
     /* Half vector of the fixed light and the viewer. */
-    float3 H = normalize((float3)(0.426f, -0.640f, 0.640f + 1.0f));
+    float3 H = normalize((float3)(LIGHT_X, LIGHT_Y, LIGHT_Z + 1.0f));
 
     float r_acc = 0.0f, g_acc = 0.0f, b_acc = 0.0f, a_acc = 0.0f;
     int validCount = 0;
@@ -161,13 +182,13 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         float4 T = grid[max(gyi - 1, 0) * readN + gxi];
         float4 B = grid[min(gyi + 1, readN - 1) * readN + gxi];
         float ax = (R.w - L.w) * 0.5f, ay = (T.w - B.w) * 0.5f;
-        float lx = (luminance709(R.xyz) - luminance709(L.xyz)) * 0.4f;
-        float ly = (luminance709(T.xyz) - luminance709(B.xyz)) * 0.4f;
+        float lx = (luminance709(R.xyz) - luminance709(L.xyz)) * LUMINANCE_SLOPE;
+        float ly = (luminance709(T.xyz) - luminance709(B.xyz)) * LUMINANCE_SLOPE;
         float sdx = fabs(ax) > fabs(lx) ? ax : lx;
         float sdy = fabs(ay) > fabs(ly) ? ay : ly;
 
         float nLen = sqrt(sdx * sdx + sdy * sdy + texel * texel);
-        float rawDiffuse = clamp(texel / nLen + 0.55f, 0.55f, 1.0f);
+        float rawDiffuse = clamp(texel / nLen + DIFFUSE_FLOOR, DIFFUSE_FLOOR, 1.0f);
         float diffuse = 1.0f - brightness * (1.0f - rawDiffuse);
 
         float colorGate = hermiteStep(0.01f, 0.15f, density);
@@ -188,13 +209,14 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         rgb *= diffuse;
 
         if (brightness > 0.01f) {
-            float nMag = sqrt(sdx * sdx + sdy * sdy + 1.5f * 1.5f);
-            float3 N = (float3)(-sdx, -sdy, 1.5f) / nMag;
+            float nMag = sqrt(sdx * sdx + sdy * sdy + HIGHLIGHT_RELIEF * HIGHLIGHT_RELIEF);
+            float3 N = (float3)(-sdx, -sdy, HIGHLIGHT_RELIEF) / nMag;
             float NdotH = fmax(dot(N, H), 0.0f);
-            float spec = pown(NdotH, 12) * 0.9f * brightness * clamp(d.w * d.w * 0.05f, 0.0f, 1.0f);
+            float spec = pown(NdotH, SPECULAR_POWER) * SPECULAR_STRENGTH * brightness *
+                         clamp(d.w * d.w * SPECULAR_DENSITY, 0.0f, 1.0f);
             float rimBase = 1.0f - N.z;
-            float rim = rimBase * rimBase * 0.5f * brightness * clamp(d.w * 0.2f, 0.0f, 1.0f);
-            rgb += clamp(spec + rim, 0.0f, 1.3f);
+            float rim = rimBase * rimBase * RIM_STRENGTH * brightness * clamp(d.w * RIM_DENSITY, 0.0f, 1.0f);
+            rgb += clamp(spec + rim, 0.0f, HIGHLIGHT_MAX);
         }
 
         if (bloomIntensity > 0.001f) {

@@ -1,25 +1,4 @@
 
-/* ---- Gradient subtraction ---- */
-
-__kernel void zarnet_gradient_sub(__global float2* vel, __global const float* pres,
-                                  __global const float* collider, int hasCollider) {
-    int x = get_global_id(0);
-    int y = get_global_id(1);
-    if (x >= N_GRID || y >= N_GRID) return;
-    int idx = IDX(x, y);
-
-    float s = solidFraction(collider, hasCollider, idx);
-    if (s > 0.95f) {
-        vel[idx] = (float2)(0.0f);
-        return;
-    }
-    float2 v = vel[idx];
-    v.x -= 0.5f * (pres[IDX(x + 1, y)] - pres[IDX(x - 1, y)]);
-    v.y -= 0.5f * (pres[IDX(x, y + 1)] - pres[IDX(x, y - 1)]);
-    if (s > 0.01f) v *= 1.0f - s;
-    vel[idx] = v;
-}
-
 /* ---- Curl-noise turbulence ---- */
 
 INLINE float fv_hash(float2 p) {
