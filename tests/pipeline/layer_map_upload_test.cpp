@@ -33,7 +33,7 @@ struct UploadCase {
     const char* name;
     Maps maps;
     int failingWrite;      // which write of the first upload fails
-    cl_mem SolverContext::*buffer;  // the map that write fills
+    ClBuffer SolverContext::*buffer;  // the map that write fills
 };
 
 cl_int build(SolverContext& ctx, Maps maps, const PF_EffectWorld& layer) {
