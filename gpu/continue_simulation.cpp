@@ -13,18 +13,26 @@ void startHistory(SimHistory& h, const SimStateKey& key, int32_t quality) {
     dropAllCheckpoints(h.checkpoints);
     h.checkpoints.budget = checkpointBudget(quality);
     h.path.clear();
+    h.stepped.clear();
     h.key = key;
     h.hasKey = true;
 }
 
 // The first step, up to `count`, whose emitters differ from the kept ones;
 // the kept record and the copies from there on are dropped.
-int32_t agreeingSteps(SimHistory& h, const SimSettings& settings, const EmitterPaths& paths, int32_t count) {
+int32_t agreeingSteps(SimHistory& h, const SimSettings& settings, const EmitterPaths& paths,
+                      const ControlTracks& tracks, int32_t count) {
     const int32_t last = std::min<int64_t>(count, int64_t(h.path.size()) - 1);
+    const auto agrees = [&](int32_t i) {
+        const SimSettings s = settingsAtStep(settings, tracks, i);
+        return sameEmitters(h.path[std::size_t(i)], emittersAt(s, paths, i)) &&
+               h.stepped[std::size_t(i)] == steppedSettings(s);
+    };
     int32_t agree = 0;
-    while (agree <= last && sameEmitters(h.path[std::size_t(agree)], emittersAt(settings, paths, agree))) ++agree;
+    while (agree <= last && agrees(agree)) ++agree;
     if (agree <= last) {
         h.path.resize(std::size_t(agree));
+        h.stepped.resize(std::size_t(agree));
         dropCheckpointsFrom(h.checkpoints, agree);
     }
     return agree;
@@ -33,7 +41,7 @@ int32_t agreeingSteps(SimHistory& h, const SimSettings& settings, const EmitterP
 }  // namespace
 
 int32_t prepareRun(SolverContext& ctx, SimHistory& h, const SimStateKey& key, const SimSettings& settings,
-                   const EmitterPaths& paths, int32_t count, ClStatus& status) {
+                   const EmitterPaths& paths, const ControlTracks& tracks, int32_t count, ClStatus& status) {
     int32_t live = ctx.liveStep;
     ctx.liveStep = -1;  // the steps about to run change it
     if (!h.hasKey || !sameStateKey(h.key, key)) {
@@ -41,7 +49,7 @@ int32_t prepareRun(SolverContext& ctx, SimHistory& h, const SimStateKey& key, co
         live = -1;
     }
     // Only states after steps below `agree` (hence at most `count`) still hold.
-    const int32_t agree = agreeingSteps(h, settings, paths, count);
+    const int32_t agree = agreeingSteps(h, settings, paths, tracks, count);
     int32_t start = live < agree ? live : -1;
     if (const Checkpoint* c = latestCheckpoint(h.checkpoints, agree - 1); c && c->step > start) {
         // A failed write leaves a state of neither kind: start over.
@@ -51,8 +59,12 @@ int32_t prepareRun(SolverContext& ctx, SimHistory& h, const SimStateKey& key, co
     return start + 1;
 }
 
-void noteStep(const SolverContext& ctx, SimHistory& h, int32_t i, const EmitterStep& emitters) {
-    if (std::size_t(i) == h.path.size()) h.path.push_back(emitters);
+void noteStep(const SolverContext& ctx, SimHistory& h, int32_t i, const EmitterStep& emitters,
+              const SimSettings& stepSettings) {
+    if (std::size_t(i) == h.path.size()) {
+        h.path.push_back(emitters);
+        h.stepped.push_back(steppedSettings(stepSettings));
+    }
     if ((i + 1) % CHECKPOINT_INTERVAL != 0 || hasCheckpointAt(h.checkpoints, i)) return;
     if (checkpointBytes(ctx.gridN, ctx.dyeN) > h.checkpoints.budget) return;
     Checkpoint copy;

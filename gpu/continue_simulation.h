@@ -1,7 +1,8 @@
 #pragma once
 // Going on from the state the solver already holds. A request for frame K
-// whose settings, dt, grid and maps equal those of the kept state, and whose
-// emitters agree with the kept ones on every step up to where it starts,
+// whose settings at step 0, dt, grid and maps equal those of the kept state,
+// and whose emitters and per-step settings (gpu/control_tracks.h) agree with
+// the kept ones on every step up to where it starts,
 // starts from the kept state or the latest host copy at or before K;
 // anything else clears and starts from step 0. Either way the steps that
 // follow give the same bytes as a run from zero.
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 #include "gpu/cl_status.h"
+#include "gpu/control_tracks.h"
 #include "gpu/emitter_steps.h"
 #include "gpu/sim_history.h"
 #include "gpu/sim_state_key.h"
@@ -21,11 +23,12 @@ namespace zarnet {
 // (count + 1 when none is). The context holds no live state until finishRun;
 // a failed clear is kept in status.
 int32_t prepareRun(SolverContext& ctx, SimHistory& history, const SimStateKey& key, const SimSettings& settings,
-                   const EmitterPaths& paths, int32_t count, ClStatus& status);
+                   const EmitterPaths& paths, const ControlTracks& tracks, int32_t count, ClStatus& status);
 
-// Records step i, run with these emitters, and every CHECKPOINT_INTERVAL
+// Records step i, run with these emitters and settings, and every CHECKPOINT_INTERVAL
 // steps keeps a host copy of the state after it.
-void noteStep(const SolverContext& ctx, SimHistory& history, int32_t i, const EmitterStep& emitters);
+void noteStep(const SolverContext& ctx, SimHistory& history, int32_t i, const EmitterStep& emitters,
+              const SimSettings& stepSettings);
 
 // After a run stopped between steps, with the queue finished: the steps run
 // so far are whole, so the device holds the state after `lastStep`.

@@ -34,6 +34,7 @@ struct SimHistory {
     bool hasKey = false;
     SimStateKey key;                  // what the kept state and the copies were stepped under
     std::vector<EmitterStep> path;    // the emitters of steps 0, 1, ... as stepped under key
+    std::vector<SteppedSettings> stepped;  // the stepped settings of steps 0, 1, ...
     CheckpointStore checkpoints;
 };
 

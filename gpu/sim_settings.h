@@ -2,18 +2,21 @@
 // Every value the simulation and the shading read, after conversion from the
 // host's parameter values. Plain data: copied whole, never written back.
 // Fields that feed a kernel argument unchanged carry that argument's name.
+// Every field is 4 bytes wide (flags are 0 or 1 in a uint32_t), so the record
+// has no padding and any new field changes its size, which the guards in
+// gpu/sim_state_key.cpp check against the lists of fields.
 
 #include <cstdint>
 
 namespace zarnet {
 
 struct SimSettings {
-    bool     hasSourceLayer = {};        // a source layer is chosen and present
+    uint32_t hasSourceLayer = {};        // a source layer is chosen and present
     int32_t  sourceRectLeft = {};        // left of the source checkout's result rectangle
     int32_t  sourceRectTop = {};         // top of that rectangle
     int32_t  layerWidth = {};            // width of the effect's input rectangle, pixels
     int32_t  layerHeight = {};           // height of that rectangle
-    bool     sourceXformValid = {};      // the next six fields hold the source layer's placement
+    uint32_t sourceXformValid = {};      // the next six fields hold the source layer's placement
     float    sourcePosX = {};            // source layer Position x, composition pixels
     float    sourcePosY = {};            // Position y
     float    sourceInvScaleX = {};       // 100 / Scale x (Scale in percent)
@@ -24,7 +27,7 @@ struct SimSettings {
     float    srcY = {};                  // emitter point 1, y
     float    forceDirX = {};             // emitter 1 velocity x, cells per step
     float    forceDirY = {};             // emitter 1 velocity y
-    bool     enablePoint2 = {};          // the second emitter point is on
+    uint32_t enablePoint2 = {};          // the second emitter point is on
     float    srcX2 = {};                 // emitter point 2, x
     float    srcY2 = {};                 // emitter point 2, y
     float    rotation2Deg = {};          // emission direction of point 2, degrees
@@ -88,10 +91,10 @@ struct SimSettings {
     int32_t  blendMode = {};             // 1 Add, 2 Screen, 3 Normal
     float    opacity = {};               // opacity, 0 to 1
     int32_t  quality = {};               // 1 Standard, 2 High, 3 Ultra, 4 Extreme
-    bool     hasCollider = {};           // a collider layer is chosen and present
+    uint32_t hasCollider = {};           // a collider layer is chosen and present
     float    bounce = {};
     float    friction = {};
-    bool     colliderXformValid = {};    // the next six fields hold the collider layer's placement
+    uint32_t colliderXformValid = {};    // the next six fields hold the collider layer's placement
     float    colliderPosX = {};          // collider layer Position x, composition pixels
     float    colliderPosY = {};          // Position y
     float    colliderInvScaleX = {};     // 100 / Scale x
@@ -103,6 +106,7 @@ struct SimSettings {
     int32_t  ssaaCount = {};             // shading sub-samples per pixel: 4, 2 or 1
     int32_t  renderBicubic = {};         // 1 allows bicubic dye sampling
     float    gradientPeriod = {};        // period of the Gradient colour mode, seconds
+    int32_t  animatedControls = {};      // 1 keyed controls shape the whole history, 2 each step takes its own time's value
 };
 
 }  // namespace zarnet

@@ -1,16 +1,19 @@
 #pragma once
 // The restart rule: what determines the evolving state after a step, so
 // that a later request can tell whether it may go on from that state: the
-// settings the step reads (every field but the emitter positions and the
-// shading-only ones), dt, the grid edge and the layer maps on the device.
-// The emitters, which change per step, are compared step by step
-// (gpu/emitter_steps.h). Every comparison is on bit patterns: -0 and 0
-// differ, a NaN equals itself.
+// settings the step reads (the fields of every control the control table
+// marks as read by each step or by the whole run, and the layers'
+// presence, rectangles and placement), dt, the grid edge and the layer maps
+// on the device. What changes per step (the emitters, and with Animated
+// Controls 2 the stepped controls) is compared step by step
+// (gpu/continue_simulation.h). Every comparison is on bit patterns: -0 and
+// 0 differ, a NaN equals itself.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "gpu/controls.h"
 #include "gpu/sim_settings.h"
 
 namespace zarnet {
@@ -27,46 +30,44 @@ struct DeviceMaps {
     MapIdentity edge, colour, collider;
 };
 
-// The settings fields the step reads, and those of the layers' placement
-// (which shape the maps). Left out: the eight emitter fields, which the
-// driver sets per step, and the fields only the shading reads.
-inline constexpr std::array<bool SimSettings::*, 5> STEPPED_FLAGS = {
-    &SimSettings::hasSourceLayer, &SimSettings::sourceXformValid, &SimSettings::enablePoint2,
-    &SimSettings::hasCollider, &SimSettings::colliderXformValid,
+// The settings fields no control fills, by who reads them. Every field of
+// SimSettings is one control's or in exactly one of these lists.
+inline constexpr std::array<uint32_t SimSettings::*, 4> LAYER_FLAGS = {
+    &SimSettings::hasSourceLayer, &SimSettings::sourceXformValid, &SimSettings::hasCollider,
+    &SimSettings::colliderXformValid,
 };
-inline constexpr std::array<int32_t SimSettings::*, 9> STEPPED_INTEGERS = {
+inline constexpr std::array<int32_t SimSettings::*, 6> LAYER_INTEGERS = {
     &SimSettings::sourceRectLeft, &SimSettings::sourceRectTop, &SimSettings::layerWidth,
-    &SimSettings::layerHeight, &SimSettings::colorMode, &SimSettings::colorMode2,
-    &SimSettings::quality, &SimSettings::colliderRectLeft, &SimSettings::colliderRectTop,
+    &SimSettings::layerHeight, &SimSettings::colliderRectLeft, &SimSettings::colliderRectTop,
 };
-inline constexpr std::array<float SimSettings::*, 64> STEPPED_FLOATS = {
+inline constexpr std::array<float SimSettings::*, 12> LAYER_PLACEMENT = {
     &SimSettings::sourcePosX, &SimSettings::sourcePosY, &SimSettings::sourceInvScaleX,
     &SimSettings::sourceInvScaleY, &SimSettings::sourceAnchorX, &SimSettings::sourceAnchorY,
-    &SimSettings::rotation2Deg, &SimSettings::emitRadius, &SimSettings::force,
-    &SimSettings::intensity, &SimSettings::rotationDeg, &SimSettings::spreadDeg,
-    &SimSettings::life, &SimSettings::fade, &SimSettings::cellLife,
-    &SimSettings::launchSpeed, &SimSettings::simSpeed, &SimSettings::gravity,
-    &SimSettings::windX, &SimSettings::windY, &SimSettings::buoyancy,
-    &SimSettings::vorticity, &SimSettings::turb_strength, &SimSettings::turb_size,
-    &SimSettings::turb_speed, &SimSettings::wiggle, &SimSettings::dissipation,
-    &SimSettings::swirl, &SimSettings::viscosity, &SimSettings::tailLength,
-    &SimSettings::velocityDissipation, &SimSettings::frontBombe, &SimSettings::wakeWidth,
-    &SimSettings::tintR, &SimSettings::tintG, &SimSettings::tintB,
-    &SimSettings::cAR, &SimSettings::cAG, &SimSettings::cAB,
-    &SimSettings::cBR, &SimSettings::cBG, &SimSettings::cBB,
-    &SimSettings::mixAngDeg, &SimSettings::randomAngDeg, &SimSettings::tintR2,
-    &SimSettings::tintG2, &SimSettings::tintB2, &SimSettings::cAR2,
-    &SimSettings::cAG2, &SimSettings::cAB2, &SimSettings::cBR2,
-    &SimSettings::cBG2, &SimSettings::cBB2, &SimSettings::mixAngDeg2,
-    &SimSettings::randomAngDeg2, &SimSettings::bounce, &SimSettings::friction,
     &SimSettings::colliderPosX, &SimSettings::colliderPosY, &SimSettings::colliderInvScaleX,
     &SimSettings::colliderInvScaleY, &SimSettings::colliderAnchorX, &SimSettings::colliderAnchorY,
-    &SimSettings::gradientPeriod,
 };
+// Set by the driver per step from the emitter paths.
+inline constexpr std::array<float SimSettings::*, 4> EMITTER_VELOCITIES = {
+    &SimSettings::forceDirX, &SimSettings::forceDirY, &SimSettings::forceDir2X, &SimSettings::forceDir2Y,
+};
+// Chosen per render from the resolution; only the shading reads them.
+inline constexpr std::array<int32_t SimSettings::*, 2> SHADING_CHOICES = {
+    &SimSettings::ssaaCount, &SimSettings::renderBicubic,
+};
+
+// True for the controls whose fields the restart rule compares.
+constexpr bool stepped(const Control& c) { return c.reader == Reader::STEP || c.reader == Reader::GRID; }
+
+constexpr std::size_t steppedControlWords() {
+    std::size_t n = 0;
+    for (const Control& c : CONTROLS)
+        if (stepped(c)) n += std::size_t(controlWords(c));
+    return n;
+}
 
 // The stepped fields as bit patterns (flags as 0 or 1).
 inline constexpr std::size_t STEPPED_SETTINGS_WORDS =
-    STEPPED_FLAGS.size() + STEPPED_INTEGERS.size() + STEPPED_FLOATS.size();
+    LAYER_FLAGS.size() + LAYER_INTEGERS.size() + LAYER_PLACEMENT.size() + steppedControlWords();
 using SteppedSettings = std::array<uint32_t, STEPPED_SETTINGS_WORDS>;
 SteppedSettings steppedSettings(const SimSettings& settings);
 

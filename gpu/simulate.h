@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "gpu/control_tracks.h"
 #include "gpu/sim_history.h"
 #include "gpu/sim_settings.h"
 #include "gpu/solver_context.h"
@@ -32,8 +33,10 @@ inline constexpr cl_int SIMULATION_ABORTED = 1;
 // check the device finishes each step before the check is asked, so a
 // request is seen within one step, not after the whole run, and the counts
 // told are steps the device has finished. A run that needs no step is told
-// nothing.
+// nothing. With tracks, step i runs with the tracked controls' values at i
+// and the run is kept under the settings of step 0.
 cl_int simulate(SolverContext& ctx, SimHistory& history, int32_t count, float dt, const SimSettings& settings,
-                const float* path1, const float* path2, int32_t pathLen, const AbortCheck& abort = {});
+                const float* path1, const float* path2, int32_t pathLen, const AbortCheck& abort = {},
+                const ControlTracks& tracks = {});
 
 }  // namespace zarnet

@@ -10,6 +10,7 @@
 #include "gpu/simulate.h"
 #include "gpu/solver.h"
 #include "gpu/solver_lock.h"
+#include "pipeline/control_sampling.h"
 #include "pipeline/emitter_path.h"
 #include "pipeline/layer_maps.h"
 
@@ -100,7 +101,8 @@ PF_Err renderPlanToOutput(Solver& solver, const RenderPlan& plan, const SimSetti
         status.check(buildColliderMap(ctx, *collider, settings, width, height));
     if (status.ok()) {
         const cl_int simulated =
-            simulate(ctx, solver.history, plan.frameIndex, dt, settings, plan.path1, plan.path2, plan.pathLen, abort);
+            simulate(ctx, solver.history, plan.frameIndex, dt, settings, plan.path1, plan.path2, plan.pathLen, abort,
+                     planTracks(plan));
         // Stopped between two steps: the output stays as cleared, nothing half-shaded.
         if (simulated == SIMULATION_ABORTED) return PF_Interrupt_CANCEL;
         status.check(simulated);

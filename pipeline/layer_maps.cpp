@@ -72,12 +72,12 @@ Argb readPixel(const LayerPixels& layer, int32_t x, int32_t y) {
 }
 
 Placement sourcePlacement(const SimSettings& s) {
-    return {s.sourceXformValid, s.sourcePosX,      s.sourcePosY,   s.sourceInvScaleX,
+    return {s.sourceXformValid != 0, s.sourcePosX,      s.sourcePosY,   s.sourceInvScaleX,
             s.sourceInvScaleY,  s.sourceAnchorX,   s.sourceAnchorY};
 }
 
 Placement colliderPlacement(const SimSettings& s) {
-    return {s.colliderXformValid, s.colliderPosX,    s.colliderPosY,   s.colliderInvScaleX,
+    return {s.colliderXformValid != 0, s.colliderPosX,    s.colliderPosY,   s.colliderInvScaleX,
             s.colliderInvScaleY,  s.colliderAnchorX, s.colliderAnchorY};
 }
 

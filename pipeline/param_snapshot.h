@@ -1,25 +1,18 @@
 #pragma once
-// The parameter snapshot of one frame: 53 controls read at the frame's time,
-// converted and stored into the settings block.
+// The parameter snapshot of one frame: every control that fills a settings
+// field, read at the frame's time in position order, converted and stored
+// into the settings block.
 
 #include <array>
 #include <cstdint>
 
+#include "gpu/controls.h"
 #include "gpu/sim_settings.h"
 #include "sdk/AE_Effect.h"
 
 namespace zarnet {
 
-enum class Conversion {
-    POINT,         // fixed x, y to layer pixels
-    SLIDER,        // float value / divisor
-    LAUNCH_SPEED,  // v / 100 up to 100, (v / 100)^2 above
-    ANGLE,         // fixed to degrees
-    CHECKBOX,      // 1 when non-zero
-    POPUP,         // 1-based choice, unchanged
-    COLOR,         // red, green, blue bytes / 255
-};
-
+// A control that fills settings fields, with its position (gpu/controls.h).
 struct SnapshotRow {
     int32_t position;
     Conversion conversion;
@@ -28,10 +21,15 @@ struct SnapshotRow {
     float SimSettings::*b = nullptr;
     float SimSettings::*c = nullptr;
     int32_t SimSettings::*integer = nullptr;
-    bool SimSettings::*flag = nullptr;
+    uint32_t SimSettings::*flag = nullptr;
 };
 
-inline constexpr int32_t SNAPSHOT_ROWS = 53;
+constexpr int32_t countSnapshotRows() {
+    int32_t n = 0;
+    for (const Control& c : CONTROLS) n += c.conversion != Conversion::NONE ? 1 : 0;
+    return n;
+}
+inline constexpr int32_t SNAPSHOT_ROWS = countSnapshotRows();
 const std::array<SnapshotRow, SNAPSHOT_ROWS>& snapshotTable();
 
 // Stores one checked-out value into its settings field(s).

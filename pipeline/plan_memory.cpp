@@ -15,6 +15,7 @@ void freePlan(RenderPlan* plan) {
     if (!plan) return;
     std::free(plan->path1);
     std::free(plan->path2);
+    std::free(plan->trackWords);
     plan->~RenderPlan();
     std::free(plan);
 }

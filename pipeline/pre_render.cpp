@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "pipeline/control_sampling.h"
 #include "pipeline/emitter_path.h"
 #include "pipeline/frame_time.h"
 #include "pipeline/param_positions.h"
@@ -34,6 +35,7 @@ void mixIdentity(const PF_InData& in_data, const PF_PreRenderExtra& extra, const
     mix(&identity.frameIndex, sizeof identity.frameIndex);
     if (identity.hasPath1Hash) mix(&identity.path1Hash, sizeof identity.path1Hash);
     if (identity.hasPath2Hash) mix(&identity.path2Hash, sizeof identity.path2Hash);
+    if (identity.hasTracksHash) mix(&identity.tracksHash, sizeof identity.tracksHash);
     const PF_UtilCallbacks* utils = in_data.utils;
     if (in_data.sequence_data && utils && utils->host_lock_handle && utils->host_unlock_handle) {
         if (const void* data = utils->host_lock_handle(in_data.sequence_data)) {
@@ -55,9 +57,17 @@ CacheIdentity cacheIdentity(const RenderPlan& plan) {
         identity.path1Hash = pathHash(plan.path1, plan.pathLen);
     }
     // The second source's path shapes the frame as much as the first one's.
-    if (plan.settings.enablePoint2 && plan.path2 && plan.pathLen > 0) {
+    bool secondSource = plan.settings.enablePoint2 != 0;
+    for (int32_t k = 0; k < plan.trackCount; ++k)
+        secondSource = secondSource || plan.trackPositions[k] == POS_ENABLE_POINT2;
+    if (secondSource && plan.path2 && plan.pathLen > 0) {
         identity.hasPath2Hash = true;
         identity.path2Hash = pathHash(plan.path2, plan.pathLen);
+    }
+    // The sampled values shape every step from their time on.
+    if (plan.trackCount > 0) {
+        identity.hasTracksHash = true;
+        identity.tracksHash = tracksHash(plan);
     }
     return identity;
 }
@@ -99,7 +109,8 @@ PF_Err preRender(const PF_InData& in_data, PF_OutData&, PF_PreRenderExtra& extra
     plan->frameDuration = FRAME_DURATION;
     plan->frameIndex = *frameIndex;
 
-    const PF_Err snapshotErr = readParamSnapshot(in_data, settings);
+    PF_Err snapshotErr = readParamSnapshot(in_data, settings);
+    if (!snapshotErr) snapshotErr = sampleControlTracks(in_data, *plan);
     samplePaths(in_data, *plan);
 
     // The host releases the plan, also for a frame it never renders.

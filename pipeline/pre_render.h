@@ -24,6 +24,8 @@ struct CacheIdentity {
     uint32_t path1Hash;
     bool hasPath2Hash;  // only while the second source is enabled
     uint32_t path2Hash;
+    bool hasTracksHash;  // only with Animated Controls 2 and a control that changes
+    uint32_t tracksHash;
 };
 CacheIdentity cacheIdentity(const RenderPlan& plan);
 

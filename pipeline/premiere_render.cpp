@@ -1,5 +1,6 @@
 #include "pipeline/premiere_render.h"
 
+#include "pipeline/control_sampling.h"
 #include "pipeline/emitter_path.h"
 #include "pipeline/frame_render.h"
 #include "pipeline/frame_time.h"
@@ -40,6 +41,7 @@ PF_Err renderFromParams(const PF_InData& in_data, PF_ParamDef* params[], PF_Laye
     plan->frameIndex = *frameIndex;
     clearWorld(*output);
     if (const PF_Err err = readParamSnapshot(in_data, settings)) return err;
+    if (const PF_Err err = sampleControlTracks(in_data, *plan)) return err;
     samplePaths(in_data, *plan);
 
     FrameLayers layers;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "gpu/controls.h"
 #include "gpu/sim_settings.h"
 
 namespace zarnet {
@@ -22,6 +23,13 @@ struct RenderPlan {
     float* path1 = nullptr;  // pathLen pairs (x, y), grid-normalised
     float* path2 = nullptr;  // only when settings.enablePoint2
     int32_t pathLen = 0;
+    // Animated Controls 2: the stepped controls that change over steps 0 to
+    // frameIndex, sampled at each step's time (gpu/control_tracks.h).
+    uint32_t* trackWords = nullptr;  // trackLen rows of trackStride words
+    int32_t trackStride = 0;
+    int32_t trackLen = 0;
+    int32_t trackCount = 0;
+    int16_t trackPositions[CONTROL_COUNT] = {};
 };
 
 }  // namespace zarnet

@@ -91,6 +91,12 @@ constexpr std::array DESCRIPTIONS = {
     ParamDescription{77, V::shown,
                      "fineness of the dye grid: 2, 4, 8 or 12 times the 384-cell simulation grid; a level or two "
                      "lower at reduced resolutions"},
+    ParamDescription{78, V::shown,
+                     "how keyframed controls act: Shape Whole History replays every frame with that frame's values "
+                     "from frame 0 (a keyframe reshapes all smoke already emitted); Act From Their Time On gives "
+                     "each step the values at its own time, so a change acts from its time on; look controls "
+                     "(Shading, Bloom, Saturation, Exposure, Blend Mode, Opacity), Quality and the hidden Speed "
+                     "take the frame's own value in both"},
 };
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(FrameTest, FrameIndexTruncatesTowardZeroAndNegativeFramesHaveNoPath) {
     }
 }
 
-TEST_F(FrameTest, PreRenderDeclaresTheTwoLayersWholeAndSnapshotsFiftyThreeControls) {
+TEST_F(FrameTest, PreRenderDeclaresTheTwoLayersWholeAndSnapshotsFiftyFourControls) {
     const FrameResult frame = fx->preRenderOnly({.frame = 1});
     ASSERT_EQ(frame.layerCheckouts.size(), 3u);
     EXPECT_EQ(frame.layerCheckouts[0].position, 0);
@@ -95,7 +95,7 @@ TEST_F(FrameTest, PreRenderDeclaresTheTwoLayersWholeAndSnapshotsFiftyThreeContro
         EXPECT_EQ((std::array{r.left, r.top, r.right, r.bottom}), (std::array<A_long, 4>{-8192, -8192, 8192, 8192}));
     }
     EXPECT_EQ(frame.preRenderOutput.result_rect.right - frame.preRenderOutput.result_rect.left, 320);
-    EXPECT_EQ(frame.paramCheckouts.size(), 53u + 2u);  // the snapshot and two path samples
+    EXPECT_EQ(frame.paramCheckouts.size(), 54u + 2u);  // the snapshot and two path samples
 }
 
 // Two animations that agree at the current frame and differ earlier.

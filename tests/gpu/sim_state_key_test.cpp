@@ -4,50 +4,62 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <vector>
 
 #include "gpu/byte_hash.h"
+#include "gpu/controls.h"
 #include "gpu/sim_state_key.h"
 
 namespace zarnet::test {
 namespace {
 
-// Left out on purpose: set per step by the driver, or read only by the shading.
-constexpr float SimSettings::*PER_STEP_OR_SHADING_FLOATS[] = {
-    &SimSettings::srcX,       &SimSettings::srcY,           &SimSettings::forceDirX,  &SimSettings::forceDirY,
-    &SimSettings::srcX2,      &SimSettings::srcY2,          &SimSettings::forceDir2X, &SimSettings::forceDir2Y,
-    &SimSettings::brightness, &SimSettings::bloomIntensity, &SimSettings::bloomThreshold,
-    &SimSettings::saturation, &SimSettings::exposure,       &SimSettings::opacity,
-};
-constexpr int32_t SimSettings::*SHADING_INTEGERS[] = {&SimSettings::blendMode, &SimSettings::ssaaCount,
-                                                       &SimSettings::renderBicubic};
-
 template <class T, class Fields>
 void mark(std::vector<int>& covered, const SimSettings& s, const Fields& fields) {
     const auto* base = reinterpret_cast<const unsigned char*>(&s);
     for (auto field : fields) {
+        if (!field) continue;
         const auto* at = reinterpret_cast<const unsigned char*>(&(s.*field));
         for (std::size_t k = 0; k < sizeof(T); ++k) ++covered[std::size_t(at - base) + k];
     }
 }
 
-TEST(SimStateKey, EveryFieldIsSteppedOrLeftOutOnPurpose) {
+// Every byte of the settings is one control's field or in one list of the
+// fields no control fills: none twice, none left over (no padding either).
+TEST(SimStateKey, EveryFieldIsAControlsOrListedOnce) {
     const SimSettings s{};
     std::vector<int> covered(sizeof(SimSettings), 0);
-    mark<bool>(covered, s, STEPPED_FLAGS);
-    mark<int32_t>(covered, s, STEPPED_INTEGERS);
-    mark<float>(covered, s, STEPPED_FLOATS);
-    mark<float>(covered, s, PER_STEP_OR_SHADING_FLOATS);
-    mark<int32_t>(covered, s, SHADING_INTEGERS);
-    // Uncovered bytes may only be the padding after a flag: fewer than 4 in a row.
-    std::size_t run = 0;
-    for (std::size_t k = 0; k < covered.size(); ++k) {
-        EXPECT_LE(covered[k], 1) << "byte " << k << " listed twice";
-        run = covered[k] == 0 ? run + 1 : 0;
-        EXPECT_LT(run, 4u) << "bytes up to " << k << " belong to no list";
+    for (const Control& c : CONTROLS) {
+        mark<float>(covered, s, std::array{c.a, c.b, c.c});
+        mark<int32_t>(covered, s, std::array{c.integer});
+        mark<uint32_t>(covered, s, std::array{c.flag});
+    }
+    mark<uint32_t>(covered, s, LAYER_FLAGS);
+    mark<int32_t>(covered, s, LAYER_INTEGERS);
+    mark<float>(covered, s, LAYER_PLACEMENT);
+    mark<float>(covered, s, EMITTER_VELOCITIES);
+    mark<int32_t>(covered, s, SHADING_CHOICES);
+    for (std::size_t k = 0; k < covered.size(); ++k) EXPECT_EQ(covered[k], 1) << "byte " << k;
+}
+
+// A control the step reads is in the key; one only the shading reads is not.
+TEST(SimStateKey, KeyFollowsTheTablesReaders) {
+    const SimSettings base{};
+    const DeviceMaps maps{};
+    const SimStateKey key = simStateKey(base, 0.1f, 384, maps);
+    for (const Control& c : CONTROLS) {
+        if (controlWords(c) == 0) continue;
+        SCOPED_TRACE(c.name);
+        SimSettings changed = base;
+        uint32_t words[3] = {};
+        readControlWords(c, changed, words);
+        for (uint32_t& w : words) w ^= 0x00400001u;
+        writeControlWords(c, changed, words);
+        EXPECT_EQ(!sameStateKey(key, simStateKey(changed, 0.1f, 384, maps)),
+                  c.reader == Reader::STEP || c.reader == Reader::GRID);
     }
 }
 

@@ -169,12 +169,15 @@ TEST(ParamSnapshot, PointsAnglesColoursCheckboxesAndPopups) {
     EXPECT_EQ(settings.quality, 4);
 }
 
-TEST(ParamSnapshot, ReadsFiftyThreeDistinctControls) {
+// The 53 controls of old and Animated Controls; groups and layers fill no field.
+TEST(ParamSnapshot, ReadsFiftyFourDistinctControls) {
     std::set<int32_t> positions;
     for (const SnapshotRow& row : snapshotTable()) positions.insert(row.position);
-    EXPECT_EQ(positions.size(), 53u);
+    EXPECT_EQ(positions.size(), 54u);
     EXPECT_EQ(snapshotTable().front().position, POS_SOURCE_POINT);
-    EXPECT_EQ(snapshotTable().back().position, POS_FRICTION);
+    EXPECT_EQ(snapshotTable().back().position, POS_ANIMATED_CONTROLS);
+    EXPECT_EQ(positions.count(POS_SOURCE_LAYER), 0u);
+    EXPECT_EQ(positions.count(POS_COLOR_GROUP), 0u);
 }
 
 struct ResolutionCase {
