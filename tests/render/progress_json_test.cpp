@@ -8,8 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <memory>
 #include <sstream>
 
+#include "render/cli/progress.h"
 #include "tests/render/program_run.h"
 
 namespace zarnet::test {
@@ -89,6 +92,38 @@ TEST(ProgressJson, EachFrameAndTheSummaryAreOneObjectALine) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / movies[0]));
     EXPECT_GE(summary.at("elapsed_s").get<double>(), elapsed);
     EXPECT_NEAR(summary.at("per_frame_s").get<double>() * 3, summary.at("elapsed_s").get<double>(), 0.01);
+}
+
+// Inside a long frame, on a fake clock: a steps object once 2 s pass without
+// a line, with that frame's steps, text that needs escaping kept intact.
+TEST(ProgressJson, StepsInsideALongFrameAndWarningsAreObjects) {
+    using std::chrono::duration_cast;
+    const auto at = [](double s) {
+        return ProgressClock::time_point(duration_cast<ProgressClock::duration>(std::chrono::duration<double>(s)));
+    };
+    const std::unique_ptr<std::FILE, decltype(&std::fclose)> f(std::tmpfile(), &std::fclose);
+    ASSERT_TRUE(f);
+    Progress p = startProgress({150}, false, f.get(), at(0), ProgressForm::json);
+    reportSteps(p, 150, 0, 151, at(1.0));
+    reportSteps(p, 150, 10, 151, at(2.0));   // 1 s into the frame: nothing yet
+    reportSteps(p, 150, 40, 151, at(3.5));
+    reportLine(p, f.get(), noticeLine(p.form, "warning", "a \"quoted\"\tname\x01", "unused"));
+    reportFrameDone(p, 150, at(9.0), {"out/frame_0150.png"});
+    finishProgress(p, at(9.5));
+    std::rewind(f.get());
+    std::string text;
+    for (int c; (c = std::fgetc(f.get())) != EOF;) text += static_cast<char>(c);
+
+    const auto objects = jsonLines(text);
+    ASSERT_EQ(objects.size(), 4u) << text;
+    EXPECT_EQ(objects[0], json::parse(R"({"event":"steps","frame":150,"steps_done":40,"steps_needed":151,"elapsed_s":3.5})"));
+    EXPECT_EQ(objects[1].at("message").get<std::string>(), "a \"quoted\"\tname\x01");
+    EXPECT_EQ(objects[2].at("steps_done").get<int64_t>(), 151);
+    EXPECT_EQ(objects[2].at("steps_needed").get<int64_t>(), 151);
+    EXPECT_EQ(objects[2].at("files"), json::parse(R"(["out/frame_0150.png"])"));
+    EXPECT_EQ(objects[3].at("event").get<std::string>(), "summary");
+    EXPECT_EQ(objects[3].at("files"), json::parse(R"(["out/frame_0150.png"])"));
+    EXPECT_EQ(objects[3].at("elapsed_s").get<double>(), 9.5);
 }
 
 TEST(ProgressJson, FailuresAreObjectsWithTheUsualExitCodes) {
