@@ -13,6 +13,8 @@
 #include "render/scene/emitter_check.h"
 #include "render/scene/image_read.h"
 #include "render/cli/interrupt.h"
+#include "render/cli/json_line.h"
+#include "render/cli/progress.h"
 #include "render/params/param_listing.h"
 #include "render/output/output_plan.h"
 #include "render/params/param_settings.h"
@@ -51,12 +53,21 @@ std::filesystem::path pluginPath(const CommandLine& cl) {
     return cl.plugin.empty() ? std::filesystem::path(ZARNET_DEFAULT_PLUGIN) : cl.plugin;
 }
 
-int run(int argc, char** argv, bool& rendering) {
+// form: how errors are to be written, once the command line says.
+int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
     const auto cl = parseCommandLine(argc, argv, std::cout);
     if (!cl) return 0;
+    form = cl->progress;
 
     if (cl->listDevices) {
-        printDeviceList(listDevices(), std::cout);
+        // No device is a failure here as for a render, so a script can test for one.
+        const DeviceProbe devices = listDevices();
+        if (devices.devices.empty()) {
+            const std::string said = noDeviceMessage(devices);
+            std::cerr << noticeLine(form, "error", said, "zarnet-render: " + said) << "\n";
+            return EXIT_RENDER_FAILED;
+        }
+        printDeviceList(devices, std::cout);
         return 0;
     }
     if (cl->listParams) {
@@ -69,8 +80,8 @@ int run(int argc, char** argv, bool& rendering) {
     }
 
     const Scene scene = cl->scenePath ? loadSceneFile(*cl->scenePath) : builtinScene();
-    RenderJob job{mergeSettings(scene, *cl), cl->formats, cl->outDir, cl->contactSheet, cl->quiet, cl->background,
-                  cl->threads};
+    RenderJob job{mergeSettings(scene, *cl), cl->formats, cl->outDir, cl->contactSheet, cl->quiet, cl->progress,
+                  cl->background, cl->threads};
     const auto source = chosenLayer(scene.source, cl->sourceImage);
     const auto collider = chosenLayer(scene.collider, cl->colliderImage);
     // Images are read before the effect loads, so a wrong path fails fast.
@@ -82,7 +93,7 @@ int run(int argc, char** argv, bool& rendering) {
     const OutputPlan plan = planOutputs(job.outDir, job.formats);  // a wrong --out fails before the device is asked
     const DeviceCheck device = checkDevice(cl->device, cl->allowNoDevice);
     if (!device.usable) {
-        std::cerr << "zarnet-render: " << device.line << "\n";
+        std::cerr << noticeLine(form, "error", device.line, "zarnet-render: " + device.line) << "\n";
         return EXIT_RENDER_FAILED;
     }
     ensureFolder(plan.folder);
@@ -96,23 +107,37 @@ int run(int argc, char** argv, bool& rendering) {
                                       {double(job.settings.width), double(job.settings.height)});
     if (const auto warning = emitterOutsideWarning(session->table, params, job.settings.frames, job.settings.width,
                                                    job.settings.height, source.has_value()))
-        std::cerr << "zarnet-render: warning: " << *warning << "\n";
+        std::cerr << noticeLine(form, "warning", *warning, "zarnet-render: warning: " + *warning) << "\n";
     setComposition(*session, job.settings.width, job.settings.height);
     if (source) setSourceLayer(*session, *sourceImage, *source);
     if (collider) setColliderLayer(*session, *colliderImage, *collider);
     applyParams(*session, params);
 
-    if (!job.quiet) std::cerr << device.line << "\n";
+    if (!job.quiet) std::cerr << noticeLine(form, "device", device.line, device.line) << "\n";
     rendering = true;
     renderFrames(*session, job);
-    for (const auto& finding : hostFindings(*session))
-        std::cerr << "zarnet-render: host warning: " << printableLine(finding) << "\n";
+    for (const auto& finding : hostFindings(*session)) {
+        const std::string said = "host warning: " + printableLine(finding);
+        std::cerr << noticeLine(form, "warning", said, "zarnet-render: " + said) << "\n";
+    }
     return 0;
 }
 
-int stopped(const Interrupted& e) {
-    std::cerr << "zarnet-render: " << e.what() << "\n";
+int stopped(const Interrupted& e, ProgressForm form) {
+    std::cerr << noticeLine(form, "error", e.what(), std::string("zarnet-render: ") + e.what()) << "\n";
     return interruptedExitCode(e);
+}
+
+// The error as one line (JSON: its details in the object), and its details indented.
+void sayError(ProgressForm form, const std::string& message, const std::vector<std::string>& details = {}) {
+    if (form == ProgressForm::json) {
+        std::vector<std::string> lines;
+        for (const auto& line : details) lines.push_back(printableLine(line));
+        std::cerr << JsonLine().text("event", "error").text("message", message).texts("details", lines).str() << "\n";
+        return;
+    }
+    std::cerr << "zarnet-render: " << message << "\n";
+    for (const std::string& line : details) std::cerr << "  " << printableLine(line) << "\n";
 }
 
 }  // namespace
@@ -120,22 +145,22 @@ int stopped(const Interrupted& e) {
 
 int main(int argc, char** argv) {
     bool rendering = false;
+    zarnet::ProgressForm form = zarnet::ProgressForm::text;
     zarnet::installInterruptHandlers();
     // Messages carry user text: printableLine keeps each one line.
     try {
-        return zarnet::run(argc, argv, rendering);
+        return zarnet::run(argc, argv, rendering, form);
     } catch (const zarnet::RenderError& e) {
         // A signal that came while a step was failing is not lost in its error.
-        if (const int signal = zarnet::pendingInterrupt()) return zarnet::stopped(zarnet::Interrupted(signal));
-        std::cerr << "zarnet-render: " << zarnet::printableLine(e.what()) << "\n";
-        for (const std::string& line : e.details) std::cerr << "  " << zarnet::printableLine(line) << "\n";
+        if (const int signal = zarnet::pendingInterrupt()) return zarnet::stopped(zarnet::Interrupted(signal), form);
+        zarnet::sayError(form, zarnet::printableLine(e.what()), e.details);
         return rendering ? zarnet::EXIT_RENDER_FAILED : zarnet::EXIT_BAD_INPUT;
     } catch (const zarnet::Interrupted& e) {
-        return zarnet::stopped(e);
+        return zarnet::stopped(e, form);
     } catch (const std::bad_alloc&) {
-        std::cerr << "zarnet-render: out of memory\n";
+        zarnet::sayError(form, "out of memory");
     } catch (const std::exception& e) {
-        std::cerr << "zarnet-render: internal error: " << zarnet::printableLine(e.what()) << "\n";
+        zarnet::sayError(form, "internal error: " + zarnet::printableLine(e.what()));
     }
     return zarnet::EXIT_RENDER_FAILED;
 }

@@ -28,7 +28,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
 
     CommandLine cl;
     std::string scene, frame, frames, width, height, fps, depth, downsample, host, format, source, collider, plugin,
-        threads;
+        threads, progress;
     std::string outDir = cl.outDir.string();
     std::string background;
     app.add_option("SCENE.json", scene, "Scene file (default: the built-in scene)");
@@ -65,14 +65,19 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
         ->type_name("N");
     app.add_option("--plugin", plugin, "The effect module (default: the one built with the program)")->type_name("PATH");
     app.add_flag("--contact-sheet", cl.contactSheet, "Also write contact_sheet.png: the frames in a grid, each labelled with its number");
-    app.add_flag("--quiet", cl.quiet, "No progress and no device line on stderr");
+    auto* quietOpt = app.add_flag("--quiet", cl.quiet, "No progress and no device line on stderr");
+    app.add_option("--progress", progress,
+                   "How progress, warnings and errors are written on stderr: text, or json (one JSON object "
+                   "per line, with a summary at the end) for scripts (default text)")
+        ->type_name("text|json")
+        ->excludes(quietOpt);
     app.add_flag("--list-params", cl.listParams,
                  "List the effect's controls with their IDs, ranges, defaults and meaning, then exit");
     app.add_flag("--markdown", cl.markdown, "With --list-params: as a Markdown table");
     std::string device;
     app.add_option("--device", device, "The OpenCL device, by number or name from --list-devices")
         ->type_name("N|TEXT");
-    app.add_flag("--list-devices", cl.listDevices, "List the OpenCL devices the ICD loader offers, then exit");
+    app.add_flag("--list-devices", cl.listDevices, "List the OpenCL devices the ICD loader offers, then exit (exit code 1 when it offers none)");
     app.add_flag("--allow-no-device", cl.allowNoDevice,
                  "Without an OpenCL device, write the effect's transparent frames instead of stopping");
 
@@ -95,6 +100,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     convert(app, downsample, "--downsample", parseDownsample, cl.downsample);
     convert(app, host, "--host", parseHost, cl.host);
     if (app.count("--threads") > 0) cl.threads = parseThreads(threads, "--threads");
+    if (app.count("--progress") > 0) cl.progress = parseProgressForm(progress, "--progress");
     if (app.count("--format") > 0) cl.formats = parseFormatList(format, "--format");
     if (app.count("--background") > 0) cl.background = parseBackground(background, "--background");
     if (app.count("--source") > 0) cl.sourceImage = source;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/cli/progress.h"
 #include "render/cli/render_settings.h"
 
 namespace zarnet {
@@ -33,6 +34,7 @@ struct CommandLine {
     std::filesystem::path plugin;   // empty: the module built with the program
     bool contactSheet = false;
     bool quiet = false;
+    ProgressForm progress = ProgressForm::text;  // --progress text|json
     bool listParams = false;
     bool markdown = false;  // --list-params as a Markdown table
     bool listDevices = false;

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <numeric>
 
+#include "render/cli/json_line.h"
+#include "render/cli/quote.h"
+#include "render/cli/render_error.h"
+
 namespace zarnet {
 namespace {
 
@@ -47,10 +51,18 @@ std::vector<double> plannedSteps(const FrameList& frames) {
     return steps;
 }
 
-Progress startProgress(const FrameList& frames, bool quiet, std::FILE* stream, ProgressClock::time_point now) {
+ProgressForm parseProgressForm(std::string_view text, std::string_view where) {
+    if (text == "text") return ProgressForm::text;
+    if (text == "json") return ProgressForm::json;
+    throw RenderError(std::string(where) + ": " + quoteText(text) + " is not valid; expected text or json");
+}
+
+Progress startProgress(const FrameList& frames, bool quiet, std::FILE* stream, ProgressClock::time_point now,
+                       ProgressForm form) {
     Progress p;
     p.stream = quiet ? nullptr : stream;
-    p.terminal = p.stream && ::isatty(::fileno(p.stream)) != 0;
+    p.form = form;
+    p.terminal = form == ProgressForm::text && p.stream && ::isatty(::fileno(p.stream)) != 0;
     p.steps = plannedSteps(frames);
     p.stepsLeft = std::accumulate(p.steps.begin(), p.steps.end(), 0.0);
     p.start = p.lastFrameEnd = p.lastLine = now;
@@ -93,7 +105,7 @@ std::string formatDuration(double seconds) {
     return text;
 }
 
-void reportFrameDone(Progress& p, int64_t frame, ProgressClock::time_point now) {
+void reportFrameDone(Progress& p, int64_t frame, ProgressClock::time_point now, const std::vector<std::string>& files) {
     const double steps = std::size_t(p.framesDone) < p.steps.size() ? p.steps[std::size_t(p.framesDone)] : 0;
     // The first frame carries the set-up: it says nothing about the frames after it.
     if (p.framesDone > 0) addFrameTime(p.fit, steps, secondsBetween(p.lastFrameEnd, now));
@@ -102,6 +114,25 @@ void reportFrameDone(Progress& p, int64_t frame, ProgressClock::time_point now) 
     p.lastFrameEnd = now;
     if (!p.stream) return;
     const auto total = static_cast<int64_t>(p.steps.size());
+    if (p.form == ProgressForm::json) {
+        p.filesWritten.insert(p.filesWritten.end(), files.begin(), files.end());
+        const double stepsNeeded = std::accumulate(p.steps.begin(), p.steps.end(), 0.0);
+        const auto rest = estimatedRestSeconds(p.fit, static_cast<double>(total - p.framesDone), p.stepsLeft);
+        writeLine(p,
+                  JsonLine()
+                      .text("event", "frame")
+                      .integer("frame", frame)
+                      .integer("frames_done", p.framesDone)
+                      .integer("frames_total", total)
+                      .integer("steps_done", std::llround(stepsNeeded - p.stepsLeft))
+                      .integer("steps_needed", std::llround(stepsNeeded))
+                      .number("elapsed_s", secondsBetween(p.start, now))
+                      .number("left_s", rest)
+                      .texts("files", files)
+                      .str(),
+                  now);
+        return;
+    }
     std::string line = "frame " + std::to_string(frame) + " done (" + std::to_string(p.framesDone) + " of " +
                        std::to_string(total) + "), elapsed " + formatDuration(secondsBetween(p.start, now));
     if (p.framesDone < total) {
@@ -116,6 +147,18 @@ void reportSteps(Progress& p, int64_t frame, int64_t done, int64_t total, Progre
     if (!p.stream || done == 0 || done >= total) return;
     const double quiet = std::min(secondsBetween(p.lastLine, now), secondsBetween(p.stepsStart, now));
     if (quiet < (p.terminal ? TERMINAL_STEP_SECONDS : PLAIN_STEP_SECONDS)) return;
+    if (p.form == ProgressForm::json) {
+        writeLine(p,
+                  JsonLine()
+                      .text("event", "steps")
+                      .integer("frame", frame)
+                      .integer("steps_done", done)
+                      .integer("steps_needed", total)
+                      .number("elapsed_s", secondsBetween(p.start, now))
+                      .str(),
+                  now);
+        return;
+    }
     writeLine(p, "frame " + std::to_string(frame) + ": step " + std::to_string(done) + "/" + std::to_string(total),
               now);
 }
@@ -130,16 +173,39 @@ void reportLine(Progress& p, std::FILE* out, const std::string& line) {
     std::fflush(out);
 }
 
-void finishProgress(Progress& p, ProgressClock::time_point now) {
+void finishProgress(Progress& p, ProgressClock::time_point now, const std::vector<std::string>& moreFiles,
+                    const std::vector<std::string>& movies) {
     if (!p.stream) return;
     if (p.lineOpen) std::fputc('\n', p.stream);
     p.lineOpen = false;
     const double total = secondsBetween(p.start, now);
+    if (p.form == ProgressForm::json) {
+        std::vector<std::string> files = p.filesWritten;
+        files.insert(files.end(), moreFiles.begin(), moreFiles.end());
+        const std::optional<double> perFrame =
+            p.framesDone > 0 ? std::optional(total / static_cast<double>(p.framesDone)) : std::nullopt;
+        writeLine(p,
+                  JsonLine()
+                      .text("event", "summary")
+                      .integer("frames", p.framesDone)
+                      .texts("files", files)
+                      .texts("movies", movies)
+                      .number("elapsed_s", total)
+                      .number("per_frame_s", perFrame)
+                      .str(),
+                  now);
+        return;
+    }
     std::string line = "rendered " + std::to_string(p.framesDone) + (p.framesDone == 1 ? " frame" : " frames") +
                        " in " + formatDuration(total);
     if (p.framesDone > 0) line += ", " + formatDuration(total / static_cast<double>(p.framesDone)) + " per frame";
     std::fprintf(p.stream, "%s\n", line.c_str());
     std::fflush(p.stream);
+}
+
+std::string noticeLine(ProgressForm form, std::string_view event, std::string_view message, std::string_view text) {
+    if (form == ProgressForm::json) return JsonLine().text("event", event).text("message", message).str();
+    return std::string(text);
 }
 
 }  // namespace zarnet

@@ -4,12 +4,16 @@
 // steps done of the steps it needs; at the end the frames, the total time
 // and the time per frame. A terminal gets one line updated in place; a pipe
 // or file gets one plain line per frame, and a line of steps now and then.
+// In JSON form (--progress json) each of these is one JSON object per line,
+// for scripts: the frame, the render's steps done and needed, the time
+// elapsed and left, the files written; at the end a summary.
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "render/cli/render_settings.h"
@@ -17,6 +21,9 @@
 namespace zarnet {
 
 using ProgressClock = std::chrono::steady_clock;
+
+enum class ProgressForm { text, json };
+ProgressForm parseProgressForm(std::string_view text, std::string_view where);
 
 // A frame takes about fixed + perStep * steps seconds, where steps is what the
 // solver runs to reach it from the frame before (plannedSteps). The first
@@ -33,7 +40,9 @@ std::vector<double> plannedSteps(const FrameList& frames);
 
 struct Progress {
     std::FILE* stream = nullptr;  // null: silent
-    bool terminal = false;
+    ProgressForm form = ProgressForm::text;
+    bool terminal = false;        // text on a terminal: one line redrawn
+    std::vector<std::string> filesWritten;  // the frames' files, for the summary
     std::vector<double> steps;    // plannedSteps of the list
     double stepsLeft = 0;         // of the frames not yet done
     int64_t framesDone = 0;
@@ -52,8 +61,10 @@ inline constexpr double TERMINAL_STEP_SECONDS = 0.1;
 inline constexpr double PLAIN_STEP_SECONDS = 2.0;
 
 Progress startProgress(const FrameList& frames, bool quiet, std::FILE* stream,
-                       ProgressClock::time_point now = ProgressClock::now());
-void reportFrameDone(Progress& progress, int64_t frame, ProgressClock::time_point now = ProgressClock::now());
+                       ProgressClock::time_point now = ProgressClock::now(), ProgressForm form = ProgressForm::text);
+// files: the frame's files just written (JSON form lists them).
+void reportFrameDone(Progress& progress, int64_t frame, ProgressClock::time_point now = ProgressClock::now(),
+                     const std::vector<std::string>& files = {});
 // Inside a frame: "frame 39: step 120/400", at most every TERMINAL_STEP_SECONDS
 // on a terminal and PLAIN_STEP_SECONDS otherwise; nothing at step 0 (it marks
 // the start) or once all are done (the frame's own line follows).
@@ -62,8 +73,15 @@ void reportSteps(Progress& progress, int64_t frame, int64_t done, int64_t total,
 // A line of its own among the progress lines (a warning), on out even when
 // the progress is silent: an open terminal line is ended first.
 void reportLine(Progress& progress, std::FILE* out, const std::string& line);
-// Ends an open terminal line and prints the frames, the total time and the time per frame.
-void finishProgress(Progress& progress, ProgressClock::time_point now = ProgressClock::now());
+// Ends an open terminal line and prints the frames, the total time and the
+// time per frame; in JSON form a summary that also lists the files (the
+// frames' and moreFiles) and the movies.
+void finishProgress(Progress& progress, ProgressClock::time_point now = ProgressClock::now(),
+                    const std::vector<std::string>& moreFiles = {}, const std::vector<std::string>& movies = {});
+
+// A line that is not about a frame (the device, a warning, an error): in
+// text form `text` as it is, in JSON form {"event": event, "message": message}.
+std::string noticeLine(ProgressForm form, std::string_view event, std::string_view message, std::string_view text);
 
 void addFrameTime(FrameTimeFit& fit, double steps, double seconds);
 // Seconds for `frames` more frames that simulate `steps` steps in all; none

@@ -49,7 +49,10 @@ constexpr std::array DESCRIPTIONS = {
     ParamDescription{28, V::shown, "percent: scale of the turbulent noise"},
     ParamDescription{29, V::shown, "percent: how fast the turbulent noise changes"},
     ParamDescription{30, V::shown, "percent: a swaying, widening column that lifts the smoke above the first source"},
-    ParamDescription{34, V::shown, "strength with which small swirls are kept alive (vorticity confinement)"},
+    ParamDescription{34, V::shown,
+                     "strength with which small swirls are kept alive (vorticity confinement); from about 20 up it "
+                     "shreds the smoke into grain at the 384-cell grid (40: dust), so keep it at 10 or less for soft "
+                     "smoke and at 0 for a smooth thin thread"},
     ParamDescription{33, V::shown, "dye decay rate: Dissipation / 50 per second of simulation time, times Tail Length's factor"},
     ParamDescription{35, V::shown,
                      "percent: spins the flow round the first source, positive clockwise, weaker with distance"},
@@ -59,7 +62,9 @@ constexpr std::array DESCRIPTIONS = {
     ParamDescription{40, V::shown, "percent: how fast the motion dies down"},
     ParamDescription{41, V::shown, "percent: how hard a moving source pushes along its path"},
     ParamDescription{42, V::shown, "percent: how much the emitter disc widens with a moving source's speed"},
-    ParamDescription{45, V::shown, "percent: strength of the lighting: shade, highlight and rim"},
+    ParamDescription{45, V::shown,
+                     "percent: strength of the lighting: shade, highlight and rim; it also darkens the colours, so "
+                     "lower it (with Saturation and Exposure up) to keep them near the ones chosen"},
     ParamDescription{46, V::shown, "percent: glow round the bright smoke; 0 turns it off"},
     ParamDescription{47, V::shown, "percent: brightness above which the smoke glows"},
     ParamDescription{50, V::shown, "a layer the smoke flows round"},
@@ -69,9 +74,11 @@ constexpr std::array DESCRIPTIONS = {
                      "how the first source (and the source layer) colours its smoke: Original (white, or the "
                      "layer's colours), Color, Dual Color (A and B either side), Random Color (cycling hues), "
                      "Gradient (A to B and back)"},
-    ParamDescription{56, V::shown, "the colour of Color mode"},
-    ParamDescription{57, V::shown, "first colour of Dual Color and Gradient"},
-    ParamDescription{58, V::shown, "second colour of Dual Color and Gradient"},
+    ParamDescription{56, V::shown,
+                     "the colour of Color mode; the smoke shows it darker and greyer (#ff7a1a comes out about "
+                     "187,141,86 at the default Shading): Saturation 100 and Exposure 2 bring it to about 255,155,58"},
+    ParamDescription{57, V::shown, "first colour of Dual Color and Gradient; muted as Color is (see Color)"},
+    ParamDescription{58, V::shown, "second colour of Dual Color and Gradient; muted as Color is (see Color)"},
     ParamDescription{59, V::shown,
                      "degrees: turns the Dual Color split round the source; moves Random Color and Gradient along "
                      "their cycle (360: once round)"},
@@ -83,8 +90,12 @@ constexpr std::array DESCRIPTIONS = {
     ParamDescription{66, V::hiddenWithoutSecondSource, "Color Mix of the second source, in degrees"},
     ParamDescription{67, V::hiddenWithoutSecondSource, "Color Random of the second source, in degrees"},
     ParamDescription{69, V::shown, "seconds of simulation time for one Gradient cycle, A to B and back"},
-    ParamDescription{70, V::shown, "percent change of saturation: -100 grey, 0 unchanged, 100 twice as vivid"},
-    ParamDescription{71, V::shown, "brightness in steps of 0.6 stops (times 2 to the power 0.6 x value)"},
+    ParamDescription{70, V::shown,
+                     "percent change of saturation: -100 grey, 0 unchanged, 100 twice as vivid; raise it to bring "
+                     "the chosen colours back from the greyer smoke"},
+    ParamDescription{71, V::shown,
+                     "brightness in steps of 0.6 stops (times 2 to the power 0.6 x value); raise it to bring the "
+                     "chosen colours back from the darker smoke"},
     ParamDescription{74, V::shown,
                      "how the smoke's density becomes opacity: Add (linear), Screen (soft, saturating), Normal"},
     ParamDescription{75, V::shown, "percent: opacity of the smoke"},

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "render/params/param_aliases.h"
 #include "render/params/param_descriptions.h"
 #include "render/params/value_text.h"
 
@@ -16,6 +17,12 @@ std::string accepts(const ParamInfo& info) {
     return info.kind == ParamKind::layer ? "an image with --source / --collider or in the scene" : acceptedForm(info);
 }
 
+// "Physics/Speed (Launch Speed)": the other name a key may use, after the host's.
+std::string shownName(const ParamInfo& info) {
+    const std::string_view alias = aliasOf(info.id);
+    return qualifiedName(info) + (alias.empty() ? std::string() : " (" + std::string(alias) + ")");
+}
+
 // The meaning, with the host's hiding said first.
 std::string meaningOf(const ParamInfo& info) {
     const ParamDescription d = describeControl(info.id);
@@ -25,9 +32,10 @@ std::string meaningOf(const ParamInfo& info) {
 }
 
 constexpr const char* KEYS_NOTE =
-    "Keys: an ID, a name where it is unique, or group/name (\"Turbulence/Speed\"); case does not matter.";
+    "Keys: an ID, a name where it is unique, group/name (\"Turbulence/Speed\"), or the name in brackets "
+    "(\"Launch Speed\"); case does not matter.";
 constexpr const char* TIME_NOTE =
-    "Simulation time runs at Speed (ID 20) / 100 of composition time: a tenth at the default of 10.";
+    "Simulation time runs at Simulation Speed (ID 20) / 100 of composition time: a tenth at the default of 10.";
 
 }  // namespace
 
@@ -36,7 +44,7 @@ void printParamTable(const ParamTable& table, std::ostream& out) {
         << "  Default; accepts\n";
     for (const auto& info : table) {
         if (!listed(info)) continue;
-        out << std::left << std::setw(4) << info.id << "  " << std::setw(44) << qualifiedName(info) << "  "
+        out << std::left << std::setw(4) << info.id << "  " << std::setw(44) << shownName(info) << "  "
             << std::setw(9) << kindName(info.kind) << "  " << info.defaultText << "; " << accepts(info) << "\n"
             << "      " << meaningOf(info) << "\n";
     }
@@ -47,7 +55,7 @@ void printParamMarkdown(const ParamTable& table, std::ostream& out) {
     out << "| ID | Control | Default | What it does |\n|---|---|---|---|\n";
     for (const auto& info : table) {
         if (!listed(info)) continue;
-        out << "| " << info.id << " | " << qualifiedName(info) << " | " << info.defaultText << " | " << meaningOf(info)
+        out << "| " << info.id << " | " << shownName(info) << " | " << info.defaultText << " | " << meaningOf(info)
             << " |\n";
     }
     out << "\n" << TIME_NOTE << "\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "render/params/param_aliases.h"
 #include "render/cli/render_error.h"
 #include "render/cli/text_parse.h"
 #include "render/cli/quote.h"
@@ -44,14 +45,49 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 }
 
 std::string suggestion(const ParamTable& table, const std::string& name) {
-    const ParamInfo* best = nullptr;
+    std::string_view best;
     std::size_t bestDistance = 4;  // further than 3 edits is no longer a typo
     for (const auto& info : table) {
         if (!holdsValue(info.kind)) continue;
-        const auto d = editDistance(lowerCase(info.name), name);
-        if (d < bestDistance) bestDistance = d, best = &info;
+        for (const std::string_view candidate : {std::string_view(info.name), aliasOf(info.id)}) {
+            if (candidate.empty()) continue;
+            const auto d = editDistance(lowerCase(candidate), name);
+            if (d < bestDistance) bestDistance = d, best = candidate;
+        }
     }
-    return best ? " (did you mean " + quoteText(best->name) + "?)" : std::string();
+    return best.empty() ? std::string() : " (did you mean " + quoteText(best) + "?)";
+}
+
+bool keyed(const ParamInfo& info) { return holdsValue(info.kind) || info.kind == ParamKind::layer; }
+
+bool namedBy(const ParamInfo& info, const std::string& name) {
+    const std::string_view alias = aliasOf(info.id);
+    return lowerCase(info.name) == name || (!alias.empty() && lowerCase(alias) == name);
+}
+
+// The controls "group/.../name" (lower case, split) names.
+std::vector<const ParamInfo*> matchesOf(const ParamTable& table, std::vector<std::string> parts) {
+    const std::string name = parts.back();
+    parts.pop_back();
+    std::vector<const ParamInfo*> matches;
+    for (const auto& info : table)
+        if (keyed(info) && namedBy(info, name) && groupsEndWith(info, parts)) matches.push_back(&info);
+    return matches;
+}
+
+// The shortest key that names info alone: its other name, its name, its
+// name under more and more of its groups, and at last its ID.
+std::string workingKey(const ParamTable& table, const ParamInfo& info) {
+    std::vector<std::string> candidates;
+    if (const std::string_view alias = aliasOf(info.id); !alias.empty()) candidates.emplace_back(alias);
+    std::string key = info.name;
+    candidates.push_back(key);
+    for (auto g = info.groups.rbegin(); g != info.groups.rend(); ++g) candidates.push_back(key = *g + "/" + key);
+    for (const auto& candidate : candidates) {
+        const auto found = matchesOf(table, splitTrimmed(lowerCase(candidate), '/'));
+        if (found.size() == 1 && found.front() == &info) return candidate;
+    }
+    return std::to_string(info.id);
 }
 
 }  // namespace
@@ -67,23 +103,17 @@ const ParamInfo& findParam(const ParamTable& table, std::string_view key) {
         throw RenderError("unknown parameter ID " + quoteText(text) + " (--list-params shows them all)");
     }
 
-    auto parts = splitTrimmed(lowerCase(text), '/');
-    const std::string name = parts.back();
-    parts.pop_back();
-    std::vector<const ParamInfo*> matches;
-    for (const auto& info : table)
-        if ((holdsValue(info.kind) || info.kind == ParamKind::layer) && lowerCase(info.name) == name &&
-            groupsEndWith(info, parts))
-            matches.push_back(&info);
-
+    const auto parts = splitTrimmed(lowerCase(text), '/');
+    const auto matches = matchesOf(table, parts);
     if (matches.empty())
-        throw RenderError("unknown parameter " + quoteText(text) + suggestion(table, name) +
+        throw RenderError("unknown parameter " + quoteText(text) + suggestion(table, parts.back()) +
                           " (--list-params shows them all)");
     if (matches.size() > 1) {
-        std::string list;
-        for (const auto* m : matches) list += (list.empty() ? "" : ", ") + describeParam(*m);
-        throw RenderError("parameter " + quoteText(text) + " is ambiguous: it names " + list +
-                          "; use group/name or the ID");
+        std::string keys;
+        for (std::size_t i = 0; i < matches.size(); ++i)
+            keys += std::string(i == 0 ? "" : i + 1 == matches.size() ? " or " : ", ") +
+                    quoteText(workingKey(table, *matches[i])) + " (ID " + std::to_string(matches[i]->id) + ")";
+        throw RenderError("parameter " + quoteText(text) + " is ambiguous: say " + keys);
     }
     return settable(*matches.front());
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Finds the control a user means: by ID ("10"), by its name where that is
-// unique ("Emit Radius"), or by group and name ("Turbulence/Speed"), case
-// aside. Throws RenderError that says what would have matched.
+// unique ("Emit Radius"), by group and name ("Turbulence/Speed"), or by
+// the other name a control has where the host's is not unique even with its
+// group ("Launch Speed"), case aside. Throws RenderError that says what would
+// have matched; for an ambiguous name, a key that works for each match.
 
 #include <string_view>
 

@@ -55,8 +55,9 @@ public:
         };
         session_.onWarning = [&shown](int64_t frame, const std::string& text) {
             const std::lock_guard<std::mutex> lock(shown.mutex);
+            const std::string said = "frame " + std::to_string(frame) + ": " + printableLine(text);
             reportLine(shown.progress, stderr,
-                       "zarnet-render: warning: frame " + std::to_string(frame) + ": " + printableLine(text));
+                       noticeLine(shown.progress.form, "warning", said, "zarnet-render: warning: " + said));
         };
     }
     ~StepListening() {
@@ -98,23 +99,30 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
     for (const auto& [format, path] : plan.movies) {
         movies.push_back(std::make_unique<MovieWriter>(MovieSpec{format, path, s.fps, job.background}));
         movies.back()->start(width, height);
-        if (format == OutputFormat::gif && s.fps > GIF_MAX_FPS)
-            std::cerr << "zarnet-render: warning: GIF players show at most " << GIF_MAX_FPS
-                      << " frames a second: the GIF keeps " << GIF_MAX_FPS << " of every " << s.fps
-                      << " frames, evenly spread, and the scene's length; the other outputs keep every frame\n";
+        if (format == OutputFormat::gif && s.fps > GIF_MAX_FPS) {
+            const std::string said = "GIF players show at most " + std::to_string(GIF_MAX_FPS) +
+                                     " frames a second: the GIF keeps " + std::to_string(GIF_MAX_FPS) + " of every " +
+                                     std::to_string(s.fps) +
+                                     " frames, evenly spread, and the scene's length; the other outputs keep every frame";
+            std::cerr << noticeLine(job.progress, "warning", said, "zarnet-render: warning: " + said) << "\n";
+        }
     }
-    SharedProgress shown{startProgress(s.frames, job.quiet, stderr), {}};
+    SharedProgress shown{startProgress(s.frames, job.quiet, stderr, ProgressClock::now(), job.progress), {}};
     ContactSheet sheet{s.frames.size()};
 
     // In the order of the list, whichever thread finished first.
     const auto writeInTurn = [&](std::size_t i, FinishedFrame&& frame) {
         const int64_t k = s.frames[i];
-        for (std::size_t f = 0; f < plan.frameFormats.size(); ++f)
-            writeFileAtomically(plan.folder / frameFileName(k, plan.frameFormats[f]), frame.files[f]);
+        std::vector<std::string> written;
+        for (std::size_t f = 0; f < plan.frameFormats.size(); ++f) {
+            const auto path = plan.folder / frameFileName(k, plan.frameFormats[f]);
+            writeFileAtomically(path, frame.files[f]);
+            written.push_back(path.string());
+        }
         for (auto& movie : movies) movie->addFrame(frame.image);
         if (job.contactSheet) addToContactSheet(sheet, frame.image, k);
         const std::lock_guard<std::mutex> lock(shown.mutex);
-        reportFrameDone(shown.progress, k);
+        reportFrameDone(shown.progress, k, ProgressClock::now(), written);
     };
     InOrder<FinishedFrame> inOrder(HELD_FRAMES_PER_THREAD * std::size_t(job.threads), writeInTurn);
     const auto finish = [&](std::size_t i, const std::function<FrameImage()>& render) {
@@ -139,9 +147,14 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
     }
     stopIfInterrupted();
     for (auto& movie : movies) movie->finish();
-    if (job.contactSheet) writeFileAtomically(plan.folder / CONTACT_SHEET_NAME, encodePng(composeContactSheet(sheet)));
-    finishProgress(shown.progress);
-    if (job.quiet) return;
+    std::vector<std::string> sheetFile, moviePaths;
+    if (job.contactSheet) {
+        writeFileAtomically(plan.folder / CONTACT_SHEET_NAME, encodePng(composeContactSheet(sheet)));
+        sheetFile.push_back((plan.folder / CONTACT_SHEET_NAME).string());
+    }
+    for (const auto& movie : movies) moviePaths.push_back(movie->spec().path.string());
+    finishProgress(shown.progress, ProgressClock::now(), sheetFile, moviePaths);
+    if (job.quiet || job.progress == ProgressForm::json) return;
     if (!plan.frameFormats.empty() || job.contactSheet) std::cerr << "frames are in " << printableLine(plan.folder.string()) << "/\n";
     for (const auto& movie : movies) std::cerr << "movie: " << printableLine(movie->spec().path.string()) << "\n";
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "render/cli/progress.h"
 #include "render/session/effect_session.h"
 #include "render/cli/render_settings.h"
 
@@ -20,6 +21,7 @@ struct RenderJob {
     std::filesystem::path outDir = "out";  // --out: a folder, or a movie's file (see output_plan.h)
     bool contactSheet = false;
     bool quiet = false;
+    ProgressForm progress = ProgressForm::text;
     std::array<uint8_t, 3> background{0, 0, 0};  // behind the smoke in mp4 and gif
     int threads = 1;                             // frames rendered at once (--threads)
 };

@@ -47,9 +47,13 @@ TEST(Device, WithoutADeviceTheProgramStopsWithOneLineUnlessAskedForTransparentFr
     EXPECT_EQ(bytes.size(), 16u * 16u * 4u);
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; }));
 
+    // Listing none fails as the render does, with the same hint.
     const ProgramResult listed = runRender({"--list-devices"}, dir, env);
-    EXPECT_EQ(listed.exitCode, 0);
-    EXPECT_NE(listed.out.find("no OpenCL device"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_EQ(listed.out, "");
+    EXPECT_EQ(lines(listed.err), 1u) << listed.err;
+    EXPECT_EQ(listed.err.rfind("zarnet-render: no OpenCL device", 0), 0u) << listed.err;
+    EXPECT_NE(listed.err.find("pocl-opencl-icd"), std::string::npos) << listed.err;
 }
 
 TEST(Device, OneVendorFolderIsListedChosenAndSaid) {

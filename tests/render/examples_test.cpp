@@ -2,10 +2,16 @@
 // (its first frame, small, to keep this cheap) with its contact sheet and
 // GIF into the folder it is given, or ./out/examples, and writes nothing
 // into the source tree; and the images the scenes use are the ones the
-// project's own generator draws.
+// project's own generator draws. What examples/README.md says a scene shows,
+// where a program can see it, is checked on the frames it names, rendered
+// at the scenes' own small size: a smaller one would take as long (the
+// simulation's steps are the cost) and show a lower quality.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "tests/render/output_files.h"
@@ -53,6 +59,111 @@ TEST(Examples, TheScriptRendersEverySceneIntoTheFolderItIsGiven) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "out" / "examples")) << unnamed.err;
 
     EXPECT_EQ(filesUnder(EXAMPLES), before) << "render_examples.sh wrote into the source tree";
+}
+
+// Alpha above a tenth: where the smoke is.
+bool smoke(const FrameImage& f, int32_t x, int32_t y) { return pixelAt(f, x, y)[0] > 0.1f; }
+
+// Smoke pixels inside a rectangle.
+int32_t smokeIn(const FrameImage& f, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    int32_t n = 0;
+    for (int32_t y = std::max(0, y0); y < std::min(f.height, y1); ++y)
+        for (int32_t x = std::max(0, x0); x < std::min(f.width, x1); ++x) n += smoke(f, x, y);
+    return n;
+}
+
+// The highest row with smoke; the frame's height if none.
+int32_t topOfSmoke(const FrameImage& f) {
+    for (int32_t y = 0; y < f.height; ++y)
+        for (int32_t x = 0; x < f.width; ++x)
+            if (smoke(f, x, y)) return y;
+    return f.height;
+}
+
+// Grain: the mean alpha step to the right and down neighbours inside the
+// smoke, relative to its mean alpha. Soft smoke changes slowly across it
+// (0.04 to 0.07 in the burst), smoke shredded to dust flips from pixel to
+// pixel (the same burst at Vorticity 40: 0.17).
+double grain(const FrameImage& f) {
+    double steps = 0, alpha = 0;
+    for (int32_t y = 0; y + 1 < f.height; ++y)
+        for (int32_t x = 0; x + 1 < f.width; ++x) {
+            const float a = pixelAt(f, x, y)[0];
+            if (a <= 0.1f) continue;
+            steps += std::abs(a - pixelAt(f, x + 1, y)[0]) + std::abs(a - pixelAt(f, x, y + 1)[0]);
+            alpha += 2 * a;
+        }
+    return alpha > 0 ? steps / alpha : 0;
+}
+
+// Renders the scene's frames (480 x 270); each frame as the effect wrote it.
+std::vector<FrameImage> sceneFrames(const std::string& scene, const std::vector<int64_t>& frames) {
+    std::string folder = "example_";
+    folder += scene;
+    const auto dir = freshFolder(folder);
+    std::string list;
+    for (const int64_t k : frames) {
+        if (!list.empty()) list += ',';
+        list += std::to_string(k);
+    }
+    const ProgramResult r = runRender({(EXAMPLES / (scene + ".json")).string(), "--frames", list, "--format", "raw", "--quiet", "--out", "frames"},
+                                      dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::vector<FrameImage> images;
+    for (const int64_t k : frames) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%04lld.raw", static_cast<long long>(k));
+        images.push_back(rawFrame(dir / "frames" / name, 480, 270, 8));
+    }
+    return images;
+}
+
+// "a plume shot upwards reaches a bar (its underside at y = 120) about frame 90"
+TEST(ExampleClaims, CollidersPlumeReachesTheBarAboutFrame90) {
+    const auto f = sceneFrames("collider_bounce", {80, 95});
+    EXPECT_GT(topOfSmoke(f[0]), 122) << "reaches the bar before frame 80";
+    EXPECT_LE(topOfSmoke(f[1]), 122) << "has not reached the bar by frame 95";
+    // The bar holds it: nothing above the bar's top edge (y = 100) across it.
+    EXPECT_EQ(smokeIn(f[1], 114, 0, 366, 100), 0);
+}
+
+// "flattens against the disc's left side and starts to wrap round its top and
+// bottom edges": the disc spans x 222-318, y 87-183.
+TEST(ExampleClaims, FlowMeetsTheDiscAndWrapsRoundBothEdges) {
+    const auto f = sceneFrames("flow_round_collider", {149});
+    const int32_t above = smokeIn(f[0], 222, 0, 318, 87);
+    const int32_t below = smokeIn(f[0], 222, 183, 318, 270);
+    EXPECT_GT(above, 10);
+    EXPECT_GT(below, 10);
+    EXPECT_LT(std::max(above, below), 3 * std::min(above, below)) << above << " above, " << below << " below";
+    // Not yet past it: little smoke right of the disc.
+    EXPECT_LT(smokeIn(f[0], 318, 0, 480, 270), 50);
+}
+
+// "a soft round cloud that rises a little ... and dims": soft, not grain,
+// and still inside the frame at the end.
+TEST(ExampleClaims, BurstIsASoftCloudThatStaysInTheFrame) {
+    const auto f = sceneFrames("burst", {45, 89});
+    EXPECT_LT(grain(f[0]), 0.1);
+    EXPECT_LT(grain(f[1]), 0.1);
+    EXPECT_GT(topOfSmoke(f[1]), 10);
+}
+
+// "a single thin thread": no row of the wisp is wider than 16 px at frame 60.
+TEST(ExampleClaims, RisingWispIsAThinThread) {
+    const auto f = sceneFrames("rising_wisp", {60});
+    int32_t widest = 0;
+    for (int32_t y = 0; y < f[0].height; ++y) {
+        int32_t first = -1, last = -1;
+        for (int32_t x = 0; x < f[0].width; ++x) {
+            if (!smoke(f[0], x, y)) continue;
+            if (first < 0) first = x;
+            last = x;
+        }
+        if (first >= 0) widest = std::max(widest, last - first + 1);
+    }
+    EXPECT_GT(widest, 0);
+    EXPECT_LE(widest, 16);
 }
 
 TEST(Examples, ImagesComeFromTheGenerator) {
