@@ -34,7 +34,15 @@ inline constexpr int ID_SOURCE_LAYER = 2;
 inline constexpr int ID_SOURCE_POINT = 3;
 inline constexpr int ID_ENABLE_POINT2 = 5;
 inline constexpr int ID_SOURCE_POINT2 = 6;
+inline constexpr int ID_FORCE = 11;
+inline constexpr int ID_INTENSITY = 12;
+inline constexpr int ID_LIFE = 14;
+inline constexpr int ID_WIND_X = 22;
+inline constexpr int ID_BUOYANCY = 24;
 inline constexpr int ID_COLLIDER_LAYER = 50;
+inline constexpr int ID_COLOR_MODE = 55;
+inline constexpr int ID_COLOR = 56;
 inline constexpr int ID_QUALITY = 77;
+inline constexpr int ID_ANIMATED_CONTROLS = 78;
 
 }  // namespace zarnet::testing

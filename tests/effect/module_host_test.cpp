@@ -17,9 +17,10 @@ using standin::HostOptions;
 using DeclaredControls = SharedHostTest;
 
 TEST_F(DeclaredControls, SeventyEightControlsStoredByIdWithTheCrossedPair) {
-    EXPECT_EQ(host->reportedParamCount(), 78);
-    ASSERT_EQ(host->params().size(), 78u);
-    for (int position = 1; position < 78; ++position) {
+    // The input layer and the 78 controls.
+    EXPECT_EQ(host->reportedParamCount(), 79);
+    ASSERT_EQ(host->params().size(), 79u);
+    for (int position = 1; position <= 78; ++position) {
         const int expectedId = position == 33 ? 34 : position == 34 ? 33 : position;
         EXPECT_EQ(host->params()[position].id(), expectedId) << "position " << position;
     }
@@ -35,6 +36,7 @@ TEST_F(DeclaredControls, SeventyEightControlsStoredByIdWithTheCrossedPair) {
     }
     EXPECT_EQ(depth, 0);
     EXPECT_EQ(host->params()[77].name, "Quality");
+    EXPECT_EQ(host->params()[78].name, "Animated Controls");
     EXPECT_TRUE(strictHostHappy(*host));
 }
 
@@ -120,6 +122,7 @@ TEST_F(DeclaredControls, PopupsOfferTheirChoicesAndStartOnTheDefault) {
         {62, modes, 3},
         {74, {"Add", "Screen", "Normal"}, 2},
         {77, {"Standard", "High", "Ultra", "Extreme"}, 2},
+        {78, {"Shape Whole History", "Act From Their Time On"}, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.position);
