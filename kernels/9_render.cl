@@ -12,8 +12,8 @@
 #define LUMINANCE_SLOPE 0.4f
 /* Height of the normal the highlights use: larger is a flatter surface. */
 #define HIGHLIGHT_RELIEF 1.5f
-/* Specular lobe: exponent, strength and the density that saturates it. */
-#define SPECULAR_POWER 12
+/* Specular lobe (its exponent, 12, is specularPower's): strength and the
+   density that saturates it. */
 #define SPECULAR_STRENGTH 0.9f
 #define SPECULAR_DENSITY 0.05f
 /* Rim light at grazing normals: strength and density scale. */
@@ -59,8 +59,21 @@ INLINE float luminance709(float3 c) {
     return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
 }
 
+/* c^(1/2.4) as exp2(log2(c) / 2.4): pow's extended-precision path cost
+   most of a smoky frame's shading, and within [0, 1] both land within an
+   output step of each other. log2 of 0 would be -inf, which relaxed maths
+   does not promise to carry. */
 INLINE float gammaEncode(float c) {
-    return fmax(1.055f * pow(clamp(c, 0.0f, 1.0f), 0.416667f) - 0.055f, 0.0f);
+    float x = clamp(c, 0.0f, 1.0f);
+    float p = x > 0.0f ? exp2(0.416667f * log2(x)) : 0.0f;
+    return fmax(1.055f * p - 0.055f, 0.0f);
+}
+
+/* The specular lobe's power of NdotH by multiplication (x^12 = x^8 x^4). */
+INLINE float specularPower(float x) {
+    float x2 = x * x;
+    float x4 = x2 * x2;
+    return x4 * x4 * x4;
 }
 
 /* Alpha curve of the blend modes: 2 Screen, 3 Normal, anything else Add. */
@@ -212,7 +225,7 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
             float nMag = sqrt(sdx * sdx + sdy * sdy + HIGHLIGHT_RELIEF * HIGHLIGHT_RELIEF);
             float3 N = (float3)(-sdx, -sdy, HIGHLIGHT_RELIEF) / nMag;
             float NdotH = fmax(dot(N, H), 0.0f);
-            float spec = pown(NdotH, SPECULAR_POWER) * SPECULAR_STRENGTH * brightness *
+            float spec = specularPower(NdotH) * SPECULAR_STRENGTH * brightness *
                          clamp(d.w * d.w * SPECULAR_DENSITY, 0.0f, 1.0f);
             float rimBase = 1.0f - N.z;
             float rim = rimBase * rimBase * RIM_STRENGTH * brightness * clamp(d.w * RIM_DENSITY, 0.0f, 1.0f);
