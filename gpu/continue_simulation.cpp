@@ -54,9 +54,7 @@ int32_t prepareRun(SolverContext& ctx, SimHistory& h, const SimStateKey& key, co
 void noteStep(const SolverContext& ctx, SimHistory& h, int32_t i, const EmitterStep& emitters) {
     if (std::size_t(i) == h.path.size()) h.path.push_back(emitters);
     if ((i + 1) % CHECKPOINT_INTERVAL != 0 || hasCheckpointAt(h.checkpoints, i)) return;
-    if (checkpointBytes(ctx.gridN, ctx.dyeN) > h.checkpoints.budget) return;
-    Checkpoint copy;
-    if (captureCheckpoint(ctx, i, copy)) addCheckpoint(h.checkpoints, std::move(copy));
+    keepCheckpoint(ctx, h.checkpoints, i);
 }
 
 void keepStoppedRun(SolverContext& ctx, int32_t lastStep) { ctx.liveStep = lastStep; }
