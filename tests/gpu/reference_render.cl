@@ -1,3 +1,6 @@
+/* The shading section as it was before its powers took cheaper forms:
+   shade_reference_test.cpp holds the frames of kernels/9_render.cl within
+   one 8-bit step of this text's on a smoky state. Kept as it was. */
 
 /* ---- Shading and output ---- */
 
