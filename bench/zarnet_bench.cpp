@@ -17,7 +17,6 @@
 
 #include "gpu/checkpoints.h"
 #include "gpu/cl_api.h"
-#include "gpu/continue_simulation.h"
 #include "gpu/kernel_args.h"
 #include "gpu/kernel_bindings.h"
 #include "gpu/shade.h"
@@ -345,11 +344,10 @@ double fineAdvectionOfState(SolverContext& ctx, const SimSettings& s, float dt) 
 // Host copies as a long run takes them, every CHECKPOINT_INTERVAL steps into
 // a store at the quality's budget (full after the first few); per copy.
 double checkpointSeconds(SolverContext& ctx, const SimSettings& s, int32_t copies) {
-    SimHistory history;
-    history.checkpoints.budget = checkpointBudget(s.quality);
-    const EmitterStep emitters{};
+    CheckpointStore store;
+    store.budget = checkpointBudget(s.quality);
     const auto start = Clock::now();
-    for (int32_t k = 0; k < copies; ++k) noteStep(ctx, history, (k + 1) * CHECKPOINT_INTERVAL - 1, emitters);
+    for (int32_t k = 0; k < copies; ++k) keepCheckpoint(ctx, store, (k + 1) * CHECKPOINT_INTERVAL - 1);
     return secondsSince(start) / copies;
 }
 
