@@ -3,6 +3,7 @@
 // same device in the same run; the ratio is the figure to steer by.
 //
 //   zarnet_bench            full table
+//   zarnet_bench --smoky    only the tables of the late smoky state
 //   zarnet_bench --build    (internal) time one initialize and print seconds
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gpu/checkpoints.h"
 #include "gpu/cl_api.h"
 #include "gpu/kernel_args.h"
 #include "gpu/kernel_bindings.h"
@@ -25,6 +27,7 @@
 #include "gpu/step.h"
 #include "host/default_settings.h"
 #include "pipeline/emitter_path.h"
+#include "pipeline/layer_maps.h"
 #include "pipeline/render_plan.h"
 
 namespace zarnet {
@@ -252,11 +255,199 @@ double buildSecondsInChild(bool cached) {
     return seconds;
 }
 
-int runTable() {
+// ---- A late, smoky state ----
+// The rows above run on fields a few steps from zero, where the shading and
+// the fine grid skip most of their work-groups. These run on the state a
+// real render reaches: 120 steps of a source sweeping the lower half of a
+// 1920 x 1080 frame past a round collider.
+
+constexpr int32_t SMOKY_STEPS = 120;
+constexpr int32_t SMOKY_W = 1920;
+constexpr int32_t SMOKY_H = 1080;
+
+SimSettings smokySettings() {
+    SimSettings s = defaultSimSettings(SMOKY_W, SMOKY_H);
+    s.emitRadius = 1.2f;
+    s.force = 150.0f;
+    s.intensity = 3.0f;
+    s.wiggle = 0.2f;
+    s.life = 1.0f;
+    s.fade = 1.0f;
+    s.hasCollider = true;
+    return s;
+}
+
+// The source's path in grid units, one point per frame: from (360, 820)
+// through (960, 520) to (1560, 760) in pixels, as the built-in scene sweeps.
+std::vector<float> smokyPath() {
+    const float keys[3][2] = {{360, 820}, {960, 520}, {1560, 760}};
+    std::vector<float> path;
+    for (int32_t i = 0; i < SMOKY_STEPS; ++i) {
+        const float t = float(i) / float(SMOKY_STEPS - 1) * 2.0f;
+        const int k = std::min(int(t), 1);
+        const float u = t - float(k);
+        path.push_back(gridNormalise(keys[k][0] + u * (keys[k + 1][0] - keys[k][0]), SMOKY_W));
+        path.push_back(gridNormalise(keys[k][1] + u * (keys[k + 1][1] - keys[k][1]), SMOKY_H));
+    }
+    return path;
+}
+
+// A solid disc of a sixth of the frame's height, above the middle of the sweep.
+std::vector<float> smokyCollider(int32_t n) {
+    std::vector<float> grid(std::size_t(n) * n, 0.0f);
+    const float cx = PAD_CELLS + COMP_CELLS * 0.5f, cy = PAD_CELLS + COMP_CELLS * 0.3f, r = COMP_CELLS / 12.0f;
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x)
+            if ((x + 0.5f - cx) * (x + 0.5f - cx) + (y + 0.5f - cy) * (y + 0.5f - cy) < r * r)
+                grid[std::size_t(y) * n + x] = 1.0f;
+    return grid;
+}
+
+// Best of three shadings of the current state into a cleared world.
+double shadeSeconds(SolverContext& ctx, const SimSettings& s, int32_t bpp, std::vector<unsigned char>& pixels) {
+    pixels.assign(std::size_t(SMOKY_W * bpp) * SMOKY_H, 0);
+    double best = 1e30;
+    for (int rep = 0; rep < 3; ++rep) {
+        std::fill(pixels.begin(), pixels.end(), 0);
+        const auto start = Clock::now();
+        renderToOutput(ctx, pixels.data(), SMOKY_W, SMOKY_H, SMOKY_W * bpp, bpp, s);
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
+// Share of an 8-bit frame's pixels with any alpha.
+double coveredShare(const std::vector<unsigned char>& argb) {
+    std::size_t covered = 0;
+    for (std::size_t i = 0; i < argb.size(); i += 4) covered += argb[i] != 0;
+    return double(covered) / double(argb.size() / 4);
+}
+
+// The fine-grid advection of the state as it is, its output left unused.
+double fineAdvectionOfState(SolverContext& ctx, const SimSettings& s, float dt) {
+    const ClApi& cl = clApi();
+    const StepValues v = deriveStepValues(s, dt, 0, ctx.gridN);
+    const AdvectDyeArgs args{.dye_out = ctx.dyeHiOut, .dye_in = ctx.dyeHi, .vel_in = ctx.vel, .dt = dt,
+                             .dissipation = v.dissipation, .dyeN = v.dyeN, .collider = ctx.collider,
+                             .hasCollider = v.hasCollider, .oneWayMode = v.oneWayMode};
+    double best = 1e30;
+    for (int rep = 0; rep < 3; ++rep) {
+        cl.clFinish(ctx.queue);
+        const auto start = Clock::now();
+        runKernel(ctx.queue, ctx.zarnet_advect_dye, std::size_t(v.dyeN), std::size_t(v.dyeN), args);
+        cl.clFinish(ctx.queue);
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
+// Host copies as a long run takes them, every CHECKPOINT_INTERVAL steps into
+// a store at the quality's budget (full after the first few); per copy.
+double checkpointSeconds(SolverContext& ctx, const SimSettings& s, int32_t copies) {
+    CheckpointStore store;
+    store.budget = checkpointBudget(s.quality);
+    const auto start = Clock::now();
+    for (int32_t k = 0; k < copies; ++k) keepCheckpoint(ctx, store, (k + 1) * CHECKPOINT_INTERVAL - 1);
+    return secondsSince(start) / copies;
+}
+
+// An 8-bit layer of the frame's size: a disc, opaque inside, its centre
+// shifted by `shift` pixels so that two shifts make two different layers.
+std::vector<unsigned char> discLayer(int32_t shift, PF_EffectWorld& world) {
+    std::vector<unsigned char> bytes(std::size_t(SMOKY_W) * SMOKY_H * 4, 0);
+    for (int32_t y = 0; y < SMOKY_H; ++y)
+        for (int32_t x = 0; x < SMOKY_W; ++x) {
+            const float dx = float(x - SMOKY_W / 2 - shift), dy = float(y - SMOKY_H / 2);
+            if (dx * dx + dy * dy < 200.0f * 200.0f)
+                for (int c = 0; c < 4; ++c) bytes[(std::size_t(y) * SMOKY_W + x) * 4 + c] = 255;
+        }
+    world = PF_EffectWorld{};
+    world.data = reinterpret_cast<PF_PixelPtr>(bytes.data());
+    world.width = SMOKY_W;
+    world.height = SMOKY_H;
+    world.rowbytes = SMOKY_W * 4;
+    return bytes;
+}
+
+// Best of three builds of one layer's maps, each after the other layer's
+// (a changed layer) or after the same layer's (unchanged).
+template <typename Build>
+double layerMapSeconds(Build build, bool changed) {
+    PF_EffectWorld a{}, b{};
+    const std::vector<unsigned char> aBytes = discLayer(0, a);
+    const std::vector<unsigned char> bBytes = discLayer(40, b);
+    double best = 1e30;
+    for (int rep = 0; rep < 3; ++rep) {
+        build(changed ? b : a);
+        const auto start = Clock::now();
+        build(a);
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
+void printSmokyState(Solver& solver, CopyReference& copy) {
+    SolverContext& ctx = solver.context;
+    const double n = double(ctx.gridN) * ctx.gridN;
+    const SimSettings s = smokySettings();
+    const std::vector<float> path = smokyPath();
+    const std::vector<float> collider = smokyCollider(ctx.gridN);
+    const float dt = s.simSpeed * FRAME_DURATION;
+    ctx.uploadColliderMap(collider.data());
+    solver.history = SimHistory{};
+    const auto start = Clock::now();
+    simulate(ctx, solver.history, SMOKY_STEPS - 1, dt, s, path.data(), nullptr, SMOKY_STEPS);
+    const double broughtSeconds = secondsSince(start);
+
+    std::vector<unsigned char> pixels;
+    std::vector<Row> rows;
+    for (const int32_t bpp : {4, 8, 16}) {
+        const double t = shadeSeconds(ctx, s, bpp, pixels);
+        if (bpp == 4) std::printf("\nsmoky state: %.0f %% of the frame's pixels hold smoke after %d steps (%.1f s)\n",
+                                  100.0 * coveredShare(pixels), SMOKY_STEPS, broughtSeconds);
+        const double bytes = 2.0 * double(pixels.size()) + 2 * 32 * n;
+        rows.push_back({"smoky: render 1920x1080, " + std::to_string(bpp * 2) + "-bit world", t, bytes});
+    }
+    const double f = double(fineGridEdge(s.quality, ctx.gridN)) * fineGridEdge(s.quality, ctx.gridN);
+    rows.push_back({"smoky: zarnet_advect_dye x1", fineAdvectionOfState(ctx, s, dt),
+                    kernelBytes("zarnet_advect_dye", n, f, s.hasCollider)});
+    {
+        // Stepping on from the state with the emitter where the path ends.
+        SimSettings at = s;
+        at.srcX = path[2 * (SMOKY_STEPS - 1)];
+        at.srcY = path[2 * (SMOKY_STEPS - 1) + 1];
+        double best = 1e30;
+        for (int rep = 0; rep < 3; ++rep) {
+            clApi().clFinish(ctx.queue);
+            const auto t0 = Clock::now();
+            step(ctx, dt, float(SMOKY_STEPS + rep) * dt, at);
+            clApi().clFinish(ctx.queue);
+            best = std::min(best, secondsSince(t0));
+        }
+        rows.push_back({"smoky: step, quality High, collider", best, stepBytes(s, ctx.gridN)});
+    }
+    constexpr int32_t COPIES = 24;
+    rows.push_back({"smoky: host copy of the state, per copy of " + std::to_string(COPIES),
+                    checkpointSeconds(ctx, s, COPIES), double(checkpointBytes(ctx.gridN, ctx.dyeN))});
+    printTable("Late smoky state (quality High, bloom on, collider)", rows, copy);
+
+    SimSettings layered = s;
+    const auto collide = [&](const PF_EffectWorld& w) { buildColliderMap(ctx, w, layered, SMOKY_W, SMOKY_H); };
+    const auto emit = [&](const PF_EffectWorld& w) { buildSourceMaps(ctx, w, layered, SMOKY_W, SMOKY_H); };
+    const std::vector<Row> maps = {
+        {"collider map, changed layer", layerMapSeconds(collide, true), 0},
+        {"collider map, same layer and placement", layerMapSeconds(collide, false), 0},
+        {"source maps, changed layer", layerMapSeconds(emit, true), 0},
+        {"source maps, same layer and placement", layerMapSeconds(emit, false), 0},
+    };
+    printTable("Layer maps from a 1920x1080 8-bit layer", maps, copy);
+}
+
+int runTable(bool smokyOnly) {
     Solver& solver = processSolver();
     SolverContext& ctx = solver.context;
-    const double uncachedBuild = buildSecondsInChild(false);
-    const double cachedBuild = buildSecondsInChild(true);
+    const double uncachedBuild = smokyOnly ? 0 : buildSecondsInChild(false);
+    const double cachedBuild = smokyOnly ? 0 : buildSecondsInChild(true);
     const auto initStart = Clock::now();
     if (!solver.initialize()) {
         std::fprintf(stderr, "solver context not ready: no OpenCL device or the program does not build\n");
@@ -264,6 +455,11 @@ int runTable() {
     }
     const double initSeconds = secondsSince(initStart);
     CopyReference copy(ctx);
+    if (smokyOnly) {
+        printSmokyState(solver, copy);
+        solver.release();
+        return 0;
+    }
     const double n = double(ctx.gridN) * ctx.gridN;
 
     std::printf("zarnet_bench: OpenCL device via %s, grid %d, 8 x 8 work-groups\n", OPENCL_LIBRARY, ctx.gridN);
@@ -420,6 +616,7 @@ int runTable() {
                                         kernelBytes("zarnet_advect_dye", n, f * f, s.hasCollider)}};
         printTable("Fine-grid advection where no work-group skips (quality High)", rows, copy);
     }
+    printSmokyState(solver, copy);
     solver.release();
     return 0;
 }
@@ -435,5 +632,5 @@ int main(int argc, char** argv) {
         zarnet::processSolver().release();
         return ok ? 0 : 1;
     }
-    return zarnet::runTable();
+    return zarnet::runTable(argc > 1 && std::string(argv[1]) == "--smoky");
 }

@@ -25,9 +25,35 @@ double removalCost(const std::vector<Checkpoint>& items, std::size_t k, int32_t 
     return double(after - before) / double(newest - items[k].step + CHECKPOINT_INTERVAL);
 }
 
-void eraseAt(CheckpointStore& store, std::size_t k) {
-    store.bytes -= store.items[k].bytes;
+// Removes item k; its bytes go with the returned copy.
+Checkpoint eraseAt(CheckpointStore& store, std::size_t k) {
+    Checkpoint gone = std::move(store.items[k]);
+    store.bytes -= gone.bytes;
     store.items.erase(store.items.begin() + std::ptrdiff_t(k));
+    return gone;
+}
+
+// Inserts the copy in step order, then drops others, the ones that help
+// least first, until the store is within its budget again. Returns the
+// inserted copy and hands the block of the last one dropped to `freed`.
+Checkpoint& insertWithinBudget(CheckpointStore& store, Checkpoint&& checkpoint, UninitialisedBytes& freed) {
+    const int32_t added = checkpoint.step;
+    const auto at = std::lower_bound(store.items.begin(), store.items.end(), added,
+                                     [](const Checkpoint& c, int32_t step) { return c.step < step; });
+    store.bytes += checkpoint.bytes;
+    store.items.insert(at, std::move(checkpoint));
+    const int32_t newest = store.items.back().step;
+    while (store.bytes > store.budget) {
+        std::size_t cheapest = store.items.size();
+        for (std::size_t k = 0; k < store.items.size(); ++k) {
+            if (store.items[k].step == added) continue;
+            if (cheapest == store.items.size() ||
+                removalCost(store.items, k, newest) < removalCost(store.items, cheapest, newest))
+                cheapest = k;
+        }
+        freed = eraseAt(store, cheapest).data;
+    }
+    return *std::find_if(store.items.begin(), store.items.end(), [&](const Checkpoint& c) { return c.step == added; });
 }
 
 }  // namespace
@@ -51,26 +77,48 @@ std::size_t checkpointBytes(int32_t gridN, int32_t dyeN) {
 
 bool captureCheckpoint(const SolverContext& ctx, int32_t step, Checkpoint& out) {
     const std::size_t bytes = checkpointBytes(ctx.gridN, ctx.dyeN);
-    std::vector<std::byte> data;
+    out.step = -1;
+    out.bytes = 0;
     try {
-        data.resize(bytes);
+        // Kept capacity serves again; new bytes are left as they are, the reads cover them all.
+        out.data.clear();
+        out.data.resize(bytes);
     } catch (const std::bad_alloc&) {
+        out.data = UninitialisedBytes();
         return false;  // no copy this time; the run goes on without it
     }
     std::size_t offset = 0;
     for (const BufferField& b : SOLVER_BUFFERS) {
         if (!inCopy(b)) continue;
         const std::size_t part = cellPartBytes(b, ctx.gridN, ctx.dyeN);
-        if (clApi().clEnqueueReadBuffer(ctx.queue, ctx.*b.field, CL_TRUE, 0, part, data.data() + offset, 0, nullptr,
-                                        nullptr) != CL_SUCCESS)
+        if (clApi().clEnqueueReadBuffer(ctx.queue, ctx.*b.field, CL_TRUE, 0, part, out.data.data() + offset, 0,
+                                        nullptr, nullptr) != CL_SUCCESS)
             return false;
         offset += part;
     }
     out.step = step;
     out.dyeN = ctx.dyeN;
     out.bytes = bytes;
-    out.data = std::move(data);
     return true;
+}
+
+bool keepCheckpoint(const SolverContext& ctx, CheckpointStore& store, int32_t step) {
+    const std::size_t bytes = checkpointBytes(ctx.gridN, ctx.dyeN);
+    if (bytes > store.budget || hasCheckpointAt(store, step)) return false;
+    Checkpoint slot;
+    slot.step = step;
+    slot.bytes = bytes;
+    UninitialisedBytes freed;
+    Checkpoint& kept = insertWithinBudget(store, std::move(slot), freed);
+    Checkpoint copy;
+    copy.data = std::move(freed);
+    if (captureCheckpoint(ctx, step, copy)) {
+        kept = std::move(copy);  // the same bytes the slot holds room for
+        return true;
+    }
+    // Nothing half-read stays: the slot goes, and the room it took is free again.
+    dropCheckpointAt(store, step);
+    return false;
 }
 
 bool restoreCheckpoint(SolverContext& ctx, const Checkpoint& checkpoint) {
@@ -96,22 +144,8 @@ bool hasCheckpointAt(const CheckpointStore& store, int32_t step) {
 
 void addCheckpoint(CheckpointStore& store, Checkpoint&& checkpoint) {
     if (checkpoint.bytes > store.budget || hasCheckpointAt(store, checkpoint.step)) return;
-    const int32_t added = checkpoint.step;
-    const auto at = std::lower_bound(store.items.begin(), store.items.end(), added,
-                                     [](const Checkpoint& c, int32_t step) { return c.step < step; });
-    store.bytes += checkpoint.bytes;
-    store.items.insert(at, std::move(checkpoint));
-    const int32_t newest = store.items.back().step;
-    while (store.bytes > store.budget) {
-        std::size_t cheapest = store.items.size();
-        for (std::size_t k = 0; k < store.items.size(); ++k) {
-            if (store.items[k].step == added) continue;
-            if (cheapest == store.items.size() ||
-                removalCost(store.items, k, newest) < removalCost(store.items, cheapest, newest))
-                cheapest = k;
-        }
-        eraseAt(store, cheapest);
-    }
+    UninitialisedBytes freed;
+    insertWithinBudget(store, std::move(checkpoint), freed);
 }
 
 const Checkpoint* latestCheckpoint(const CheckpointStore& store, int32_t step) {
@@ -120,6 +154,15 @@ const Checkpoint* latestCheckpoint(const CheckpointStore& store, int32_t step) {
         if (c.step <= step) best = &c;
     }
     return best;
+}
+
+void dropCheckpointAt(CheckpointStore& store, int32_t step) {
+    for (std::size_t k = 0; k < store.items.size(); ++k) {
+        if (store.items[k].step == step) {
+            eraseAt(store, k);
+            return;
+        }
+    }
 }
 
 void dropCheckpointsFrom(CheckpointStore& store, int32_t from) {

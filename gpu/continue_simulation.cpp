@@ -66,9 +66,7 @@ void noteStep(const SolverContext& ctx, SimHistory& h, int32_t i, const EmitterS
         h.stepped.push_back(steppedSettings(stepSettings));
     }
     if ((i + 1) % CHECKPOINT_INTERVAL != 0 || hasCheckpointAt(h.checkpoints, i)) return;
-    if (checkpointBytes(ctx.gridN, ctx.dyeN) > h.checkpoints.budget) return;
-    Checkpoint copy;
-    if (captureCheckpoint(ctx, i, copy)) addCheckpoint(h.checkpoints, std::move(copy));
+    keepCheckpoint(ctx, h.checkpoints, i);
 }
 
 void keepStoppedRun(SolverContext& ctx, int32_t lastStep) { ctx.liveStep = lastStep; }

@@ -10,6 +10,7 @@
 
 #include "gpu/emitter_steps.h"
 #include "gpu/sim_state_key.h"
+#include "gpu/uninitialised_bytes.h"
 
 namespace zarnet {
 
@@ -21,7 +22,7 @@ struct Checkpoint {
     int32_t step = -1;  // the state after this step
     int32_t dyeN = 0;
     std::size_t bytes = 0;
-    std::vector<std::byte> data;
+    UninitialisedBytes data;  // a new copy is read over it whole
 };
 
 struct CheckpointStore {

@@ -24,6 +24,10 @@ namespace zarnet {
 struct MapIdentity {
     bool known = true;
     uint64_t hash = 0;  // 0: the zeros of initialize
+    // What the host built that copy from, by a hash the builder chose (the
+    // layer maps: the layer's pixels, placement and sizes); 0 when not told.
+    // While it matches, the host copy need not be built again.
+    uint64_t builtFrom = 0;
 };
 
 struct DeviceMaps {

@@ -144,15 +144,18 @@ void zeroAtInitialize(const SolverContext& built, SetupStep& failure) {
 }
 
 cl_int upload(const SolverContext& ctx, cl_mem buffer, MapIdentity& held, const float* grid,
-              std::size_t elementBytes) {
+              std::size_t elementBytes, uint64_t builtFrom) {
     if (!ctx.ready) return CL_INVALID_CONTEXT;
     if (!grid) return CL_INVALID_HOST_PTR;
     const std::size_t bytes = std::size_t(ctx.gridN) * std::size_t(ctx.gridN) * elementBytes;
     const uint64_t hash = hashBytes(grid, bytes);
-    if (held.known && held.hash == hash) return CL_SUCCESS;
+    if (held.known && held.hash == hash) {
+        held.builtFrom = builtFrom;  // the same grid, now known by these inputs
+        return CL_SUCCESS;
+    }
     const cl_int err = clApi().clEnqueueWriteBuffer(ctx.queue, buffer, CL_TRUE, 0, bytes, grid, 0, nullptr, nullptr);
     // After a failed write the map's content is unknown.
-    held = MapIdentity{err == CL_SUCCESS, hash};
+    held = MapIdentity{err == CL_SUCCESS, hash, err == CL_SUCCESS ? builtFrom : 0};
     return err;
 }
 
@@ -276,14 +279,14 @@ void SolverContext::release() {
     *this = SolverContext{};
 }
 
-cl_int SolverContext::uploadEdgeMap(const float* grid) {
-    return upload(*this, edgeMap, maps.edge, grid, FLOAT4);
+cl_int SolverContext::uploadEdgeMap(const float* grid, uint64_t builtFrom) {
+    return upload(*this, edgeMap, maps.edge, grid, FLOAT4, builtFrom);
 }
-cl_int SolverContext::uploadColorMap(const float* grid) {
-    return upload(*this, colorMap, maps.colour, grid, FLOAT4);
+cl_int SolverContext::uploadColorMap(const float* grid, uint64_t builtFrom) {
+    return upload(*this, colorMap, maps.colour, grid, FLOAT4, builtFrom);
 }
-cl_int SolverContext::uploadColliderMap(const float* grid) {
-    return upload(*this, collider, maps.collider, grid, FLOAT);
+cl_int SolverContext::uploadColliderMap(const float* grid, uint64_t builtFrom) {
+    return upload(*this, collider, maps.collider, grid, FLOAT, builtFrom);
 }
 
 }  // namespace zarnet

@@ -147,9 +147,10 @@ struct SolverContext {
     // Blocking uploads of host grids (gridN x gridN cells) into the maps;
     // CL_SUCCESS or the write's status (CL_INVALID_CONTEXT when not ready). A
     // grid equal to the one the map holds (by hash) is not written again.
-    cl_int uploadEdgeMap(const float* grid);
-    cl_int uploadColorMap(const float* grid);
-    cl_int uploadColliderMap(const float* grid);
+    // builtFrom names what the grid was built from (MapIdentity), 0 for none.
+    cl_int uploadEdgeMap(const float* grid, uint64_t builtFrom = 0);
+    cl_int uploadColorMap(const float* grid, uint64_t builtFrom = 0);
+    cl_int uploadColliderMap(const float* grid, uint64_t builtFrom = 0);
 };
 
 // One line naming a failed set-up's call and status: "clBuildProgram failed

@@ -12,8 +12,8 @@
 #define LUMINANCE_SLOPE 0.4f
 /* Height of the normal the highlights use: larger is a flatter surface. */
 #define HIGHLIGHT_RELIEF 1.5f
-/* Specular lobe: exponent, strength and the density that saturates it. */
-#define SPECULAR_POWER 12
+/* Specular lobe (its exponent, 12, is specularPower's): strength and the
+   density that saturates it. */
 #define SPECULAR_STRENGTH 0.9f
 #define SPECULAR_DENSITY 0.05f
 /* Rim light at grazing normals: strength and density scale. */
@@ -59,8 +59,21 @@ INLINE float luminance709(float3 c) {
     return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
 }
 
+/* c^(1/2.4) as exp2(log2(c) / 2.4): pow's extended-precision path cost
+   most of a smoky frame's shading, and within [0, 1] both land within an
+   output step of each other. log2 of 0 would be -inf, which relaxed maths
+   does not promise to carry. */
 INLINE float gammaEncode(float c) {
-    return fmax(1.055f * pow(clamp(c, 0.0f, 1.0f), 0.416667f) - 0.055f, 0.0f);
+    float x = clamp(c, 0.0f, 1.0f);
+    float p = x > 0.0f ? exp2(0.416667f * log2(x)) : 0.0f;
+    return fmax(1.055f * p - 0.055f, 0.0f);
+}
+
+/* The specular lobe's power of NdotH by multiplication (x^12 = x^8 x^4). */
+INLINE float specularPower(float x) {
+    float x2 = x * x;
+    float x4 = x2 * x2;
+    return x4 * x4 * x4;
 }
 
 /* Alpha curve of the blend modes: 2 Screen, 3 Normal, anything else Add. */
@@ -87,12 +100,22 @@ void addPixel(__global uchar* output, int px, int py, int outRowBytes, int bpp, 
     }
 }
 
-/* True when a dye cell under this work-group's pixels holds colour. A sample
-   gathers only these cells (bicubic taps reach from one below to two above
-   the cell, rounded outwards here); where all of them are colourless every
-   sample's density is 0, below the skip threshold, and the pixel is left as
-   it is. One work-item looks, the group shares the answer. */
-bool colourUnderGroup(__global const float4* grid, int readN, int outW, int outH) {
+/* A sub-sample whose summed colour density is below this is skipped. */
+#define SHADE_DENSITY_MIN 0.05f
+/* Most a bicubic sample can reach against its largest tap: the Catmull-Rom
+   weights' absolute values sum to at most 1.25 per axis. Bilinear weights
+   sum to 1. */
+#define BICUBIC_REACH 1.5625f
+
+/* True when a sample of this work-group's pixels may reach the density the
+   shading needs. A sample gathers only the dye cells looked at here (bicubic
+   taps reach from one below to two above the cell, rounded outwards), so no
+   channel of it exceeds BICUBIC_REACH times that channel's largest magnitude
+   here; where even that sums below SHADE_DENSITY_MIN every sub-sample is
+   skipped and the pixel is left as it is. In a late frame faint dye has
+   drifted far beyond the visible smoke; the groups over it cost this look
+   only. One work-item looks, the group shares the answer. */
+bool densityUnderGroup(__global const float4* grid, int readN, int outW, int outH) {
     int px0 = (int)(get_global_id(0) - get_local_id(0));
     int py0 = (int)(get_global_id(1) - get_local_id(1));
     float lastX = (float)(px0 + (int)get_local_size(0));
@@ -101,14 +124,14 @@ bool colourUnderGroup(__global const float4* grid, int readN, int outW, int outH
     int x1 = clamp(floorToCell(pixelToGrid(lastX, outW, readN), readN) + 3, 0, readN - 1);
     int y0 = clamp(floorToCell(pixelToGrid((float)py0, outH, readN) - 0.5f, readN) - 2, 0, readN - 1);
     int y1 = clamp(floorToCell(pixelToGrid(lastY, outH, readN), readN) + 3, 0, readN - 1);
-    bool colour = false;
-    for (int y = y0; y <= y1 && !colour; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            float4 c = grid[y * readN + x];
-            colour = colour || c.x != 0.0f || c.y != 0.0f || c.z != 0.0f;
-        }
+    /* With a margin for the rounding of the sample's own sums. */
+    const float needed = 0.99f * SHADE_DENSITY_MIN / BICUBIC_REACH;
+    float4 most = (float4)(0.0f);
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) most = fmax(most, fabs(grid[y * readN + x]));
+        if (most.x + most.y + most.z >= needed) return true;
     }
-    return colour;
+    return false;
 }
 
 __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
@@ -119,17 +142,17 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
                             __global const float4* bloomBuf, __global const float* ageHi,
                             float cellLife, int oneWayMode, int ssaaCount, int renderBicubic,
                             float saturation, float exposure) {
-    __local int groupHasColour;
+    __local int groupMayShade;
     int px = get_global_id(0);
     int py = get_global_id(1);
     bool fine = dyeN > N_GRID;
     __global const float4* grid = fine ? dyeHi : dye;
     int readN = fine ? dyeN : N_GRID;
     if (get_local_id(0) == 0 && get_local_id(1) == 0) {
-        groupHasColour = colourUnderGroup(grid, readN, outW, outH);
+        groupMayShade = densityUnderGroup(grid, readN, outW, outH);
     }
     barrier(CLK_LOCAL_MEM_FENCE);
-    if (!groupHasColour) return;
+    if (!groupMayShade) return;
     if (px >= outW || py >= outH) return;
 
     /* Dye inside an obstacle fades out; in one-way mode the source emits inside it. */
@@ -172,7 +195,7 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         d *= colFade;
 
         float density = clamp(d.x + d.y + d.z, 0.0f, 10.0f);
-        if (density < 0.05f) continue;
+        if (density < SHADE_DENSITY_MIN) continue;
 
         /* Surface slope from density or luminance, whichever is steeper per axis. */
         int gxi = clamp(floorToCell(fx, readN), 0, readN - 1);
@@ -212,7 +235,7 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
             float nMag = sqrt(sdx * sdx + sdy * sdy + HIGHLIGHT_RELIEF * HIGHLIGHT_RELIEF);
             float3 N = (float3)(-sdx, -sdy, HIGHLIGHT_RELIEF) / nMag;
             float NdotH = fmax(dot(N, H), 0.0f);
-            float spec = pown(NdotH, SPECULAR_POWER) * SPECULAR_STRENGTH * brightness *
+            float spec = specularPower(NdotH) * SPECULAR_STRENGTH * brightness *
                          clamp(d.w * d.w * SPECULAR_DENSITY, 0.0f, 1.0f);
             float rimBase = 1.0f - N.z;
             float rim = rimBase * rimBase * RIM_STRENGTH * brightness * clamp(d.w * RIM_DENSITY, 0.0f, 1.0f);

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include "gpu/byte_hash.h"
 #include "gpu/cl_status.h"
 
 namespace zarnet {
@@ -218,21 +220,54 @@ void sampleColliderCells(const LayerPixels& layer, const Placement& placement, i
     }
 }
 
+uint64_t layerMapInputs(const LayerPixels& layer, const Placement& placement, int32_t outW, int32_t outH,
+                        int32_t n) {
+    // Each row's pixels without the padding after them, then the sizes and placement.
+    const std::size_t rowBytes = std::size_t(layer.width > 0 ? layer.width : 0) * std::size_t(layer.bytesPerPixel);
+    std::vector<uint64_t> words;
+    words.reserve(std::size_t(layer.height > 0 ? layer.height : 0) + 16);
+    for (int32_t y = 0; y < layer.height; ++y)
+        words.push_back(hashBytes(layer.data + std::ptrdiff_t(y) * layer.rowbytes, rowBytes));
+    const auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return uint64_t(b);
+    };
+    words.insert(words.end(), {uint64_t(uint32_t(layer.width)), uint64_t(uint32_t(layer.height)),
+                               uint64_t(uint32_t(layer.bytesPerPixel)), uint64_t(placement.valid),
+                               bits(placement.posX), bits(placement.posY), bits(placement.invScaleX),
+                               bits(placement.invScaleY), bits(placement.anchorX), bits(placement.anchorY),
+                               uint64_t(uint32_t(outW)), uint64_t(uint32_t(outH)), uint64_t(uint32_t(n))});
+    const uint64_t h = hashBytes(words.data(), words.size() * sizeof(uint64_t));
+    return h != 0 ? h : 1;  // 0 means "not told"
+}
+
+namespace {
+
+bool builtFrom(const MapIdentity& map, uint64_t inputs) { return map.known && map.builtFrom == inputs; }
+
+}  // namespace
+
 cl_int buildSourceMaps(SolverContext& ctx, const PF_EffectWorld& source, const SimSettings& settings,
                       int32_t outW, int32_t outH) {
     if (!source.data) return CL_SUCCESS;
     const int32_t n = ctx.gridN;
+    const LayerPixels layer = layerPixels(source);
+    const Placement placement = sourcePlacement(settings);
+    // The device already holds the maps of this very layer and placement.
+    const uint64_t inputs = layerMapInputs(layer, placement, outW, outH, n);
+    if (builtFrom(ctx.maps.edge, inputs) && builtFrom(ctx.maps.colour, inputs)) return CL_SUCCESS;
     HostGrid emission = hostGrid(n, 4);
     HostGrid colour = hostGrid(n, 4);
     HostGrid coverage = hostGrid(n, 1);
     HostGrid scratch = hostGrid(n, 1);
     if (!emission || !colour || !coverage || !scratch) return CL_OUT_OF_HOST_MEMORY;
-    sampleSourceCells(layerPixels(source), sourcePlacement(settings), outW, outH, n, coverage.get(), colour.get());
+    sampleSourceCells(layer, placement, outW, outH, n, coverage.get(), colour.get());
     blurCoverage(coverage.get(), scratch.get(), n);
     fillEmission(coverage.get(), emission.get(), n);
     ClStatus status;
-    status.check(ctx.uploadEdgeMap(emission.get()));
-    status.check(ctx.uploadColorMap(colour.get()));
+    status.check(ctx.uploadEdgeMap(emission.get(), inputs));
+    status.check(ctx.uploadColorMap(colour.get(), inputs));
     return status.first();
 }
 
@@ -240,10 +275,14 @@ cl_int buildColliderMap(SolverContext& ctx, const PF_EffectWorld& collider, cons
                         int32_t outW, int32_t outH) {
     if (!collider.data) return CL_SUCCESS;
     const int32_t n = ctx.gridN;
+    const LayerPixels layer = layerPixels(collider);
+    const Placement placement = colliderPlacement(settings);
+    const uint64_t inputs = layerMapInputs(layer, placement, outW, outH, n);
+    if (builtFrom(ctx.maps.collider, inputs)) return CL_SUCCESS;
     HostGrid grid = hostGrid(n, 1);
     if (!grid) return CL_OUT_OF_HOST_MEMORY;
-    sampleColliderCells(layerPixels(collider), colliderPlacement(settings), outW, outH, n, grid.get());
-    return ctx.uploadColliderMap(grid.get());
+    sampleColliderCells(layer, placement, outW, outH, n, grid.get());
+    return ctx.uploadColliderMap(grid.get(), inputs);
 }
 
 }  // namespace zarnet

@@ -87,8 +87,17 @@ void fillEmission(const float* coverage, float* emission, int32_t n);
 void sampleColliderCells(const LayerPixels& layer, const Placement& placement, int32_t outW, int32_t outH,
                          int32_t n, float* collider);
 
+// What a map is built from, as a hash: the layer's pixels (each row without
+// its padding), size and depth, the placement, the output size and the grid
+// edge. Never 0.
+uint64_t layerMapInputs(const LayerPixels& layer, const Placement& placement, int32_t outW, int32_t outH,
+                        int32_t n);
+
 // Build on the host and upload. CL_SUCCESS, CL_OUT_OF_HOST_MEMORY when a
 // host grid cannot be allocated (nothing is uploaded), or the upload's status.
+// Nothing is built or written while the device holds maps built from the
+// same inputs (layerMapInputs): a layer and placement that stay the same
+// from frame to frame cost a pass over the layer's pixels.
 cl_int buildSourceMaps(SolverContext& ctx, const PF_EffectWorld& source, const SimSettings& settings,
                        int32_t outW, int32_t outH);
 cl_int buildColliderMap(SolverContext& ctx, const PF_EffectWorld& collider, const SimSettings& settings,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gpu/checkpoints.h"
 #include "gpu/emitter_steps.h"
 #include "gpu/simulate.h"
 #include "gpu/solver_context.h"
@@ -93,8 +94,8 @@ protected:
     }
 
     SimSettings settings;
-    const std::vector<float> path1 = movingPath(16, 0.35f, 0.01f);
-    const std::vector<float> path2 = movingPath(16, 0.6f, -0.008f);
+    const std::vector<float> path1 = movingPath(32, 0.35f, 0.01f);
+    const std::vector<float> path2 = movingPath(32, 0.6f, -0.008f);
 };
 
 TEST_F(ContinuationOnDevice, AChangedControlNeverGoesOnFromTheOldState) {
@@ -131,6 +132,19 @@ TEST_F(ContinuationOnDevice, ASecondPathThatTurnsAfterFrameKGoesOnOnlyUpToIt) {
     const std::vector<uint8_t> late = continued(settings, 6, turned);   // on from 4, not from the stale 7
     EXPECT_TRUE(early == fromZero(settings, 4, turned));
     EXPECT_TRUE(late == fromZero(settings, 6, turned));
+}
+
+TEST_F(ContinuationOnDevice, ACopyReadIntoTheBlockOfADroppedOneRestoresItsOwnState) {
+    continued(settings, 3, path2);
+    // Room for two copies: from step 11 on each copy reuses a dropped one's block.
+    history().checkpoints.budget = 2 * checkpointBytes(solver().gridN, solver().dyeN);
+    continued(settings, 27, path2);
+    const Checkpoint* reused = latestCheckpoint(history().checkpoints, 26);
+    ASSERT_NE(reused, nullptr);
+    ASSERT_GE(reused->step, 11) << "taken once the store was full";
+    const int32_t frame = reused->step + 1;  // goes on from that copy
+    const std::vector<uint8_t> got = continued(settings, frame, path2);
+    EXPECT_TRUE(got == fromZero(settings, frame, path2));
 }
 
 }  // namespace

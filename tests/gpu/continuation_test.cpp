@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "gpu/checkpoints.h"
@@ -260,6 +261,45 @@ TEST(CheckpointStore, DropsCopiesFarBackBeforeTheOnesNearTheNewest) {
     dropCheckpointsFrom(store, 35);
     EXPECT_EQ(store.items.size(), 2u);
     EXPECT_EQ(store.bytes, 2u);
+}
+
+// Taking copies on a recorded runtime: once the store is full, a new copy
+// goes into the block of the one it drops; a copy whose read fails is not kept.
+TEST(CheckpointStore, OnceFullACopyIsReadIntoTheBlockOfTheOneItDrops) {
+    ClRecorder recorder;
+    const SolverContext ctx = fakeReadyContext();
+    const std::size_t one = checkpointBytes(ctx.gridN, ctx.dyeN);
+    CheckpointStore store;
+    store.budget = 2 * one;
+    const auto blocks = [&] {
+        std::set<const std::byte*> held;
+        for (const Checkpoint& c : store.items) held.insert(c.data.data());
+        return held;
+    };
+    ASSERT_TRUE(keepCheckpoint(ctx, store, 3));
+    ASSERT_TRUE(keepCheckpoint(ctx, store, 7));
+    const std::set<const std::byte*> first = blocks();
+    ASSERT_EQ(first.size(), 2u);
+    for (int32_t step = 11; step < 40; step += 4) {
+        SCOPED_TRACE(step);
+        recorder.reads.clear();
+        ASSERT_TRUE(keepCheckpoint(ctx, store, step));
+        EXPECT_EQ(blocks(), first) << "no new memory once the store is full";
+        EXPECT_EQ(store.items.back().step, step);
+        EXPECT_EQ(store.items.back().data.size(), one);
+        EXPECT_EQ(store.bytes, 2 * one);
+        ASSERT_FALSE(recorder.reads.empty());
+        EXPECT_EQ(recorder.reads.front().host, static_cast<const void*>(store.items.back().data.data()))
+            << "read straight into the kept block";
+    }
+
+    recorder.failCall(ClCall::read, recorder.calls[int(ClCall::read)] + 1, CL_OUT_OF_RESOURCES);  // its second read
+    EXPECT_FALSE(keepCheckpoint(ctx, store, 43));
+    EXPECT_FALSE(hasCheckpointAt(store, 43)) << "a half-read copy is not kept";
+    std::size_t held = 0;
+    for (const Checkpoint& c : store.items) held += c.bytes;
+    EXPECT_EQ(store.bytes, held);
+    EXPECT_LE(store.bytes, store.budget);
 }
 
 }  // namespace

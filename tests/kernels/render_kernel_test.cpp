@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/program_sections.h"
 #include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
 
@@ -439,12 +440,24 @@ TEST_F(RenderTest, BicubicIsCentredHalfACellAway) {
     EXPECT_GT(std::fabs(pixel(plain, f, 10, 10)[1] - pixel(shifted, f, 10, 10)[1]), 2e-4f);
 }
 
-// Work-groups whose pixels see only colourless dye are skipped whole. Small
-// blots at a sweep of positions against the groups' edges must shade exactly
-// as they do when a faint colour everywhere keeps every group working (far
-// below a float's resolution next to the dots, and skipped per sample
-// elsewhere), for both dye grids, both sampling forms and two group shapes.
-TEST_F(RenderTest, ColourlessWorkGroupsAreSkippedExactly) {
+// The program with the shading's work-group skip taken out: every group shades.
+std::string programWithoutGroupSkip() {
+    std::string text;
+    for (int k = 0; k < PROGRAM_SECTION_COUNT; ++k) text.append(PROGRAM_SECTIONS[k], PROGRAM_SECTION_LENGTHS[k]);
+    const std::string skip = "groupMayShade = densityUnderGroup(grid, readN, outW, outH);";
+    const std::size_t at = text.find(skip);
+    EXPECT_NE(at, std::string::npos) << "the shading's group skip is not where this test looks";
+    if (at != std::string::npos) text.replace(at, skip.size(), "groupMayShade = 1;");
+    return text;
+}
+
+// Work-groups whose pixels can reach no density worth shading are skipped
+// whole. Small blots at a sweep of positions against the groups' edges,
+// bright ones and ones whose middle is barely above the density threshold,
+// with faint colour everywhere else, must shade exactly as they do with the
+// skip taken out, for both dye grids, both sampling forms and two group
+// shapes.
+TEST_F(RenderTest, WorkGroupsBelowTheDensityThresholdAreSkippedExactly) {
     const Frame f{200, 120, 4, 0};
     struct Case {
         int32_t dyeN, bicubic, ssaa;
@@ -452,15 +465,19 @@ TEST_F(RenderTest, ColourlessWorkGroupsAreSkippedExactly) {
     struct Groups {
         std::size_t x, y;
     };
+    const cl_kernel unskipped = referenceKernel(programWithoutGroupSkip(), "zarnet_render");
+    ASSERT_NE(unskipped, nullptr);
     for (const Case c : {Case{N, 1, 4}, Case{2 * N, 0, 1}}) {
         const int32_t readN = c.dyeN;
-        std::vector<cl_float4> dots(std::size_t(readN) * readN, f4(0, 0, 0, 0));
-        std::vector<cl_float4> faint(dots.size(), f4(1e-30f, 1e-30f, 1e-30f, 0));
+        // Density 0.003 between the blots: below the threshold even at the
+        // bicubic's largest overshoot.
+        std::vector<cl_float4> dots(std::size_t(readN) * readN, f4(0.001f, 0.001f, 0.001f, 0.01f));
         for (int k = 0; k < 26; ++k) {
             const int x0 = (70 + 9 * k) * readN / N, y0 = (66 + 7 * k) * readN / N;
+            // Every other blot sums to 0.06 of density, the threshold being 0.05.
+            const cl_float4 blot = k % 2 ? f4(0.025f, 0.02f, 0.015f, 1.0f) : f4(1.0f, 0.8f, 0.6f, 2.0f);
             for (int y = y0; y < y0 + 3; ++y)
-                for (int x = x0; x < x0 + 3; ++x)
-                    dots[std::size_t(y) * readN + x] = faint[std::size_t(y) * readN + x] = f4(1.0f, 0.8f, 0.6f, 2.0f);
+                for (int x = x0; x < x0 + 3; ++x) dots[std::size_t(y) * readN + x] = blot;
         }
         Look l;
         l.quality = 2;
@@ -468,22 +485,23 @@ TEST_F(RenderTest, ColourlessWorkGroupsAreSkippedExactly) {
         l.renderBicubic = c.bicubic;
         l.ssaaCount = c.ssaa;
         l.brightness = 0.5f;
-        auto shadeWith = [&](const std::vector<cl_float4>& grid, Groups g) {
+        auto shadeWith = [&](cl_kernel k, Groups g) {
             Scene s;
-            (c.dyeN > N ? s.dyeHi : s.dye) = grid;
+            (c.dyeN > N ? s.dyeHi : s.dye) = dots;
             std::vector<uint8_t> bytes = frameBytes(f, 0.0f);
             cl_mem out = buffer(bytes);
-            runGroups(kernel("zarnet_render"), 224, 120, g.x, g.y,
+            runGroups(k, 224, 120, g.x, g.y,
                       RenderArgs{buffer(s.dye), out, f.width, f.height, f.rowBytes(), f.bpp, l.opacity, l.quality,
                                  l.brightness, l.bloomIntensity, buffer(s.dyeHi), l.dyeN, buffer(s.collider),
                                  l.hasCollider, l.blendMode, buffer(s.bloom), buffer(s.age), l.cellLife,
                                  l.oneWayMode, l.ssaaCount, l.renderBicubic, l.saturation, l.exposure});
             return read<uint8_t>(out, bytes.size());
         };
-        const std::vector<uint8_t> want = shadeWith(faint, Groups{8, 8});
-        EXPECT_GT(std::count_if(want.begin(), want.end(), [](uint8_t b) { return b > 0; }), 100);
+        const std::vector<uint8_t> want = shadeWith(unskipped, Groups{8, 8});
+        EXPECT_GT(std::count_if(want.begin(), want.end(), [](uint8_t b) { return b > 0; }), 50);
         for (const Groups g : {Groups{8, 8}, Groups{32, 2}}) {
-            EXPECT_EQ(shadeWith(dots, g), want) << "grid " << c.dyeN << ", groups " << g.x << " x " << g.y;
+            EXPECT_EQ(shadeWith(kernel("zarnet_render"), g), want)
+                << "grid " << c.dyeN << ", groups " << g.x << " x " << g.y;
         }
     }
 }

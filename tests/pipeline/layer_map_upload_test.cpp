@@ -1,10 +1,13 @@
 // Uploading the layer maps on a recorded runtime: a map whose write failed
 // holds unknown bytes, so the same layer asked for again is written again;
-// once a write succeeded, the same layer is not written a second time.
+// once a write succeeded, the same layer is not written a second time. The
+// maps are kept while their layer and placement stay the same, and built
+// again when either changes.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pipeline/layer_maps.h"
@@ -36,10 +39,10 @@ struct UploadCase {
     ClBuffer SolverContext::*buffer;  // the map that write fills
 };
 
-cl_int build(SolverContext& ctx, Maps maps, const PF_EffectWorld& layer) {
-    const SimSettings settings;
-    return maps == Maps::source ? buildSourceMaps(ctx, layer, settings, OUT_EDGE, OUT_EDGE)
-                                : buildColliderMap(ctx, layer, settings, OUT_EDGE, OUT_EDGE);
+cl_int build(SolverContext& ctx, Maps maps, const PF_EffectWorld& layer, const SimSettings& settings = {},
+             int32_t outEdge = OUT_EDGE) {
+    return maps == Maps::source ? buildSourceMaps(ctx, layer, settings, outEdge, outEdge)
+                                : buildColliderMap(ctx, layer, settings, outEdge, outEdge);
 }
 
 std::vector<cl_mem> writtenBuffers(const ClRecorder& recorder) {
@@ -71,6 +74,72 @@ TEST(LayerMapUpload, AFailedWriteIsWrittenAgainForTheSameLayer) {
         recorder.writes.clear();
         EXPECT_EQ(build(ctx, c.maps, layer.world), CL_SUCCESS);
         EXPECT_TRUE(recorder.writes.empty()) << "written once, the same layer is not written again";
+    }
+}
+
+// A second request after a first one with the opaque layer placed at the
+// origin at full size: what it changes, and whether its maps are built and
+// written again (every change here changes the maps).
+struct SecondRequest {
+    const char* name;
+    void (*change)(OpaqueLayer& layer, SimSettings& settings, int32_t& outEdge);
+    bool rebuilt;
+};
+
+SimSettings placedAtTheOrigin() {
+    SimSettings s;
+    s.sourceXformValid = s.colliderXformValid = true;
+    s.sourceInvScaleX = s.sourceInvScaleY = s.colliderInvScaleX = s.colliderInvScaleY = 1.0f;
+    return s;
+}
+
+TEST(LayerMapUpload, KeptWhileLayerAndPlacementStayTheSame) {
+    const SecondRequest requests[] = {
+        {"the same layer", [](OpaqueLayer&, SimSettings&, int32_t&) {}, false},
+        {"the same pixels at another address", [](OpaqueLayer& l, SimSettings&, int32_t&) {
+             l.bytes = std::vector<uint8_t>(l.bytes);
+             l.world.data = reinterpret_cast<PF_PixelPtr>(l.bytes.data());
+         }, false},
+        {"one pixel half transparent", [](OpaqueLayer& l, SimSettings&, int32_t&) { l.bytes[4 * 40] = 128; }, true},
+        {"moved", [](OpaqueLayer&, SimSettings& s, int32_t&) { s.sourcePosX = s.colliderPosX = 4.0f; }, true},
+        {"another output size", [](OpaqueLayer&, SimSettings&, int32_t& edge) { edge = 2 * OUT_EDGE; }, true},
+    };
+    for (const Maps maps : {Maps::source, Maps::collider}) {
+        for (const SecondRequest& r : requests) {
+            SCOPED_TRACE(std::string(maps == Maps::source ? "source, " : "collider, ") + r.name);
+            ClRecorder recorder;
+            SolverContext ctx = fakeReadyContext();
+            OpaqueLayer layer;
+            SimSettings settings = placedAtTheOrigin();
+            ASSERT_EQ(build(ctx, maps, layer.world, settings), CL_SUCCESS);
+            ASSERT_FALSE(recorder.writes.empty());
+            const DeviceMaps before = ctx.maps;
+
+            recorder.writes.clear();
+            int32_t edge = OUT_EDGE;
+            r.change(layer, settings, edge);
+            ASSERT_EQ(build(ctx, maps, layer.world, settings, edge), CL_SUCCESS);
+            const MapIdentity& was = maps == Maps::source ? before.edge : before.collider;
+            const MapIdentity& now = maps == Maps::source ? ctx.maps.edge : ctx.maps.collider;
+            EXPECT_EQ(now.builtFrom != was.builtFrom, r.rebuilt) << "known by what it was built from";
+            EXPECT_EQ(!recorder.writes.empty(), r.rebuilt) << "a rebuilt map differs here, so it is written";
+        }
+    }
+}
+
+TEST(LayerMapUpload, AMapWrittenByOthersSinceIsBuiltAgain) {
+    const OpaqueLayer layer;
+    for (const Maps maps : {Maps::source, Maps::collider}) {
+        SCOPED_TRACE(maps == Maps::source ? "source" : "collider");
+        ClRecorder recorder;
+        SolverContext ctx = fakeReadyContext();
+        ASSERT_EQ(build(ctx, maps, layer.world), CL_SUCCESS);
+        const std::vector<float> empty(std::size_t(ctx.gridN) * ctx.gridN * 4, 0.0f);
+        ASSERT_EQ(maps == Maps::source ? ctx.uploadEdgeMap(empty.data()) : ctx.uploadColliderMap(empty.data()),
+                  CL_SUCCESS);
+        recorder.writes.clear();
+        ASSERT_EQ(build(ctx, maps, layer.world), CL_SUCCESS);
+        EXPECT_FALSE(recorder.writes.empty()) << "the device no longer holds this layer's map";
     }
 }
 

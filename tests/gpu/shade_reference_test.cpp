@@ -1,0 +1,193 @@
+// The shading kernel against its text before its powers took cheaper forms
+// (reference_render.cl, run with the program's other sections): on a smoky
+// state, at each depth, the frames may differ by at most one 8-bit step.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gpu/shade.h"
+#include "gpu/simulate.h"
+#include "host/default_settings.h"
+#include "kernels/program_sections.h"
+#include "pipeline/emitter_path.h"
+#include "pipeline/layer_maps.h"
+#include "pipeline/render_plan.h"
+#include "tests/support/cl_fixture.h"
+
+namespace zarnet::test {
+namespace {
+
+constexpr int32_t WIDTH = 960;
+constexpr int32_t HEIGHT = 540;
+constexpr int32_t STEPS = 48;
+
+// The program's sections with the shading's old text in place of its own.
+std::string referenceProgram() {
+    std::string text;
+    for (int k = 0; k + 1 < PROGRAM_SECTION_COUNT; ++k) text.append(PROGRAM_SECTIONS[k], PROGRAM_SECTION_LENGTHS[k]);
+    std::ifstream file(ZARNET_REFERENCE_RENDER, std::ios::binary);
+    std::ostringstream old;
+    old << file.rdbuf();
+    EXPECT_FALSE(old.str().empty()) << "cannot read " << ZARNET_REFERENCE_RENDER;
+    return text + old.str();
+}
+
+// A wide source sweeping the lower half past a solid disc: smoke over a
+// good part of the frame, dense enough to tone-map, with slopes for the
+// highlights.
+SimSettings smokySettings() {
+    SimSettings s = defaultSimSettings(WIDTH, HEIGHT);
+    s.quality = 2;
+    s.emitRadius = 1.2f;
+    s.force = 150.0f;
+    s.intensity = 3.0f;
+    s.wiggle = 0.2f;
+    s.hasCollider = true;
+    return s;
+}
+
+std::vector<float> sweep() {
+    std::vector<float> path;
+    for (int32_t i = 0; i < STEPS; ++i) {
+        const float u = float(i) / float(STEPS - 1);
+        path.push_back(gridNormalise((0.2f + 0.6f * u) * WIDTH, WIDTH));
+        path.push_back(gridNormalise((0.75f - 0.2f * u) * HEIGHT, HEIGHT));
+    }
+    return path;
+}
+
+std::vector<float> disc(int32_t n) {
+    std::vector<float> grid(std::size_t(n) * n, 0.0f);
+    const float cx = PAD_CELLS + COMP_CELLS * 0.5f, cy = PAD_CELLS + COMP_CELLS * 0.35f, r = COMP_CELLS / 10.0f;
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x)
+            if ((x + 0.5f - cx) * (x + 0.5f - cx) + (y + 0.5f - cy) * (y + 0.5f - cy) < r * r)
+                grid[std::size_t(y) * n + x] = 1.0f;
+    return grid;
+}
+
+// How a look differs from the defaults at full resolution.
+struct Look {
+    const char* name;
+    int32_t blendMode;
+    int32_t ssaaCount;
+    int32_t renderBicubic;
+    bool fineGrid;
+    bool collider;
+    float opacity, brightness, exposure, saturation, cellLife;
+};
+
+// Between two frames of one depth, channel by channel.
+struct Difference {
+    double most = 0;          // in the depth's own units
+    std::size_t changed = 0;  // channels that differ at all
+};
+
+Difference difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int32_t bpp) {
+    Difference d;
+    const std::size_t channels = a.size() / std::size_t(bpp / 4);
+    for (std::size_t k = 0; k < channels; ++k) {
+        double x = 0, y = 0;
+        if (bpp == 4) {
+            x = a[k], y = b[k];
+        } else if (bpp == 8) {
+            uint16_t p, q;
+            std::memcpy(&p, &a[2 * k], 2);
+            std::memcpy(&q, &b[2 * k], 2);
+            x = p, y = q;
+        } else {
+            float p, q;
+            std::memcpy(&p, &a[4 * k], 4);
+            std::memcpy(&q, &b[4 * k], 4);
+            x = p, y = q;
+        }
+        d.most = std::max(d.most, std::fabs(x - y));
+        d.changed += x != y;
+    }
+    return d;
+}
+
+class ShadeAgainstOldText : public SolverFixture {
+protected:
+    std::vector<uint8_t> shade(cl_kernel k, const RenderArgs& look) {
+        RenderArgs args = look;
+        args.output = buffer<uint8_t>(std::size_t(args.outRowBytes) * HEIGHT);
+        run(k, WIDTH, HEIGHT, args);
+        return read<uint8_t>(args.output, std::size_t(args.outRowBytes) * HEIGHT);
+    }
+};
+
+TEST_F(ShadeAgainstOldText, SmokyFramesWithinOneEightBitStepAtEveryDepth) {
+    const SimSettings s = smokySettings();
+    const std::vector<float> path = sweep();
+    const std::vector<float> collider = disc(solver().gridN);
+    ASSERT_EQ(solver().uploadColliderMap(collider.data()), CL_SUCCESS);
+    ASSERT_EQ(simulate(solver(), history(), STEPS - 1, s.simSpeed * FRAME_DURATION, s, path.data(), nullptr, STEPS),
+              CL_SUCCESS);
+    // Fills the bloom buffer from this state, as every frame does first.
+    std::vector<uint8_t> frame(std::size_t(WIDTH) * HEIGHT * 4);
+    ASSERT_EQ(renderToOutput(solver(), frame.data(), WIDTH, HEIGHT, WIDTH * 4, 4, s), CL_SUCCESS);
+    std::size_t covered = 0;
+    for (std::size_t k = 0; k < frame.size(); k += 4) covered += frame[k] != 0;
+    ASSERT_GT(covered, frame.size() / 4 / 5) << "the state is smoky enough to say something";
+
+    const Look looks[] = {
+        {"defaults: Screen, bicubic, 4 samples", 2, 4, 1, true, true, 1.0f, s.brightness, 0, 0, 0},
+        {"Add, bilinear, 2 samples, exposure, saturation, age", 1, 2, 0, true, true, 1.0f, 1.0f, 0.8f, 0.5f, 2.0f},
+        {"Normal, coarse grid, 1 sample, no collider", 3, 1, 0, false, false, 0.6f, 0.5f, -0.5f, -0.3f, 0},
+    };
+    // One step at 8 bits, as allowed. The same allowance would be 128 units
+    // of 32768 at 16 bits and 0.004 in float; the powers' forms agree within
+    // a few units in the last place (measured: 1 unit, 2.4e-7), so these
+    // hold 2 units and 2e-6, where anything more is a fault, not rounding.
+    const struct {
+        int32_t bpp;
+        double most;
+    } depths[] = {{4, 1.0}, {8, 2.0}, {16, 2e-6}};
+    const cl_kernel now = kernel("zarnet_render");
+    const cl_kernel old = referenceKernel(referenceProgram(), "zarnet_render");
+    ASSERT_NE(old, nullptr);
+    for (const Look& look : looks) {
+        for (const auto& depth : depths) {
+            SCOPED_TRACE(std::string(look.name) + ", " + std::to_string(depth.bpp * 2) + "-bit");
+            const RenderArgs args{.dye = solver().dye,
+                                  .outW = WIDTH,
+                                  .outH = HEIGHT,
+                                  .outRowBytes = WIDTH * depth.bpp,
+                                  .bpp = depth.bpp,
+                                  .opacity = look.opacity,
+                                  .quality = s.quality,
+                                  .brightness = look.brightness,
+                                  .bloomIntensity = s.bloomIntensity,
+                                  .dyeHi = solver().dyeHi,
+                                  .dyeN = look.fineGrid ? solver().dyeN : N,
+                                  .collider = solver().collider,
+                                  .hasCollider = look.collider ? 1 : 0,
+                                  .blendMode = look.blendMode,
+                                  .bloomBuf = solver().bloomBuf,
+                                  .ageHi = solver().age,
+                                  .cellLife = look.cellLife,
+                                  .oneWayMode = 0,
+                                  .ssaaCount = look.ssaaCount,
+                                  .renderBicubic = look.renderBicubic,
+                                  .saturation = look.saturation,
+                                  .exposure = look.exposure};
+            const std::vector<uint8_t> want = shade(old, args);
+            const std::vector<uint8_t> got = shade(now, args);
+            ASSERT_FALSE(std::all_of(want.begin(), want.end(), [](uint8_t b) { return b == 0; }));
+            const Difference d = difference(got, want, depth.bpp);
+            EXPECT_LE(d.most, depth.most) << d.changed << " channels differ";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zarnet::test
