@@ -1,7 +1,7 @@
 # Fails when a file includes a header from a folder it must not reach:
 # within the module the arrow points down, host/ -> pipeline/ -> gpu/ ->
 # kernels/; the stand-in and the render program use no module header; the
-# benchmarks use the product (the module, and the render program's own
+# benchmarks use the product (the module, the stand-in that drives it and the render program's own
 # pieces), never a test header.
 # Run as: cmake -DROOT=<source dir> -P include_direction.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -12,7 +12,7 @@ set(allowed_pipeline pipeline gpu kernels sdk)
 set(allowed_host host pipeline gpu kernels sdk)
 set(allowed_standin standin sdk)
 set(allowed_render render standin sdk)
-set(allowed_bench bench host pipeline gpu kernels sdk render)
+set(allowed_bench bench host pipeline gpu kernels sdk render standin)
 
 set(violations "")
 foreach(folder kernels gpu pipeline host standin render bench)
