@@ -160,6 +160,12 @@ FramePtr takePicture(const MovieSpec& spec, std::vector<FramePtr>& kept, const A
     picture->format = codec.pix_fmt;
     picture->width = codec.width;
     picture->height = codec.height;
+    // Encoders write the colour tags of each frame into it (ProRes in every
+    // frame header): the container's, so that decoders pick its matrix.
+    picture->color_primaries = codec.color_primaries;
+    picture->color_trc = codec.color_trc;
+    picture->colorspace = codec.colorspace;
+    picture->color_range = codec.color_range;
     check(spec, av_frame_get_buffer(picture.get(), 0), "allocating a frame");
     return picture;
 }
