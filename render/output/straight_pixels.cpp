@@ -31,7 +31,7 @@ float clip(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
 // so truncating the sum rounds halves away from zero as lround does.
 uint32_t roundHalfUp(double v) { return static_cast<uint32_t>(v + 0.5); }
 
-// Straight alpha, red, green, blue at full scale 1, as straightPixelAt.
+// Straight alpha, red, green, blue at full scale 1 (straight_pixels.h).
 struct Straight {
     float v[4];
 };

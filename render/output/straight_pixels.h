@@ -1,8 +1,12 @@
 #pragma once
 // Rows of a frame (premultiplied ARGB in the world's channel type) as the
-// encoders store them, a row at a time into the caller's buffer. Each gives
-// exactly what straightPixelAt and pixelAt give, rounded as before: 8-bit
+// encoders store them, a row at a time into the caller's buffer: 8-bit
 // frames through tables made once, deeper ones with the same float maths.
+//
+// Straight: the channels read as pixelAt reads them, alpha clipped to 0..1,
+// the colour divided by the unclipped alpha (so over-range float pixels keep
+// their hue until the clip) and clipped, all zero where alpha is 0; then
+// rounded half away from zero to the store's scale.
 
 #include <array>
 #include <cstdint>
