@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs everything the build, the tests and the render program need on
-# Debian 12, the cross compiler and Wine for the Windows module included.
+# Debian 12, the cross compiler and Wine for the Windows module included,
+# and the ffmpeg command the encode bench runs as its peer.
 # Safe to run again: apt skips what is already there.
 set -eu
 
@@ -10,6 +11,7 @@ PACKAGES="
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libopenexr-dev nlohmann-json3-dev libcli11-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  ffmpeg
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils
   oclgrind
 "

@@ -134,13 +134,14 @@ PF_Err checkoutLayerPixels(PF_ProgPtr ref, A_long checkout_id, PF_EffectWorld** 
         return fault->second;
     }
     if (declared->second.layerId == 0) return PF_Err_NONE;  // the parameter names no layer
-    auto& world = frame->pixelWorlds[checkout_id];
-    if (!world) {
-        world = std::make_unique<World>(layerWorld(ref->instance->layers.at(declared->second.layerId),
-                                                   frame->options.depth, frame->options.downsample,
-                                                   frame->options.rowPaddingBytes));
+    CheckedOutLayer& layer = frame->pixelWorlds[checkout_id];
+    if (!layer.world) {
+        const int id = declared->second.layerId;
+        layer.world = ref->instance->layerWorlds.world(id, ref->instance->layers.at(id), frame->options.depth,
+                                                       frame->options.downsample, frame->options.rowPaddingBytes);
+        layer.record = layer.world->describe();
     }
-    *pixels = &world->effectWorld();
+    *pixels = &layer.record;
     return PF_Err_NONE;
 }
 

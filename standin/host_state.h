@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "standin/host.h"
+#include "standin/layer_worlds.h"
 #include "standin/module_loader.h"
 
 namespace zarnet::standin::detail {
@@ -57,12 +58,19 @@ struct DeclaredCheckout {  // a layer checkout made in pre-render
 
 enum class FramePhase { None, PreRender, SmartRender, Render };
 
+// A layer's pixels as checked out for one frame: the world, shared with
+// other frames while the layer stays the same, and this frame's record of it.
+struct CheckedOutLayer {
+    std::shared_ptr<const World> world;
+    PF_EffectWorld record{};
+};
+
 struct FrameState {
     FrameResult* result = nullptr;
     RenderOptions options;
     FramePhase phase = FramePhase::None;
     std::map<A_long, DeclaredCheckout> declared;
-    std::map<A_long, std::unique_ptr<World>> pixelWorlds;  // smart-render layer worlds by checkout id
+    std::map<A_long, CheckedOutLayer> pixelWorlds;  // smart-render layer worlds by checkout id
 };
 
 // A parameter record the effect checked out and has not checked in yet.
@@ -93,6 +101,7 @@ struct InstanceState {
     PF_Err setupErr = PF_Err_NONE;
 
     std::map<int, Layer> layers;
+    LayerWorlds layerWorlds;  // each layer's last world, handed out again while it is the same
     int inputLayerId = 1;
     int nextLayerId = 2;
     std::map<int, std::unique_ptr<_AEGP_LayerH>> layerHandles;

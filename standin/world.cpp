@@ -88,14 +88,19 @@ void World::setPixel(int x, int y, const Argb& value) {
 }
 
 PF_EffectWorld& World::effectWorld() {
-    record_ = PF_EffectWorld{};
-    record_.data = reinterpret_cast<PF_PixelPtr>(data());
-    record_.rowbytes = rowbytes_;
-    record_.width = width_;
-    record_.height = height_;
-    record_.extent_hint = {0, 0, width_, height_};
-    record_.pix_aspect_ratio = {1, 1};
+    record_ = describe();
     return record_;
+}
+
+PF_EffectWorld World::describe() const {
+    PF_EffectWorld record{};
+    record.data = reinterpret_cast<PF_PixelPtr>(const_cast<std::uint8_t*>(data()));
+    record.rowbytes = rowbytes_;
+    record.width = width_;
+    record.height = height_;
+    record.extent_hint = {0, 0, width_, height_};
+    record.pix_aspect_ratio = {1, 1};
+    return record;
 }
 
 PF_Fixed toFixed(double value) {

@@ -52,6 +52,9 @@ public:
     // object's bytes, so the record is valid while the World is neither moved
     // nor destroyed.
     PF_EffectWorld& effectWorld();
+    // The same record, for a holder of a world shared between frames (the
+    // effect reads a layer's pixels through it and writes none).
+    PF_EffectWorld describe() const;
 
 private:
     int width_ = 0;

@@ -1,8 +1,5 @@
 #include "render/output/frame_image.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "standin/world.h"
 
 namespace zarnet {
@@ -30,14 +27,6 @@ FrameImage blankFrame(int32_t width, int32_t height, int32_t depth) {
 std::array<float, 4> pixelAt(const FrameImage& image, int32_t x, int32_t y) {
     const standin::Argb p = standin::readPixel(image.bytes.data() + offsetOf(image, x, y), depthOf(image));
     return {p.alpha, p.red, p.green, p.blue};
-}
-
-std::array<float, 4> straightPixelAt(const FrameImage& image, int32_t x, int32_t y) {
-    const auto argb = pixelAt(image, x, y);
-    const auto clip = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
-    const float a = clip(argb[0]);
-    if (a <= 0.0f) return {0, 0, 0, 0};
-    return {a, clip(argb[1] / argb[0]), clip(argb[2] / argb[0]), clip(argb[3] / argb[0])};
 }
 
 void setPixel(FrameImage& image, int32_t x, int32_t y, const std::array<float, 4>& argb) {

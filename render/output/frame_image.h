@@ -30,10 +30,6 @@ FrameImage blankFrame(int32_t width, int32_t height, int32_t depth);
 // Premultiplied alpha, red, green, blue as floats at full scale 1, converted
 // as the host's worlds convert them.
 std::array<float, 4> pixelAt(const FrameImage& image, int32_t x, int32_t y);
-// The same made straight: alpha, red, green, blue each clipped to 0..1, the
-// colour divided by the unclipped alpha (so over-range float pixels keep
-// their hue until the clip), all zero where alpha is 0.
-std::array<float, 4> straightPixelAt(const FrameImage& image, int32_t x, int32_t y);
 void setPixel(FrameImage& image, int32_t x, int32_t y, const std::array<float, 4>& argb);
 
 }  // namespace zarnet

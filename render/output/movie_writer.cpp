@@ -21,6 +21,7 @@ extern "C" {
 #include "render/output/movie_palette.h"
 #include "render/cli/quote.h"
 #include "render/cli/render_error.h"
+#include "render/output/straight_pixels.h"
 
 namespace zarnet {
 namespace {
@@ -76,36 +77,7 @@ int32_t encodedEdge(OutputFormat format, int32_t edge) {
 // The H.264 encoder refuses (at opening) a frame with a longer edge.
 constexpr int32_t H264_MAX_EDGE = 16384;
 
-uint8_t byteOf(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-
 }  // namespace
-
-std::vector<uint16_t> straightRgba16(const FrameImage& frame) {
-    std::vector<uint16_t> out(static_cast<std::size_t>(frame.width) * frame.height * 4);
-    std::size_t at = 0;
-    for (int32_t y = 0; y < frame.height; ++y)
-        for (int32_t x = 0; x < frame.width; ++x) {
-            const auto argb = straightPixelAt(frame, x, y);
-            for (const float v : {argb[1], argb[2], argb[3], argb[0]})
-                out[at++] = static_cast<uint16_t>(std::lround(v * 65535.0f));
-        }
-    return out;
-}
-
-std::vector<uint8_t> overBackground(const FrameImage& frame, const std::array<uint8_t, 3>& background) {
-    std::vector<uint8_t> out(static_cast<std::size_t>(frame.width) * frame.height * 3);
-    std::size_t at = 0;
-    for (int32_t y = 0; y < frame.height; ++y)
-        for (int32_t x = 0; x < frame.width; ++x) {
-            const auto argb = pixelAt(frame, x, y);
-            const float a = std::isnan(argb[0]) ? 0.0f : std::clamp(argb[0], 0.0f, 1.0f);
-            for (int c = 0; c < 3; ++c) {
-                const float colour = std::isnan(argb[1 + c]) ? 0.0f : argb[1 + c];
-                out[at++] = byteOf(colour + background[static_cast<std::size_t>(c)] / 255.0f * (1.0f - a));
-            }
-        }
-    return out;
-}
 
 struct MovieWriter::Encoder {
     std::optional<PendingFile> file;
@@ -122,6 +94,13 @@ struct MovieWriter::Encoder {
     // its delay, and the start of the last one sent (centiseconds).
     FramePtr heldGif;
     int64_t lastGifStart = -1;
+    // Kept from frame to frame: the frames handed to the encoder (but the
+    // GIF's held one), the rows before the scaler or the palette, and the
+    // background's tables.
+    std::vector<FramePtr> pictures;
+    std::vector<uint16_t> wide;  // mov: straight RGBA, 16-bit
+    std::vector<uint8_t> rgb;    // mp4, gif: RGB over the background
+    std::unique_ptr<OverBackground> over;
 };
 
 namespace {
@@ -165,6 +144,30 @@ void configure(AVCodecContext& c, const MovieSpec& spec, const Recipe& recipe, i
         av_opt_set(c.priv_data, "crf", "18", 0);
         av_opt_set(c.priv_data, "preset", "medium", 0);
     }
+}
+
+// A frame for the encoder: one of the kept frames it no longer holds (the
+// GIF encoder keeps the last one it was sent, to compare), else a new one.
+FramePtr takePicture(const MovieSpec& spec, std::vector<FramePtr>& kept, const AVCodecContext& codec) {
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (av_frame_is_writable(it->get())) {
+            FramePtr picture = std::move(*it);
+            kept.erase(it);
+            return picture;
+        }
+    FramePtr picture(av_frame_alloc());
+    if (!picture) throw std::bad_alloc();
+    picture->format = codec.pix_fmt;
+    picture->width = codec.width;
+    picture->height = codec.height;
+    // Encoders write the colour tags of each frame into it (ProRes in every
+    // frame header): the container's, so that decoders pick its matrix.
+    picture->color_primaries = codec.color_primaries;
+    picture->color_trc = codec.color_trc;
+    picture->colorspace = codec.colorspace;
+    picture->color_range = codec.color_range;
+    check(spec, av_frame_get_buffer(picture.get(), 0), "allocating a frame");
+    return picture;
 }
 
 }  // namespace
@@ -220,6 +223,11 @@ void MovieWriter::start(int32_t width, int32_t height) {
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(e->scaler.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
     }
+    if (spec_.format == OutputFormat::mov)
+        e->wide.resize(static_cast<std::size_t>(w) * h * 4);
+    else
+        e->rgb.resize(static_cast<std::size_t>(w) * h * 3);
+    if (spec_.format != OutputFormat::mov) e->over = std::make_unique<OverBackground>(spec_.background);
     encoder_ = std::move(e);
 }
 
@@ -249,52 +257,50 @@ void MovieWriter::addFrame(const FrameImage& frame) {
         if (!gifStart) return;  // above 50 fps the GIF drops it
     }
 
-    FramePtr picture(av_frame_alloc());
-    if (!picture) throw std::bad_alloc();
-    picture->format = e.recipe.encoded;
-    picture->width = e.codec->width;
-    picture->height = e.codec->height;
-    check(spec_, av_frame_get_buffer(picture.get(), 0), "allocating a frame");
-
+    FramePtr taken = takePicture(spec_, e.pictures, *e.codec);
+    AVFrame& picture = *taken;
+    const int32_t w = picture.width, h = picture.height;
     if (spec_.format == OutputFormat::gif) {
-        const PalettedImage paletted = palettize(overBackground(frame, spec_.background));
-        for (int32_t y = 0; y < frame.height; ++y)
-            std::memcpy(picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0],
-                        paletted.indices.data() + static_cast<std::size_t>(y) * frame.width,
-                        static_cast<std::size_t>(frame.width));
-        std::memcpy(picture->data[1], paletted.palette.data(), sizeof paletted.palette);
-    } else {
-        // Rows of the given format, padded to the encoded size by repeating the last row and column.
-        const int bytesPerPixel = spec_.format == OutputFormat::mov ? 8 : 3;
-        const int32_t w = picture->width, h = picture->height;
-        std::vector<uint8_t> rows(static_cast<std::size_t>(w) * h * bytesPerPixel);
-        std::vector<uint8_t> source;
-        if (spec_.format == OutputFormat::mov) {
-            const auto wide = straightRgba16(frame);
-            source.resize(wide.size() * 2);
-            std::memcpy(source.data(), wide.data(), source.size());
-        } else {
-            source = overBackground(frame, spec_.background);
-        }
         for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                std::memcpy(&rows[(static_cast<std::size_t>(y) * w + x) * bytesPerPixel],
-                            &source[(static_cast<std::size_t>(std::min(y, frame.height - 1)) * frame.width +
-                                     std::min(x, frame.width - 1)) *
-                                    bytesPerPixel],
-                            static_cast<std::size_t>(bytesPerPixel));
-        const uint8_t* planes[1] = {rows.data()};
-        const int strides[1] = {w * bytesPerPixel};
-        sws_scale(e.scaler.get(), planes, strides, 0, h, picture->data, picture->linesize);
+            e.over->row(frameRow(frame, y), w, frame.depth, e.rgb.data() + static_cast<std::size_t>(y) * w * 3);
+        const PalettedImage paletted = palettize(e.rgb);
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(picture.data[0] + static_cast<std::ptrdiff_t>(y) * picture.linesize[0],
+                        paletted.indices.data() + static_cast<std::size_t>(y) * w, static_cast<std::size_t>(w));
+        std::memcpy(picture.data[1], paletted.palette.data(), sizeof paletted.palette);
+    } else {
+        // Rows of the given format, padded to the encoded size by repeating
+        // the last row and column (mp4's odd edges).
+        const std::size_t bytesPerPixel = spec_.format == OutputFormat::mov ? 8 : 3;
+        const std::size_t stride = static_cast<std::size_t>(w) * bytesPerPixel;
+        uint8_t* rows = spec_.format == OutputFormat::mov ? reinterpret_cast<uint8_t*>(e.wide.data()) : e.rgb.data();
+        for (int32_t y = 0; y < frame.height; ++y) {
+            uint8_t* row = rows + static_cast<std::size_t>(y) * stride;
+            if (spec_.format == OutputFormat::mov)
+                straightRow16(frameRow(frame, y), frame.width, frame.depth, reinterpret_cast<uint16_t*>(row));
+            else
+                e.over->row(frameRow(frame, y), frame.width, frame.depth, row);
+            for (int32_t x = frame.width; x < w; ++x)
+                std::memcpy(row + x * bytesPerPixel, row + (frame.width - 1) * bytesPerPixel, bytesPerPixel);
+        }
+        for (int32_t y = frame.height; y < h; ++y)
+            std::memcpy(rows + y * stride, rows + (frame.height - 1) * stride, stride);
+        const uint8_t* planes[1] = {rows};
+        const int strides[1] = {static_cast<int>(stride)};
+        sws_scale(e.scaler.get(), planes, strides, 0, h, picture.data, picture.linesize);
     }
     if (!gifStart) {
-        picture->pts = number;
-        send(picture.get());
+        picture.pts = number;
+        send(&picture);
+        e.pictures.push_back(std::move(taken));
         return;
     }
-    picture->pts = *gifStart;
-    if (e.heldGif) send(e.heldGif.get());
-    e.heldGif = std::move(picture);
+    picture.pts = *gifStart;
+    if (e.heldGif) {
+        send(e.heldGif.get());
+        e.pictures.push_back(std::move(e.heldGif));
+    }
+    e.heldGif = std::move(taken);
 }
 
 void MovieWriter::send(AVFrame* picture) {

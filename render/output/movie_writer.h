@@ -55,10 +55,4 @@ private:
 // Throws RenderError when the movie's encoder would refuse frames of that size.
 void checkMovieFrameSize(const MovieSpec& spec, int32_t width, int32_t height);
 
-// The pixels each movie stores, before the codec: exposed for tests.
-// 16-bit straight RGBA, native byte order (mov).
-std::vector<uint16_t> straightRgba16(const FrameImage& frame);
-// 8-bit RGB of the premultiplied frame over the background (mp4, gif).
-std::vector<uint8_t> overBackground(const FrameImage& frame, const std::array<uint8_t, 3>& background);
-
 }  // namespace zarnet

@@ -77,6 +77,8 @@ DecodedMovie decodeMovie(const std::filesystem::path& path) {
     movie.height = stream->codecpar->height;
     movie.rateNum = stream->avg_frame_rate.num;
     movie.rateDen = stream->avg_frame_rate.den;
+    const AVCodecParameters& par = *stream->codecpar;
+    movie.streamColour = {par.color_primaries, par.color_trc, par.color_space, par.color_range};
 
     std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
@@ -86,6 +88,8 @@ DecodedMovie decodeMovie(const std::filesystem::path& path) {
             movie.pixelFormat = desc->name;
             movie.bitsPerChannel = desc->comp[0].depth;
             movie.hasAlpha = (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+            if (movie.rgba.empty())
+                movie.frameColour = {frame->color_primaries, frame->color_trc, frame->colorspace, frame->color_range};
             movie.seconds.push_back(static_cast<double>(frame->best_effort_timestamp) * av_q2d(stream->time_base));
             movie.rgba.push_back(toRgba16(*frame));
             av_frame_unref(frame.get());

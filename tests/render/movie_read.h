@@ -9,6 +9,16 @@
 
 namespace zarnet::test {
 
+// Colour tags as FFmpeg's enumerations number them (1: BT.709, 2: unspecified;
+// range 1: limited, 2: full, 0: unspecified).
+struct ColourTags {
+    int primaries = -1;
+    int transfer = -1;
+    int matrix = -1;
+    int range = -1;
+    bool operator==(const ColourTags&) const = default;
+};
+
 struct DecodedMovie {
     std::string container;           // the demuxer's name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
     std::string codec;               // "prores", "h264", "gif"
@@ -20,8 +30,13 @@ struct DecodedMovie {
     int32_t height = 0;
     int rateNum = 0;                 // the stream's average frame rate
     int rateDen = 1;
+    ColourTags streamColour;         // the container's (for ProRes in a .mov, its colr atom)
+    ColourTags frameColour;          // the first decoded frame's (ProRes: its frame header)
     std::vector<double> seconds;     // each frame's presentation time
-    std::vector<std::vector<uint16_t>> rgba;  // each frame as 16-bit RGBA, straight as stored
+    // Each frame as 16-bit RGBA, straight as stored, converted with the
+    // matrix its tags name (the scaler's default where they name none), as
+    // FFmpeg's own tools convert it.
+    std::vector<std::vector<uint16_t>> rgba;
 };
 
 // Throws std::runtime_error when the file cannot be decoded.
