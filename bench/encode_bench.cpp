@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "render/contact_sheet.h"
-#include "render/effect_session.h"
-#include "render/frame_encode.h"
-#include "render/image_read.h"
-#include "render/movie_writer.h"
-#include "render/param_settings.h"
-#include "render/scene.h"
-#include "render/straight_pixels.h"
+#include "render/output/contact_sheet.h"
+#include "render/session/effect_session.h"
+#include "render/output/frame_encode.h"
+#include "render/scene/image_read.h"
+#include "render/output/movie_writer.h"
+#include "render/params/param_settings.h"
+#include "render/scene/scene.h"
+#include "render/output/straight_pixels.h"
 
 namespace {
 
@@ -97,8 +97,8 @@ std::vector<FrameImage> renderSmokyFrames(int count, double& firstCpu, double& r
 
     std::vector<FrameImage> frames(static_cast<std::size_t>(count));
     const auto render = [&](const FrameList& list, std::size_t first) {
-        renderFrames(*session, list, 8, Ratio{1, 1}, 1,
-                     [&](std::size_t i, const std::function<FrameImage()>& frame) { frames[first + i] = frame(); });
+        renderEffectFrames(*session, list, 8, Ratio{1, 1}, 1,
+                           [&](std::size_t i, const std::function<FrameImage()>& frame) { frames[first + i] = frame(); });
     };
     firstCpu = ourCpu([&] { render({120}, 0); });
     restCpu = ourCpu([&] { render(frameRange(121, 120 + count - 1), 1); });
