@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -376,8 +378,13 @@ TEST_F(FakeHostTest, AFailingFrameStopsTheOtherThreadsAndIsRethrown) {
     EffectInstance fx = host.createInstance();
     const std::vector<RenderOptions> frames(200, RenderOptions{});
     std::atomic<int> delivered{0};
+    // Each delivery takes a millisecond, as writing a file does: the fake
+    // frames take microseconds, and a thread held up while the failure
+    // unwinds (the process's first exception reads its unwind tables) must
+    // not let the others race through the list.
     const auto failAtFifth = [&](std::size_t, FrameResult&&) {
         if (++delivered == 5) throw std::runtime_error("disk full");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     EXPECT_THROW(fx.renderFrames(frames, 3, failAtFifth), std::runtime_error);
     EXPECT_LT(delivered, 50) << "the frames already started finish, no others start";
