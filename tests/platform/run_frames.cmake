@@ -1,8 +1,8 @@
 # Runs frames_dump (through RUN, when given) on MODULE: into a temporary
 # folder of its own that is removed afterwards, or, with NO_DEVICE, with the
 # OpenCL loader shown an empty vendor folder and every frame expected
-# transparent. With OUT, the frames are left in OUT instead.
-# cmake -DPROGRAM=... -DMODULE=... [-DRUN=...] [-DNO_DEVICE=ON] [-DOUT=folder] -P run_frames.cmake
+# transparent.
+# cmake -DPROGRAM=... -DMODULE=... [-DRUN=...] [-DNO_DEVICE=ON] -P run_frames.cmake
 cmake_minimum_required(VERSION 3.25)
 
 string(RANDOM LENGTH 10 tag)
@@ -21,8 +21,6 @@ if(NO_DEVICE)
   file(MAKE_DIRECTORY "${scratch}/no-vendors")
   set(ENV{OCL_ICD_VENDORS} "${scratch}/no-vendors")
   list(APPEND command --transparent)
-elseif(OUT)
-  list(APPEND command ${OUT})
 else()
   list(APPEND command "${scratch}")
 endif()
