@@ -23,6 +23,14 @@ if [ -z "${WINEPREFIX:-}" ]; then
   WINEPREFIX="$build/wine-prefix"
 fi
 export WINEPREFIX
+# Wine's server makes its socket folder under TMPDIR: keep it beside the
+# prefix, in the build tree, not in /tmp. A socket's path is limited to 107
+# bytes and Wine adds about 40, so a deep build tree keeps the default.
+wine_tmp="$WINEPREFIX-tmp"
+if [ "${#wine_tmp}" -le 64 ]; then
+  mkdir -p "$wine_tmp"
+  export TMPDIR="$wine_tmp"
+fi
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installers asked for while the prefix is made.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
