@@ -2,20 +2,22 @@
 # the project's own files include one another in a loop (a file that
 # includes itself, two that include each other, or a longer ring).
 # Within the module the arrow points down, host/ -> pipeline/ -> gpu/ ->
-# kernels/; the stand-in and the render program use no module header. In
-# the render program its two programs at the top (main.cpp,
+# kernels/; the stand-in and the render program use no module header. Within
+# the render program the programs at its top (main.cpp,
 # make_example_images.cpp) use every part; session/ uses scene/, params/,
-# output/ and cli/; scene/ and params/ use each other, output/ and cli/;
-# output/ and cli/ use each other; nothing but the top and session/ uses
-# session/. The benchmarks use the product (the module, the stand-in that
-# drives it and the render program's own pieces), never a test header.
+# output/ and cli/; scene/ uses params/, output/ and cli/; params/ uses
+# scene/ and cli/; output/ and cli/ use each other; so no other part of it
+# uses session/, and neither output/ nor cli/ uses scene/ or params/. The
+# benchmarks use the product (the module, the stand-in that drives it and
+# the render program's own pieces), never a test header.
 # An include is checked by the file it names (found beside the including
 # file or from the source root, or, for a bare name, by file name anywhere in
 # the project), else by the path it spells.
 # Run as: cmake -DROOT=<source dir> -P include_direction.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# The project's own sources; the first folders are checked for direction.
+# The parts checked for direction, and the folders of the project's own
+# sources (all of them searched for loops).
 set(render_parts render/cli render/output render/params render/scene render/session)
 set(checked_parts kernels gpu pipeline host standin render ${render_parts} bench)
 set(source_folders kernels gpu pipeline host standin render bench sdk fuzz tests)
