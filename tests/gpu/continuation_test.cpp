@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "gpu/checkpoints.h"
@@ -46,11 +47,11 @@ protected:
         return {recorder.of(kernels.zarnet_curl).size(), recorder.fills.size(), recorder.writes.size(),
                 recorder.reads.size(), status == CL_SUCCESS};
     }
-    // The emitter x of each step in the latest request, from the emission kernel's arguments.
-    std::vector<float> steppedX(std::size_t arg) const {
-        std::vector<float> xs;
-        for (const RecordedDispatch& d : recorder.of(kernels.zarnet_inject)) xs.push_back(d.arg<float>(arg));
-        return xs;
+    // One emitter field of each step in the latest request, from the emission kernel's argument of that name.
+    std::vector<float> stepped(std::string_view parameter) const {
+        std::vector<float> values;
+        for (const RecordedDispatch& d : recorder.of(kernels.zarnet_inject)) values.push_back(d.arg<float>(parameter));
+        return values;
     }
 
     static constexpr float DT = 1.0f / 300.0f;
@@ -82,7 +83,7 @@ TEST_F(Continuation, GoingOnFromFrameJToKRunsKMinusJSteps) {
     }
     // The steps run on from the kept emitters: the step after frame 30 is step 31.
     request(31, settings, path);
-    EXPECT_EQ(steppedX(4), std::vector<float>{path[62]});
+    EXPECT_EQ(stepped("srcX"), std::vector<float>{path[62]});
     const Run again = request(31, settings, path);
     EXPECT_EQ(again.steps, 0u) << "the same frame again only shades";
 }
@@ -130,7 +131,7 @@ TEST_F(Continuation, AnEarlierFrameStartsFromTheLatestCopyAtOrBeforeIt) {
     const Run back = request(13, settings, path);
     EXPECT_EQ(back.steps, 2u) << "from the copy after step 11";
     EXPECT_EQ(back.writes, RESTORE_WRITES);
-    EXPECT_EQ(steppedX(4), (std::vector<float>{path[24], path[26]}));
+    EXPECT_EQ(stepped("srcX"), (std::vector<float>{path[24], path[26]}));
     const Run onExact = request(15, settings, path);
     EXPECT_EQ(onExact.steps, 0u) << "the copy after step 15 is the frame";
     EXPECT_EQ(onExact.writes, RESTORE_WRITES);
@@ -151,12 +152,12 @@ TEST_F(Continuation, OneFrameBackRestoresTheCopyBeforeIt) {
     EXPECT_EQ(back.steps, 2u);
     EXPECT_EQ(back.writes, RESTORE_WRITES);
     EXPECT_EQ(back.fills, 0u) << "restored, not cleared";
-    EXPECT_EQ(steppedX(4), (std::vector<float>{path[16], path[18]}));
+    EXPECT_EQ(stepped("srcX"), (std::vector<float>{path[16], path[18]}));
     EXPECT_TRUE(back.ok);
     const Run again = request(10, settings, path);
     EXPECT_EQ(again.steps, 1u);
     EXPECT_EQ(again.writes + again.fills, 0u);
-    EXPECT_EQ(steppedX(4), std::vector<float>{path[20]});
+    EXPECT_EQ(stepped("srcX"), std::vector<float>{path[20]});
 }
 
 TEST_F(Continuation, APathThatChangesOnlyAfterFrameKStillGoesOnToK) {
@@ -174,7 +175,7 @@ TEST_F(Continuation, APathThatChangesOnlyAfterFrameKStillGoesOnToK) {
     const Run late = request(22, settings, path, &turned);
     EXPECT_EQ(late.steps, 13u);
     EXPECT_EQ(late.writes, 0u);
-    const std::vector<float> y2 = steppedX(43);
+    const std::vector<float> y2 = stepped("srcY2");
     ASSERT_EQ(y2.size(), 13u);
     EXPECT_EQ(y2.front(), turned[2 * 10 + 1]);
     EXPECT_EQ(y2.back(), 0.2f) << "the second source on its new path";

@@ -1,7 +1,9 @@
 // The binding functions against the program itself: built with
 // -cl-kernel-arg-info, each of the 17 kernels says what it declares, and its
 // binding function must hand over every argument under that name and size,
-// in that order.
+// in that order. The tests' own reading of the parameter names from the
+// program text (tests/support/kernel_parameters.h), by which the recorded
+// dispatches are read, is held to the same declarations.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 
 #include <cstddef>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "gpu/kernel_bindings.h"
 #include "gpu/solver_context.h"
 #include "tests/support/cl_fixture.h"
+#include "tests/support/kernel_parameters.h"
 
 namespace zarnet::test {
 namespace {
@@ -108,22 +112,33 @@ std::vector<Arg> declaredBy(const ArgInfoApi& api, cl_kernel kernel) {
     return args;
 }
 
-TEST(KernelBindings, EveryKernelIsBoundByNameAndSizeAsTheProgramDeclares) {
-    std::string why;
-    ClDevice* dev = programDevice(&why);
-    ASSERT_NE(dev, nullptr) << why;
-    const ArgInfoApi api = argInfoApi();
-    ASSERT_TRUE(api.getKernelInfo && api.getKernelArgInfo);
+// The product program built with argument info, on the test device.
+class KernelBindings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        ClDevice* dev = programDevice(&why);
+        ASSERT_NE(dev, nullptr) << why;
+        ASSERT_TRUE(api.getKernelInfo && api.getKernelArgInfo);
+        const ClProgramSource source = productProgram();
+        cl_int err = CL_SUCCESS;
+        program = cl.clCreateProgramWithSource(dev->context, cl_uint(source.count),
+                                               const_cast<const char**>(source.sections), source.lengths, &err);
+        ASSERT_EQ(err, CL_SUCCESS);
+        const std::string options = std::string(programBuildOptions().data()) + " -cl-kernel-arg-info";
+        ASSERT_EQ(cl.clBuildProgram(program, 1, &dev->device, options.c_str(), nullptr, nullptr), CL_SUCCESS);
+    }
+    void TearDown() override {
+        if (program) cl.clReleaseProgram(program);
+    }
 
     const ClApi& cl = clApi();
-    const ClProgramSource source = productProgram();
-    cl_int err = CL_SUCCESS;
-    cl_program program = cl.clCreateProgramWithSource(dev->context, cl_uint(source.count),
-                                                      const_cast<const char**>(source.sections), source.lengths, &err);
-    ASSERT_EQ(err, CL_SUCCESS);
-    const std::string options = std::string(programBuildOptions().data()) + " -cl-kernel-arg-info";
-    ASSERT_EQ(cl.clBuildProgram(program, 1, &dev->device, options.c_str(), nullptr, nullptr), CL_SUCCESS);
+    const ArgInfoApi api = argInfoApi();
+    cl_program program = nullptr;
+};
 
+TEST_F(KernelBindings, EveryKernelIsBoundByNameAndSizeAsTheProgramDeclares) {
+    cl_int err = CL_SUCCESS;
     std::set<std::string> covered;
     for (const Binding& b : BINDINGS) covered.insert(b.kernel);
     for (const KernelField& k : SOLVER_KERNELS) EXPECT_TRUE(covered.count(k.name)) << k.name << " has no binding";
@@ -136,7 +151,40 @@ TEST(KernelBindings, EveryKernelIsBoundByNameAndSizeAsTheProgramDeclares) {
         EXPECT_EQ(b.bound(), declaredBy(api, kernel));
         cl.clReleaseKernel(kernel);
     }
-    cl.clReleaseProgram(program);
+}
+
+TEST_F(KernelBindings, TheTestsReadTheParameterNamesTheCompilerReports) {
+    const KernelParameters& read = programKernelParameters();
+    EXPECT_EQ(read.size(), SOLVER_KERNELS.size()) << "a kernel the reading missed or invented";
+    for (const KernelField& k : SOLVER_KERNELS) {
+        SCOPED_TRACE(k.name);
+        cl_int err = CL_SUCCESS;
+        cl_kernel kernel = cl.clCreateKernel(program, k.name, &err);
+        ASSERT_EQ(err, CL_SUCCESS);
+        std::vector<std::string> declared;
+        for (const Arg& a : declaredBy(api, kernel)) declared.push_back(a.name);
+        cl.clReleaseKernel(kernel);
+        const auto found = read.find(k.name);
+        ASSERT_NE(found, read.end());
+        EXPECT_EQ(found->second, declared);
+    }
+}
+
+TEST(KernelParameterNames, AnUnknownKernelOrParameterIsAnErrorNamingIt) {
+    EXPECT_EQ(kernelParameterIndex("zarnet_render", "quality"), 7u);  // counted by hand in 9_render.cl
+    const struct {
+        const char* kernel;
+        const char* parameter;
+    } unknown[] = {{"zarnet_render", "qualty"}, {"zarnet_rendr", "quality"}, {"", "quality"}};
+    for (const auto& u : unknown) {
+        try {
+            kernelParameterIndex(u.kernel, u.parameter);
+            ADD_FAILURE() << u.kernel << " " << u.parameter << " was found";
+        } catch (const std::out_of_range& e) {
+            EXPECT_NE(std::string(e.what()).find(u.kernel), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(u.parameter), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -74,12 +74,12 @@ TEST_F(RenderDispatch, BloomPassesRunOnTheGridBeforeShadingWhenOn) {
     const RecordedDispatch& extract = recorder.dispatches[0];
     const RecordedDispatch& blur = recorder.dispatches[1];
     EXPECT_EQ(extract.kernel, ctx.bloom_extract_h_blur);
-    EXPECT_EQ(extract.arg<cl_mem>(0), ctx.bloomTmp);
-    EXPECT_EQ(extract.arg<cl_mem>(1), ctx.dye);
-    EXPECT_EQ(extract.arg<float>(2), 0.3f);
+    EXPECT_EQ(extract.arg<cl_mem>("dst"), ctx.bloomTmp);
+    EXPECT_EQ(extract.arg<cl_mem>("dye"), ctx.dye);
+    EXPECT_EQ(extract.arg<float>("threshold"), 0.3f);
     EXPECT_EQ(blur.kernel, ctx.bloom_v_blur);
-    EXPECT_EQ(blur.arg<cl_mem>(0), ctx.bloomBuf);
-    EXPECT_EQ(blur.arg<cl_mem>(1), ctx.bloomTmp);
+    EXPECT_EQ(blur.arg<cl_mem>("dst"), ctx.bloomBuf);
+    EXPECT_EQ(blur.arg<cl_mem>("src"), ctx.bloomTmp);
     for (const RecordedDispatch* d : {&extract, &blur}) {
         EXPECT_EQ(d->global[0], 384u);
         EXPECT_EQ(d->global[1], 384u);
@@ -107,9 +107,9 @@ TEST_F(RenderDispatch, DefaultsAndFlagsOfTheShadingArguments) {
         settings.ssaaCount = c.ssaa;
         ASSERT_EQ(render(16, 16, 64, 4), CL_SUCCESS);
         SCOPED_TRACE("source " + std::to_string(c.source) + " collider " + std::to_string(c.collider));
-        EXPECT_EQ(shading().arg<int32_t>(13), c.expectCollider);
-        EXPECT_EQ(shading().arg<int32_t>(18), c.expectOneWay);
-        EXPECT_EQ(shading().arg<int32_t>(19), c.expectSsaa);
+        EXPECT_EQ(shading().arg<int32_t>("hasCollider"), c.expectCollider);
+        EXPECT_EQ(shading().arg<int32_t>("oneWayMode"), c.expectOneWay);
+        EXPECT_EQ(shading().arg<int32_t>("ssaaCount"), c.expectSsaa);
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(RenderDispatch, SixteenBitWorldGetsEightBytesPerPixel) {
     EXPECT_EQ(worldBytesPerPixel(30720, 1920), 16);
     EXPECT_EQ(worldBytesPerPixel(100, 0), 0);
     ASSERT_EQ(render(1000, 4, 8000, worldBytesPerPixel(8000, 1000)), CL_SUCCESS);
-    EXPECT_EQ(shading().arg<int32_t>(5), 8);
+    EXPECT_EQ(shading().arg<int32_t>("bpp"), 8);
 }
 
 TEST_F(RenderDispatch, RefusesWithNothingQueued) {
@@ -152,7 +152,7 @@ TEST_F(RenderDispatch, RefusesWithNothingQueued) {
 
 TEST_F(RenderDispatch, UnknownPixelSizeIsPassedThroughForTheKernelToIgnore) {
     ASSERT_EQ(render(10, 10, 30, 3), CL_SUCCESS);
-    EXPECT_EQ(shading().arg<int32_t>(5), 3);
+    EXPECT_EQ(shading().arg<int32_t>("bpp"), 3);
 }
 
 }  // namespace

@@ -77,9 +77,11 @@ protected:
     std::vector<StepEmitters> emitters() const {
         std::vector<StepEmitters> out;
         for (const RecordedDispatch& d : recorder.of(kernels.zarnet_inject)) {
-            out.push_back({d.arg<float>(2),
-                           {d.arg<float>(4), d.arg<float>(5), d.arg<float>(27), d.arg<float>(28)},
-                           {d.arg<float>(42), d.arg<float>(43), d.arg<float>(44), d.arg<float>(45)}});
+            out.push_back({d.arg<float>("time"),
+                           {d.arg<float>("srcX"), d.arg<float>("srcY"), d.arg<float>("forceDirX"),
+                            d.arg<float>("forceDirY")},
+                           {d.arg<float>("srcX2"), d.arg<float>("srcY2"), d.arg<float>("forceDir2X"),
+                            d.arg<float>("forceDir2Y")}});
         }
         return out;
     }

@@ -203,10 +203,10 @@ TEST_F(StepDispatch, PressureRelaxesInPlaceRedThenBlackTwelveTimes) {
     const std::vector<RecordedDispatch> sweeps = recorder.of(before.zarnet_pressure);
     ASSERT_EQ(sweeps.size(), 24u);
     for (std::size_t i = 0; i < sweeps.size(); ++i) {
-        EXPECT_EQ(sweeps[i].arg<cl_mem>(0), before.pres);
-        EXPECT_EQ(sweeps[i].arg<cl_mem>(1), before.div);
-        EXPECT_EQ(sweeps[i].arg<cl_mem>(2), before.collider);
-        EXPECT_EQ(sweeps[i].arg<int32_t>(4), int32_t(i % 2)) << "sweep " << i;
+        EXPECT_EQ(sweeps[i].arg<cl_mem>("pres"), before.pres);
+        EXPECT_EQ(sweeps[i].arg<cl_mem>("div"), before.div);
+        EXPECT_EQ(sweeps[i].arg<cl_mem>("collider"), before.collider);
+        EXPECT_EQ(sweeps[i].arg<int32_t>("color"), int32_t(i % 2)) << "sweep " << i;
     }
     EXPECT_EQ(ctx.pres, before.pres);
 }
@@ -218,55 +218,55 @@ TEST_F(StepDispatch, PingPongPairsSwapAfterTheirPasses) {
 
     // The lattice pass fills the other buffer from the held one; turbulence reads the new one.
     const RecordedDispatch lattice = recorder.of(before.zarnet_turbulence_lattice).at(0);
-    EXPECT_EQ(lattice.arg<cl_mem>(0), before.turbLatticeOut);
-    EXPECT_EQ(lattice.arg<cl_mem>(1), before.turbLattice);
-    EXPECT_EQ(recorder.of(before.zarnet_turbulence).at(0).arg<cl_mem>(5), before.turbLatticeOut);
+    EXPECT_EQ(lattice.arg<cl_mem>("lattice_out"), before.turbLatticeOut);
+    EXPECT_EQ(lattice.arg<cl_mem>("lattice_in"), before.turbLattice);
+    EXPECT_EQ(recorder.of(before.zarnet_turbulence).at(0).arg<cl_mem>("lattice"), before.turbLatticeOut);
     EXPECT_EQ(ctx.turbLattice, before.turbLatticeOut);
     EXPECT_EQ(ctx.turbLatticeOut, before.turbLattice);
 
     const RecordedDispatch advect = recorder.of(before.zarnet_advect).at(0);
-    EXPECT_EQ(advect.arg<cl_mem>(0), before.velOut);
-    EXPECT_EQ(advect.arg<cl_mem>(1), before.vel);
-    EXPECT_EQ(advect.arg<cl_mem>(2), before.dyeOut);
-    EXPECT_EQ(advect.arg<cl_mem>(3), before.dye);
+    EXPECT_EQ(advect.arg<cl_mem>("vel_out"), before.velOut);
+    EXPECT_EQ(advect.arg<cl_mem>("vel_in"), before.vel);
+    EXPECT_EQ(advect.arg<cl_mem>("dye_out"), before.dyeOut);
+    EXPECT_EQ(advect.arg<cl_mem>("dye_in"), before.dye);
     EXPECT_EQ(ctx.vel, before.velOut);
     EXPECT_EQ(ctx.velOut, before.vel);
     EXPECT_EQ(ctx.dye, before.dyeOut);
     EXPECT_EQ(ctx.dyeOut, before.dye);
 
     const RecordedDispatch fine = recorder.of(before.zarnet_advect_dye).at(0);
-    EXPECT_EQ(fine.arg<cl_mem>(0), before.dyeHiOut);
-    EXPECT_EQ(fine.arg<cl_mem>(1), before.dyeHi);
-    EXPECT_EQ(fine.arg<cl_mem>(2), before.velOut) << "the velocity just advected";
+    EXPECT_EQ(fine.arg<cl_mem>("dye_out"), before.dyeHiOut);
+    EXPECT_EQ(fine.arg<cl_mem>("dye_in"), before.dyeHi);
+    EXPECT_EQ(fine.arg<cl_mem>("vel_in"), before.velOut) << "the velocity just advected";
     EXPECT_EQ(ctx.dyeHi, before.dyeHiOut);
 
     // Three age passes, each writing the twin and swapping: A->B, B->A, A->B.
     const RecordedDispatch age = recorder.of(before.zarnet_advect_age).at(0);
-    EXPECT_EQ(age.arg<cl_mem>(0), before.ageOut);
-    EXPECT_EQ(age.arg<cl_mem>(1), before.age);
-    EXPECT_EQ(age.arg<cl_mem>(2), before.velOut);
+    EXPECT_EQ(age.arg<cl_mem>("age_out"), before.ageOut);
+    EXPECT_EQ(age.arg<cl_mem>("age_in"), before.age);
+    EXPECT_EQ(age.arg<cl_mem>("vel_in"), before.velOut);
     const std::vector<RecordedDispatch> blurs = recorder.of(before.zarnet_blur_age);
     ASSERT_EQ(blurs.size(), 2u);
-    EXPECT_EQ(blurs[0].arg<cl_mem>(0), before.age);
-    EXPECT_EQ(blurs[0].arg<cl_mem>(1), before.ageOut);
-    EXPECT_EQ(blurs[1].arg<cl_mem>(0), before.ageOut);
-    EXPECT_EQ(blurs[1].arg<cl_mem>(1), before.age);
+    EXPECT_EQ(blurs[0].arg<cl_mem>("age_out"), before.age);
+    EXPECT_EQ(blurs[0].arg<cl_mem>("age_in"), before.ageOut);
+    EXPECT_EQ(blurs[1].arg<cl_mem>("age_out"), before.ageOut);
+    EXPECT_EQ(blurs[1].arg<cl_mem>("age_in"), before.age);
     EXPECT_EQ(ctx.age, before.ageOut);
-    EXPECT_EQ(recorder.of(before.zarnet_reset_age_at_source).at(0).arg<cl_mem>(0), before.ageOut);
+    EXPECT_EQ(recorder.of(before.zarnet_reset_age_at_source).at(0).arg<cl_mem>("age"), before.ageOut);
 
     // Emission works on the newest fields.
     const RecordedDispatch inject = recorder.of(before.zarnet_inject).at(0);
-    EXPECT_EQ(inject.arg<cl_mem>(0), ctx.vel);
-    EXPECT_EQ(inject.arg<cl_mem>(1), ctx.dye);
-    EXPECT_EQ(inject.arg<cl_mem>(25), ctx.dyeHi);
-    EXPECT_EQ(recorder.of(before.zarnet_inject_hires).at(0).arg<cl_mem>(1), ctx.dyeHi);
+    EXPECT_EQ(inject.arg<cl_mem>("vel"), ctx.vel);
+    EXPECT_EQ(inject.arg<cl_mem>("dye"), ctx.dye);
+    EXPECT_EQ(inject.arg<cl_mem>("dyeHi"), ctx.dyeHi);
+    EXPECT_EQ(recorder.of(before.zarnet_inject_hires).at(0).arg<cl_mem>("dyeHi"), ctx.dyeHi);
 
     // A second step reads what the first wrote.
     step(ctx, 0.1f, 0.1f, settings);
     const RecordedDispatch advect2 = recorder.of(before.zarnet_advect).at(1);
-    EXPECT_EQ(advect2.arg<cl_mem>(1), before.velOut);
+    EXPECT_EQ(advect2.arg<cl_mem>("vel_in"), before.velOut);
     EXPECT_EQ(ctx.vel, before.vel);
-    EXPECT_EQ(recorder.of(before.zarnet_turbulence_lattice).at(1).arg<cl_mem>(1), before.turbLatticeOut);
+    EXPECT_EQ(recorder.of(before.zarnet_turbulence_lattice).at(1).arg<cl_mem>("lattice_in"), before.turbLatticeOut);
     EXPECT_EQ(ctx.turbLattice, before.turbLattice);
 }
 
@@ -274,14 +274,14 @@ TEST_F(StepDispatch, OneWayColliderLeavesProjectionOpen) {
     settings.hasSourceLayer = true;
     settings.hasCollider = true;
     step(ctx, 0.1f, 0.0f, settings);
-    EXPECT_EQ(recorder.of(before.zarnet_divergence).at(0).arg<int32_t>(3), 0);
-    EXPECT_EQ(recorder.of(before.zarnet_pressure).at(0).arg<int32_t>(3), 0);
-    EXPECT_EQ(recorder.of(before.zarnet_gradient_sub).at(0).arg<int32_t>(3), 0);
-    EXPECT_EQ(recorder.of(before.zarnet_advect).at(0).arg<int32_t>(7), 1);
-    EXPECT_EQ(recorder.of(before.zarnet_advect).at(0).arg<int32_t>(11), 1);
-    EXPECT_EQ(recorder.of(before.zarnet_inject).at(0).arg<int32_t>(23), 1);
-    EXPECT_EQ(recorder.of(before.zarnet_inject).at(0).arg<int32_t>(30), 1);
-    EXPECT_EQ(recorder.of(before.zarnet_inject).at(0).arg<int32_t>(60), 1);
+    EXPECT_EQ(recorder.of(before.zarnet_divergence).at(0).arg<int32_t>("hasCollider"), 0);
+    EXPECT_EQ(recorder.of(before.zarnet_pressure).at(0).arg<int32_t>("hasCollider"), 0);
+    EXPECT_EQ(recorder.of(before.zarnet_gradient_sub).at(0).arg<int32_t>("hasCollider"), 0);
+    EXPECT_EQ(recorder.of(before.zarnet_advect).at(0).arg<int32_t>("hasCollider"), 1);
+    EXPECT_EQ(recorder.of(before.zarnet_advect).at(0).arg<int32_t>("oneWayMode"), 1);
+    EXPECT_EQ(recorder.of(before.zarnet_inject).at(0).arg<int32_t>("hasEdgeMap"), 1);
+    EXPECT_EQ(recorder.of(before.zarnet_inject).at(0).arg<int32_t>("hasCollider"), 1);
+    EXPECT_EQ(recorder.of(before.zarnet_inject).at(0).arg<int32_t>("oneWayMode"), 1);
 }
 
 }  // namespace

@@ -95,10 +95,10 @@ bool sameFills(const std::vector<RecordedFill>& a, const std::vector<RecordedFil
            });
 }
 
-// The quality the shading was dispatched with (the render kernel's argument 7).
+// The quality the shading was dispatched with (the render kernel's quality argument).
 int32_t shadedQuality(const FrameCalls& f, cl_kernel render) {
     for (const RecordedDispatch& d : f.dispatches) {
-        if (d.kernel == render) return d.arg<int32_t>(7);
+        if (d.kernel == render) return d.arg<int32_t>("quality");
     }
     return -1;
 }

@@ -26,6 +26,8 @@ cl_int CL_API_CALL enqueueNDRangeKernel(cl_command_queue queue, cl_kernel kernel
     RecordedDispatch d;
     d.queue = queue;
     d.kernel = kernel;
+    if (const auto named = active->kernelNames.find(kernel); named != active->kernelNames.end())
+        d.kernelName = named->second;
     d.dims = dims;
     d.hasOffset = offset != nullptr;
     for (cl_uint i = 0; i < dims && i < 2; ++i) {
@@ -142,9 +144,11 @@ cl_int CL_API_CALL programBuildInfo(cl_program, cl_device_id, cl_program_build_i
     return CL_SUCCESS;
 }
 
-cl_kernel CL_API_CALL createKernel(cl_program, const char*, cl_int* err) {
-    return made<cl_kernel>(ClCall::createKernel, FIRST_KERNEL + std::uintptr_t(active->calls[int(ClCall::createKernel)]),
-                           err);
+cl_kernel CL_API_CALL createKernel(cl_program, const char* name, cl_int* err) {
+    const cl_kernel kernel = made<cl_kernel>(
+        ClCall::createKernel, FIRST_KERNEL + std::uintptr_t(active->calls[int(ClCall::createKernel)]), err);
+    if (kernel) active->kernelNames[kernel] = name;
+    return kernel;
 }
 
 template <class Handle>
@@ -186,6 +190,7 @@ cl_kernel fakeKernel(ClKernel SolverContext::*kernel) {
 ClRecorder::ClRecorder() {
     if (active) throw std::logic_error("one ClRecorder at a time");
     active = this;
+    for (const KernelField& k : SOLVER_KERNELS) kernelNames[fakeKernel(k.field)] = k.name;
     ClApi& cl = clApi();
     cl.clSetKernelArg = setKernelArg;
     cl.clEnqueueNDRangeKernel = enqueueNDRangeKernel;

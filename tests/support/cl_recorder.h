@@ -1,8 +1,9 @@
 #pragma once
 // Stands in for the OpenCL runtime and records what the host asks of it:
-// argument bindings, dispatches (with the arguments bound at that moment),
-// buffer creation, reads, writes, fills, waits and releases; and the set-up
-// calls (platform, device, context, queue, program, build, kernels), so that
+// argument bindings, dispatches (with the arguments bound at that moment,
+// read by the kernel's parameter names), buffer creation, reads, writes,
+// fills, waits and releases; and the set-up calls (platform, device,
+// context, queue, program, build, kernels), so that
 // SolverContext::initializeWith runs on it. Nothing runs, so any non-null
 // value serves as a handle (see fakeHandle).
 
@@ -13,9 +14,11 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gpu/solver_context.h"
+#include "tests/support/kernel_parameters.h"
 #include "tests/support/scoped_cl_api.h"
 
 namespace zarnet::test {
@@ -40,17 +43,24 @@ struct RecordedArg {
 struct RecordedDispatch {
     cl_command_queue queue = nullptr;
     cl_kernel kernel = nullptr;
+    std::string kernelName;  // as the kernel was created; empty for a handle the recorder never saw made
     cl_uint dims = 0;
     bool hasOffset = false;
     std::size_t global[2] = {};
     std::size_t local[2] = {};
     std::vector<RecordedArg> args;  // by index, as bound when enqueued
 
+    // The argument bound to the kernel's parameter of that name, by the
+    // program's own declaration (T{} when that index was never bound or was
+    // bound with another size). Throws std::out_of_range for a name the
+    // kernel does not declare.
     template <class T>
-    T arg(std::size_t index) const {
+    T arg(std::string_view parameter) const {
+        const std::size_t index = kernelParameterIndex(kernelName, parameter);
         return index < args.size() ? args[index].as<T>() : T{};
     }
-    std::size_t argSize(std::size_t index) const {
+    std::size_t argSize(std::string_view parameter) const {
+        const std::size_t index = kernelParameterIndex(kernelName, parameter);
         return index < args.size() ? args[index].bytes.size() : 0;
     }
 };
@@ -145,6 +155,9 @@ public:
 
     // Internal: the state bound to each kernel so far.
     std::map<cl_kernel, std::vector<RecordedArg>> bound;
+    // Internal: each kernel's name, from clCreateKernel and, for the fakes of
+    // fakeReadyContext, from the context's kernel table.
+    std::map<cl_kernel, std::string> kernelNames;
 
 private:
     ScopedClApi restore_;
