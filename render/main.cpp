@@ -10,7 +10,7 @@
 #include "render/session/device_choice.h"
 #include "render/session/device_probe.h"
 #include "render/session/effect_session.h"
-#include "render/scene/emitter_check.h"
+#include "render/params/emitter_check.h"
 #include "render/scene/image_read.h"
 #include "render/cli/interrupt.h"
 #include "render/cli/json_line.h"

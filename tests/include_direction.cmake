@@ -4,10 +4,10 @@
 # Within the module the arrow points down, host/ -> pipeline/ -> gpu/ ->
 # kernels/; the stand-in and the render program use no module header. Within
 # the render program the programs at its top (main.cpp,
-# make_example_images.cpp) use every part; session/ uses scene/, params/,
-# output/ and cli/; scene/ uses params/, output/ and cli/; params/ uses
-# scene/ and cli/; output/ and cli/ use each other; so no other part of it
-# uses session/, and neither output/ nor cli/ uses scene/ or params/. The
+# make_example_images.cpp) use every part, and the parts form a stack:
+# session/ uses params/, scene/, output/ and cli/; params/ uses scene/,
+# output/ and cli/; scene/ uses output/ and cli/; output/ uses cli/; cli/
+# uses none of them. The
 # benchmarks use the product (the module, the stand-in that drives it and
 # the render program's own pieces), never a test header.
 # An include is checked by the file it names (found beside the including
@@ -29,10 +29,10 @@ set(allowed_host host pipeline gpu kernels sdk)
 set(allowed_standin standin sdk)
 set(allowed_render render ${render_parts} standin sdk)
 set(allowed_render/session render/session render/scene render/params render/output render/cli standin sdk)
-set(allowed_render/scene render/scene render/params render/output render/cli standin sdk)
-set(allowed_render/params render/params render/scene render/cli standin sdk)
+set(allowed_render/params render/params render/scene render/output render/cli standin sdk)
+set(allowed_render/scene render/scene render/output render/cli standin sdk)
 set(allowed_render/output render/output render/cli standin sdk)
-set(allowed_render/cli render/cli render/output standin sdk)
+set(allowed_render/cli render/cli standin sdk)
 set(allowed_bench bench host pipeline gpu kernels sdk render ${render_parts} standin)
 
 # The part a project path belongs to: the longest checked part that holds

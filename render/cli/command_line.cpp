@@ -4,9 +4,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "render/output/output_plan.h"
 #include "render/cli/quote.h"
 #include "render/cli/render_error.h"
+#include "render/cli/text_parse.h"
 
 namespace zarnet {
 namespace {

@@ -43,17 +43,4 @@ OutputPlan planOutputs(const std::filesystem::path& out, const std::vector<Outpu
     return plan;
 }
 
-std::array<uint8_t, 3> parseBackground(std::string_view text, std::string_view where) {
-    const auto t = trimmed(text);
-    std::array<uint8_t, 3> rgb{};
-    const bool form = t.size() == 7 && t.front() == '#' &&
-                      t.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string_view::npos;
-    if (!form)
-        throw RenderError(std::string(where) + ": " + quoteText(text) +
-                          " is not valid; expected a colour \"#rrggbb\", e.g. \"#202020\"");
-    for (std::size_t i = 0; i < 3; ++i)
-        rgb[i] = static_cast<uint8_t>(std::stoi(std::string(t.substr(1 + 2 * i, 2)), nullptr, 16));
-    return rgb;
-}
-
 }  // namespace zarnet

@@ -4,8 +4,6 @@
 // a movie format's extension, that movie's file itself: the frames and the
 // contact sheet then go to its folder, other movies beside it under its stem.
 
-#include <array>
-#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -24,7 +22,5 @@ struct OutputPlan {
 // Throws RenderError when --out names a movie file of a format not asked for.
 OutputPlan planOutputs(const std::filesystem::path& out, const std::vector<OutputFormat>& formats);
 
-// "#rrggbb"; throws RenderError naming where it came from.
-std::array<uint8_t, 3> parseBackground(std::string_view text, std::string_view where);
 
 }  // namespace zarnet

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "render/scene/builtin_scene.h"
-#include "render/scene/emitter_check.h"
+#include "render/params/emitter_check.h"
 #include "render/params/param_settings.h"
 #include "standin/host.h"
 #include "tests/render/output_files.h"

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "render/cli/text_parse.h"
 #include "render/output/output_plan.h"
 #include "render/cli/render_error.h"
 #include "tests/render/movie_read.h"

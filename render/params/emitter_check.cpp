@@ -1,4 +1,4 @@
-#include "render/scene/emitter_check.h"
+#include "render/params/emitter_check.h"
 
 #include "render/params/value_text.h"
 #include "render/cli/text_parse.h"
