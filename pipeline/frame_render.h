@@ -73,7 +73,7 @@ AbortCheck hostAbortCheck(const PF_InData& in_data);
 // history and room are read and kept up to date. Without a runtime, platform or device it
 // does nothing and returns PF_Err_NONE: the frame stays transparent. When a
 // device failed to set up, every frame is the host's error for that failure
-// (a failed set-up is not tried again: see the README), with the failure in
+// (a failed set-up is not tried again: see docs/architecture.md), with the failure in
 // the notice. The notice, when given, also gets the qualities asked and got.
 PF_Err renderPlanToOutput(Solver& solver, const RenderPlan& plan, const SimSettings& settings,
                           PF_EffectWorld& output, const FrameLayers& layers, float resolutionFactor,
