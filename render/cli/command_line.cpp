@@ -27,6 +27,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     app.option_defaults()->always_capture_default(false);
 
     CommandLine cl;
+    std::string pngCompression;
     std::string scene, frame, frames, width, height, fps, depth, downsample, host, format, source, collider, plugin,
         threads, progress;
     std::string outDir = cl.outDir.string();
@@ -56,6 +57,9 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
         ->type_name("png,mov,...");
     app.add_option("--background", background, "Colour behind the smoke in mp4 and gif (default #000000)")
         ->type_name("#rrggbb");
+    app.add_option("--png-compression", pngCompression,
+                   "PNG frame files: fast (larger files), default, or small (slower); the pixels are the same")
+        ->type_name("fast|default|small");
     app.add_option("--out", outDir,
                    "Output folder (default ./out), or a movie's file name ending in .mov, .mp4 or .gif")
         ->type_name("DIR|FILE");
@@ -103,6 +107,8 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     if (app.count("--progress") > 0) cl.progress = parseProgressForm(progress, "--progress");
     if (app.count("--format") > 0) cl.formats = parseFormatList(format, "--format");
     if (app.count("--background") > 0) cl.background = parseBackground(background, "--background");
+    if (app.count("--png-compression") > 0)
+        cl.pngCompression = parsePngCompression(pngCompression, "--png-compression");
     if (app.count("--source") > 0) cl.sourceImage = source;
     if (app.count("--collider") > 0) cl.colliderImage = collider;
     if (outDir.empty()) throw RenderError("--out: the output folder name is empty");

@@ -30,6 +30,7 @@ struct CommandLine {
     std::optional<std::filesystem::path> colliderImage;
     std::vector<OutputFormat> formats{OutputFormat::png};
     std::array<uint8_t, 3> background{0, 0, 0};
+    PngCompression pngCompression = PngCompression::standard;
     std::filesystem::path outDir = "out";
     std::filesystem::path plugin;   // empty: the module built with the program
     bool contactSheet = false;

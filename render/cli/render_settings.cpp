@@ -116,6 +116,14 @@ HostKind parseHost(std::string_view text, std::string_view where) {
     fail(where, text, "ae or premiere");
 }
 
+PngCompression parsePngCompression(std::string_view text, std::string_view where) {
+    const auto t = lowerCase(trimmed(text));
+    if (t == "fast") return PngCompression::fast;
+    if (t == "default") return PngCompression::standard;
+    if (t == "small") return PngCompression::small;
+    fail(where, text, "fast, default or small");
+}
+
 OutputFormat parseFormat(std::string_view text, std::string_view where) {
     const auto t = lowerCase(trimmed(text));
     if (t == "png") return OutputFormat::png;

@@ -36,6 +36,12 @@ struct Ratio {
 enum class HostKind { afterEffects, premiere };
 // Frame files (png, exr, raw) or one movie for the whole render (mov, mp4, gif).
 enum class OutputFormat { png, exr, raw, mov, mp4, gif };
+// How PNG frame files are compressed (--png-compression); the pixels are the
+// same in each. standard: libpng's filter chosen per row, zlib's default
+// level. fast: every row as differences from the pixel to its left, zlib's
+// fastest level; larger files. small: libpng's choice, zlib's best level;
+// slower.
+enum class PngCompression { fast, standard, small };
 
 struct RenderSettings {
     int32_t width = 1920;
@@ -60,6 +66,8 @@ int32_t parseDepth(std::string_view text, std::string_view where);
 int32_t parseThreads(std::string_view text, std::string_view where);
 Ratio parseDownsample(std::string_view text, std::string_view where);
 HostKind parseHost(std::string_view text, std::string_view where);
+// "fast", "default" or "small".
+PngCompression parsePngCompression(std::string_view text, std::string_view where);
 OutputFormat parseFormat(std::string_view text, std::string_view where);
 
 // "png,mov": each format once, in the order given.

@@ -2,7 +2,7 @@
 
 namespace zarnet {
 
-std::vector<uint8_t> encodeFrame(const FrameImage& frame, OutputFormat format) {
+std::vector<uint8_t> encodeFrame(const FrameImage& frame, OutputFormat format, PngCompression png) {
     switch (format) {
         case OutputFormat::exr: return encodeExr(frame);
         case OutputFormat::raw: return encodeRaw(frame);
@@ -11,7 +11,7 @@ std::vector<uint8_t> encodeFrame(const FrameImage& frame, OutputFormat format) {
         case OutputFormat::mp4:
         case OutputFormat::gif: break;
     }
-    return encodePng(frame);
+    return encodePng(frame, png);
 }
 
 }  // namespace zarnet

@@ -27,11 +27,21 @@ void noFlush(png_structp) {}
 // Each row is made straight into `row` just before libpng takes it, so no
 // copy of the whole frame is made. libpng reports errors by longjmp, so this
 // frame holds nothing with a destructor.
-bool writeRows(png_structp png, png_infop info, const FrameImage& frame, int bits, png_bytep row) {
+bool writeRows(png_structp png, png_infop info, const FrameImage& frame, int bits, PngCompression compression,
+               png_bytep row) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), bits,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 6);
+    switch (compression) {
+        case PngCompression::fast:
+            // Smoke changes smoothly along a row, so one cheap filter keeps most
+            // of what trying all five per row gains.
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+            png_set_compression_level(png, 1);
+            break;
+        case PngCompression::standard: png_set_compression_level(png, 6); break;
+        case PngCompression::small: png_set_compression_level(png, 9); break;
+    }
     png_write_info(png, info);
     for (int32_t y = 0; y < frame.height; ++y) {
         if (bits == 8)
@@ -46,7 +56,7 @@ bool writeRows(png_structp png, png_infop info, const FrameImage& frame, int bit
 
 }  // namespace
 
-std::vector<uint8_t> encodePng(const FrameImage& frame) {
+std::vector<uint8_t> encodePng(const FrameImage& frame, PngCompression compression) {
     const int bits = frame.depth == 8 ? 8 : 16;
     const std::size_t stride = static_cast<std::size_t>(frame.width) * 4 * (bits / 8);
     std::vector<uint8_t> row(stride);
@@ -60,7 +70,7 @@ std::vector<uint8_t> encodePng(const FrameImage& frame) {
     bool written = false;
     if (png && info) {
         png_set_write_fn(png, &sink, appendToSink, noFlush);
-        written = writeRows(png, info, frame, bits, row.data());
+        written = writeRows(png, info, frame, bits, compression, row.data());
     }
     png_destroy_write_struct(&png, &info);
     if (!written) throw std::bad_alloc();

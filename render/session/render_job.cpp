@@ -128,7 +128,7 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
     const auto finish = [&](std::size_t i, const std::function<FrameImage()>& render) {
         try {
             FinishedFrame frame{render(), {}};
-            for (const OutputFormat format : plan.frameFormats) frame.files.push_back(encodeFrame(frame.image, format));
+            for (const OutputFormat format : plan.frameFormats) frame.files.push_back(encodeFrame(frame.image, format, job.pngCompression));
             inOrder.deliver(i, std::move(frame));
             // A frame that needed no step never asked the host's abort.
             stopIfInterrupted();

@@ -24,6 +24,7 @@ struct RenderJob {
     ProgressForm progress = ProgressForm::text;
     std::array<uint8_t, 3> background{0, 0, 0};  // behind the smoke in mp4 and gif
     int threads = 1;                             // frames rendered at once (--threads)
+    PngCompression pngCompression = PngCompression::standard;  // PNG frame files (not the contact sheet)
 };
 
 // "frame_0007.png"

@@ -187,6 +187,7 @@ const BadInput BAD_INPUTS[] = {
     {"device_empty", {"--device", ""}, "--device \"\": give a device's number or part of its name"},
     {"device_long_clipped", {"--device", LONG_TEXT}, "xxx\" (300 bytes): no device's name contains it"},
     {"background_long_clipped", {"--background", LONG_TEXT}, "--background: \"xxx"},
+    {"png_compression_unknown", {"--png-compression", "max"}, "--png-compression: \"max\" is not valid; expected fast, default or small"},
     // Outputs that would fail only once rendered, refused before the first frame.
     {"movie_path_is_folder", {"--format", "mov", "--out", "d/clip.mov"},
      "cannot write \"d/clip.mov\": a folder of that name is in the way", folderAtMovie},
