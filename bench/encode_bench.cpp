@@ -157,6 +157,17 @@ int main(int argc, char** argv) {
             }),
             peerCpu(straightIn + " -c:v png -pred mixed -threads 1 -f image2 " + (dir / "mixed_%03d.png").string()),
             count);
+        // --png-compression fast: Sub on every row, zlib's fastest level; against FFmpeg's default and its same choice.
+        row("PNG fast", ourCpu([&] {
+                for (const auto& f : frames) kept = encodePng(f, PngCompression::fast);
+            }),
+            peerCpu(straightIn + " -c:v png -threads 1 -f image2 " + (dir / "peer_%03d.png").string()), count);
+        row("PNG fast (ffmpeg -pred sub, level 1)", ourCpu([&] {
+                for (const auto& f : frames) kept = encodePng(f, PngCompression::fast);
+            }),
+            peerCpu(straightIn + " -c:v png -pred sub -compression_level 1 -threads 1 -f image2 " +
+                    (dir / "sub_%03d.png").string()),
+            count);
         row("EXR (ZIP, float)", ourCpu([&] {
                 for (const auto& f : frames) kept = encodeExr(f);
             }),
