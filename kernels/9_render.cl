@@ -85,6 +85,184 @@ INLINE float blendAlpha(int blendMode, float w) {
     return clamp(a, 0.0f, 1.0f);
 }
 
+/* ---- Four sub-samples at once ----
+   A pixel's sub-samples run side by side, one per lane of a four-wide
+   vector, each lane with the arithmetic of the one-sample forms above:
+   PoCL vectorises no work-group loop over this body (its float4 dye is
+   itself a vector), so the lanes are the vectorisation, and the four
+   samples' bicubic sums run as independent chains. */
+
+/* Four sub-sample positions on the frame, a lane per sample. */
+typedef struct {
+    float4 x, y;
+} Positions4;
+
+/* pixelToGrid of four positions, on the dye grid (n) and on the simulation
+   grid, with the rounding the compiler gives pixelToGrid's x, y pair: it
+   pairs the two coordinates' arithmetic in a vector, and a vector division
+   by a loop-invariant extent becomes a product with an estimated and once
+   refined reciprocal. A position a unit in the last place off may land in
+   the next cell (pixels and cells align at many exact positions), so the
+   arithmetic is spelt the same way here: the (x, y) pairs of the four lanes
+   side by side, divided by (width, height) pairs. */
+INLINE Positions4 pixelsToGrid4(float4 qx, float4 qy, float8 extent, int n, Positions4* low) {
+    float8 q = (float8)(qx.s0, qy.s0, qx.s1, qy.s1, qx.s2, qy.s2, qx.s3, qy.s3);
+    float8 t = COMP_FRAC_START + q / extent * COMP_FRAC_RANGE;
+    float8 onDye = t * n, onGrid = t * N_GRID;
+    Positions4 p;
+    p.x = onDye.even;
+    p.y = onDye.odd;
+    low->x = onGrid.even;
+    low->y = onGrid.odd;
+    return p;
+}
+
+INLINE int4 floorToCell4(float4 p, int n) {
+    return convert_int4(clamp(floor(p), -1.0f, (float)n));
+}
+
+INLINE float4 catmullRomWeight4(float4 u) {
+    float4 t = fabs(u);
+    float4 nearW = (1.5f * t - 2.5f) * t * t + 1.0f;
+    float4 farW = ((-0.5f * t + 2.5f) * t - 4.0f) * t + 2.0f;
+    return select(select((float4)(0.0f), farW, t < 2.0f), nearW, t < 1.0f);
+}
+
+INLINE float4 hermiteStep4(float e0, float e1, float4 v) {
+    float4 t = clamp((v - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+INLINE float4 luminance709v(float4 r, float4 g, float4 b) {
+    return 0.2126f * r + 0.7152f * g + 0.0722f * b;
+}
+
+INLINE float4 specularPower4(float4 x) {
+    float4 x2 = x * x;
+    float4 x4 = x2 * x2;
+    return x4 * x4 * x4;
+}
+
+INLINE float4 blendAlpha4(int blendMode, float4 w) {
+    float4 a;
+    if (blendMode == 2) a = 1.0f - exp(-1.5f * w);
+    else if (blendMode == 3) a = clamp(0.8f * w, 0.0f, 1.0f);
+    else a = clamp(0.5f * w, 0.0f, 1.5f);
+    return clamp(a, 0.0f, 1.0f);
+}
+
+/* Four samples' channels, one vector per channel, a lane per sample. */
+typedef struct {
+    float4 r, g, b, a;
+} Channels4;
+
+/* One float4 per lane, turned into a vector per channel. */
+INLINE Channels4 channelsOf(float4 s0, float4 s1, float4 s2, float4 s3) {
+    Channels4 c;
+    c.r = (float4)(s0.x, s1.x, s2.x, s3.x);
+    c.g = (float4)(s0.y, s1.y, s2.y, s3.y);
+    c.b = (float4)(s0.z, s1.z, s2.z, s3.z);
+    c.a = (float4)(s0.w, s1.w, s2.w, s3.w);
+    return c;
+}
+
+INLINE Channels4 gatherChannels(__global const float4* grid, int4 i) {
+    return channelsOf(grid[i.s0], grid[i.s1], grid[i.s2], grid[i.s3]);
+}
+
+/* baseClampedTaps of four positions. */
+typedef struct {
+    int4 i00, i10, i01, i11;
+    float4 w00, w10, w01, w11;
+} BilinearTaps4;
+
+INLINE BilinearTaps4 baseClampedTaps4(float4 px, float4 py, int n) {
+    float4 fpx = floor(px), fpy = floor(py);
+    int4 x0 = clamp(floorToCell4(px, n), 0, n - 1);
+    int4 y0 = clamp(floorToCell4(py, n), 0, n - 1);
+    int4 x1 = clamp(x0 + 1, 0, n - 1), y1 = clamp(y0 + 1, 0, n - 1);
+    float4 fx = px - fpx, fy = py - fpy;
+    BilinearTaps4 t;
+    t.i00 = y0 * n + x0;
+    t.i10 = y0 * n + x1;
+    t.i01 = y1 * n + x0;
+    t.i11 = y1 * n + x1;
+    t.w00 = (1.0f - fx) * (1.0f - fy);
+    t.w10 = fx * (1.0f - fy);
+    t.w01 = (1.0f - fx) * fy;
+    t.w11 = fx * fy;
+    return t;
+}
+
+/* BILERP of a float buffer at four positions. */
+INLINE float4 bilerpFloat4(__global const float* buf, BilinearTaps4 t) {
+    float4 v00 = (float4)(buf[t.i00.s0], buf[t.i00.s1], buf[t.i00.s2], buf[t.i00.s3]);
+    float4 v10 = (float4)(buf[t.i10.s0], buf[t.i10.s1], buf[t.i10.s2], buf[t.i10.s3]);
+    float4 v01 = (float4)(buf[t.i01.s0], buf[t.i01.s1], buf[t.i01.s2], buf[t.i01.s3]);
+    float4 v11 = (float4)(buf[t.i11.s0], buf[t.i11.s1], buf[t.i11.s2], buf[t.i11.s3]);
+    return v00 * t.w00 + v10 * t.w10 + v01 * t.w01 + v11 * t.w11;
+}
+
+/* BILERP of a float4 buffer at four positions. */
+#define BILERP_LANE(buf, t, k) \
+    ((buf)[(t).i00.k] * (t).w00.k + (buf)[(t).i10.k] * (t).w10.k + (buf)[(t).i01.k] * (t).w01.k + \
+     (buf)[(t).i11.k] * (t).w11.k)
+
+INLINE Channels4 bilerpChannels(__global const float4* buf, BilinearTaps4 t) {
+    return channelsOf(BILERP_LANE(buf, t, s0), BILERP_LANE(buf, t, s1), BILERP_LANE(buf, t, s2),
+                      BILERP_LANE(buf, t, s3));
+}
+
+/* sampleBicubic at four positions. */
+INLINE Channels4 sampleBicubic4(__global const float4* grid, int n, float4 fx, float4 fy) {
+#pragma clang fp reassociate(off)
+    float4 hx = fx - 0.5f, hy = fy - 0.5f;
+    float4 ix = floor(hx), iy = floor(hy);
+    int4 bx = floorToCell4(hx, n), by = floorToCell4(hy, n);
+    /* Each tap's distance as the compiler reassociates sampleBicubic's
+       (tx - i): the tap's offset joins the position before the cell is
+       taken off, which rounds where a binade begins. */
+    float4 wx[4];
+    int4 col[4];
+    for (int i = 0; i < 4; ++i) {
+        wx[i] = catmullRomWeight4((hx - (float)(i - 1)) - ix);
+        col[i] = clamp(bx + (i - 1), 0, n - 1);
+    }
+    float4 d0 = (float4)(0.0f), d1 = (float4)(0.0f), d2 = (float4)(0.0f), d3 = (float4)(0.0f);
+    for (int j = -1; j <= 2; ++j) {
+        int4 row = clamp(by + j, 0, n - 1) * n;
+        float4 wy = catmullRomWeight4(hy - (iy + (float)j));
+        for (int i = 0; i < 4; ++i) {
+            int4 at = row + col[i];
+            float4 w = wx[i] * wy;
+            d0 += grid[at.s0] * w.s0;
+            d1 += grid[at.s1] * w.s1;
+            d2 += grid[at.s2] * w.s2;
+            d3 += grid[at.s3] * w.s3;
+        }
+    }
+    return channelsOf(fmax(d0, (float4)(0.0f)), fmax(d1, (float4)(0.0f)), fmax(d2, (float4)(0.0f)),
+                      fmax(d3, (float4)(0.0f)));
+}
+
+/* Bilinear dye samples at four positions. */
+INLINE Channels4 sampleBilinear4(__global const float4* grid, int n, float4 fx, float4 fy) {
+    return bilerpChannels(grid, baseClampedTaps4(fx, fy, n));
+}
+
+/* The sub-sample offsets of lanes s: a 2 x 2 pattern for four, a diagonal pair for two. */
+INLINE float4 subSampleOffsetX(int4 s, int ssaaCount) {
+    if (ssaaCount == 4) return select((float4)(-0.25f), (float4)(0.25f), (s & 1) != 0);
+    if (ssaaCount == 2) return select((float4)(0.25f), (float4)(-0.25f), s == 0);
+    return (float4)(0.0f);
+}
+
+INLINE float4 subSampleOffsetY(int4 s, int ssaaCount) {
+    if (ssaaCount == 4) return select((float4)(-0.25f), (float4)(0.25f), (s & 2) != 0);
+    if (ssaaCount == 2) return select((float4)(0.25f), (float4)(-0.25f), s == 0);
+    return (float4)(0.0f);
+}
+
 /* Adds premultiplied (alpha, red, green, blue) into the pixel's existing value. */
 void addPixel(__global uchar* output, int px, int py, int outRowBytes, int bpp, float4 v) {
     float vk[4] = {v.x, v.y, v.z, v.w};
@@ -169,88 +347,104 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
     /* Half vector of the fixed light and the viewer. */
     float3 H = normalize((float3)(LIGHT_X, LIGHT_Y, LIGHT_Z + 1.0f));
 
+    float8 extent = (float8)((float2)(outW, outH), (float2)(outW, outH), (float2)(outW, outH), (float2)(outW, outH));
     float r_acc = 0.0f, g_acc = 0.0f, b_acc = 0.0f, a_acc = 0.0f;
     int validCount = 0;
-    for (int s = 0; s < ssaaCount; ++s) {
-        float dx = 0.0f, dy = 0.0f;
-        if (ssaaCount == 4) {
-            dx = (s & 1) ? 0.25f : -0.25f;
-            dy = (s & 2) ? 0.25f : -0.25f;
-        } else if (ssaaCount == 2) {
-            dx = dy = (s == 0) ? -0.25f : 0.25f;
-        }
-        float qx = px + 0.5f + dx, qy = py + 0.5f + dy;
-        float fx = pixelToGrid(qx, outW, readN), fy = pixelToGrid(qy, outH, readN);
+    for (int s0 = 0; s0 < ssaaCount; s0 += 4) {
+        int4 s = s0 + (int4)(0, 1, 2, 3);
+        float4 qx = px + 0.5f + subSampleOffsetX(s, ssaaCount);
+        float4 qy = py + 0.5f + subSampleOffsetY(s, ssaaCount);
+        Positions4 low;
+        Positions4 f = pixelsToGrid4(qx, qy, extent, readN, &low);
+        float4 fx = f.x, fy = f.y;
         /* Age and bloom live on the simulation grid, whatever grid the dye comes from. */
-        BilinearTaps lowTaps = baseClampedTaps(pixelToGrid(qx, outW, N_GRID),
-                                               pixelToGrid(qy, outH, N_GRID), N_GRID);
+        BilinearTaps4 lowTaps = baseClampedTaps4(low.x, low.y, N_GRID);
 
-        float4 d;
-        if (bicubic) {
-            d = sampleBicubic(grid, readN, fx, fy);
-        } else {
-            BilinearTaps dyeTaps = baseClampedTaps(fx, fy, readN);
-            d = BILERP(grid, dyeTaps);
-        }
-        d *= colFade;
+        Channels4 d = bicubic ? sampleBicubic4(grid, readN, fx, fy) : sampleBilinear4(grid, readN, fx, fy);
+        d.r *= colFade;
+        d.g *= colFade;
+        d.b *= colFade;
+        d.a *= colFade;
 
-        float density = clamp(d.x + d.y + d.z, 0.0f, 10.0f);
-        if (density < SHADE_DENSITY_MIN) continue;
+        float4 density = clamp(d.r + d.g + d.b, 0.0f, 10.0f);
+        int4 valid = (s < ssaaCount) & (density >= SHADE_DENSITY_MIN);
+        if (!any(valid)) continue;
 
         /* Surface slope from density or luminance, whichever is steeper per axis. */
-        int gxi = clamp(floorToCell(fx, readN), 0, readN - 1);
-        int gyi = clamp(floorToCell(fy, readN), 0, readN - 1);
-        float4 L = grid[gyi * readN + max(gxi - 1, 0)];
-        float4 R = grid[gyi * readN + min(gxi + 1, readN - 1)];
-        float4 T = grid[max(gyi - 1, 0) * readN + gxi];
-        float4 B = grid[min(gyi + 1, readN - 1) * readN + gxi];
-        float ax = (R.w - L.w) * 0.5f, ay = (T.w - B.w) * 0.5f;
-        float lx = (luminance709(R.xyz) - luminance709(L.xyz)) * LUMINANCE_SLOPE;
-        float ly = (luminance709(T.xyz) - luminance709(B.xyz)) * LUMINANCE_SLOPE;
-        float sdx = fabs(ax) > fabs(lx) ? ax : lx;
-        float sdy = fabs(ay) > fabs(ly) ? ay : ly;
+        int4 gxi = clamp(floorToCell4(fx, readN), 0, readN - 1);
+        int4 gyi = clamp(floorToCell4(fy, readN), 0, readN - 1);
+        Channels4 L = gatherChannels(grid, gyi * readN + max(gxi - 1, 0));
+        Channels4 R = gatherChannels(grid, gyi * readN + min(gxi + 1, readN - 1));
+        Channels4 T = gatherChannels(grid, max(gyi - 1, 0) * readN + gxi);
+        Channels4 B = gatherChannels(grid, min(gyi + 1, readN - 1) * readN + gxi);
+        float4 ax = (R.a - L.a) * 0.5f, ay = (T.a - B.a) * 0.5f;
+        float4 lx = (luminance709v(R.r, R.g, R.b) - luminance709v(L.r, L.g, L.b)) * LUMINANCE_SLOPE;
+        float4 ly = (luminance709v(T.r, T.g, T.b) - luminance709v(B.r, B.g, B.b)) * LUMINANCE_SLOPE;
+        float4 sdx = select(lx, ax, fabs(ax) > fabs(lx));
+        float4 sdy = select(ly, ay, fabs(ay) > fabs(ly));
 
-        float nLen = sqrt(sdx * sdx + sdy * sdy + texel * texel);
-        float rawDiffuse = clamp(texel / nLen + DIFFUSE_FLOOR, DIFFUSE_FLOOR, 1.0f);
-        float diffuse = 1.0f - brightness * (1.0f - rawDiffuse);
+        float4 nLen = sqrt(sdx * sdx + sdy * sdy + texel * texel);
+        float4 rawDiffuse = clamp(texel / nLen + DIFFUSE_FLOOR, DIFFUSE_FLOOR, 1.0f);
+        float4 diffuse = 1.0f - brightness * (1.0f - rawDiffuse);
 
-        float colorGate = hermiteStep(0.01f, 0.15f, density);
-        float a = blendAlpha(blendMode, fmax(d.w, 0.0f) * opacity * colorGate);
+        float4 colorGate = hermiteStep4(0.01f, 0.15f, density);
+        float4 a = blendAlpha4(blendMode, fmax(d.a, 0.0f) * opacity * colorGate);
 
         if (cellLife > 0.001f) {
-            float t = clamp(BILERP(ageHi, lowTaps) / cellLife, 0.0f, 1.0f);
-            a *= 1.0f - hermiteStep(0.2f, 1.0f, t);
+            float4 t = clamp(bilerpFloat4(ageHi, lowTaps) / cellLife, 0.0f, 1.0f);
+            a *= 1.0f - hermiteStep4(0.2f, 1.0f, t);
         }
 
-        float boost = 1.0f + fmin(d.w * 0.15f, 0.8f);
-        float3 rgb = fmax(d.xyz * boost, (float3)(0.0f));
-        if (fabs(exposure) > 0.001f) rgb *= exp2(exposure * 0.6f);
-        if (fabs(saturation) > 0.001f) {
-            float gray = 0.299f * rgb.x + 0.587f * rgb.y + 0.114f * rgb.z;
-            rgb = fmax(gray + (rgb - gray) * (1.0f + saturation), (float3)(0.0f));
+        float4 boost = 1.0f + fmin(d.a * 0.15f, 0.8f);
+        float4 red = fmax(d.r * boost, 0.0f), green = fmax(d.g * boost, 0.0f), blue = fmax(d.b * boost, 0.0f);
+        if (fabs(exposure) > 0.001f) {
+            float e = exp2(exposure * 0.6f);
+            red *= e;
+            green *= e;
+            blue *= e;
         }
-        rgb *= diffuse;
+        if (fabs(saturation) > 0.001f) {
+            float4 gray = 0.299f * red + 0.587f * green + 0.114f * blue;
+            red = fmax(gray + (red - gray) * (1.0f + saturation), 0.0f);
+            green = fmax(gray + (green - gray) * (1.0f + saturation), 0.0f);
+            blue = fmax(gray + (blue - gray) * (1.0f + saturation), 0.0f);
+        }
+        red *= diffuse;
+        green *= diffuse;
+        blue *= diffuse;
 
         if (brightness > 0.01f) {
-            float nMag = sqrt(sdx * sdx + sdy * sdy + HIGHLIGHT_RELIEF * HIGHLIGHT_RELIEF);
-            float3 N = (float3)(-sdx, -sdy, HIGHLIGHT_RELIEF) / nMag;
-            float NdotH = fmax(dot(N, H), 0.0f);
-            float spec = specularPower(NdotH) * SPECULAR_STRENGTH * brightness *
-                         clamp(d.w * d.w * SPECULAR_DENSITY, 0.0f, 1.0f);
-            float rimBase = 1.0f - N.z;
-            float rim = rimBase * rimBase * RIM_STRENGTH * brightness * clamp(d.w * RIM_DENSITY, 0.0f, 1.0f);
-            rgb += clamp(spec + rim, 0.0f, HIGHLIGHT_MAX);
+            float4 nMag = sqrt(sdx * sdx + sdy * sdy + HIGHLIGHT_RELIEF * HIGHLIGHT_RELIEF);
+            float4 nx = -sdx / nMag, ny = -sdy / nMag, nz = HIGHLIGHT_RELIEF / nMag;
+            float4 NdotH = fmax(nx * H.x + ny * H.y + nz * H.z, 0.0f);
+            float4 spec = specularPower4(NdotH) * SPECULAR_STRENGTH * brightness *
+                          clamp(d.a * d.a * SPECULAR_DENSITY, 0.0f, 1.0f);
+            float4 rimBase = 1.0f - nz;
+            float4 rim = rimBase * rimBase * RIM_STRENGTH * brightness * clamp(d.a * RIM_DENSITY, 0.0f, 1.0f);
+            float4 highlight = clamp(spec + rim, 0.0f, HIGHLIGHT_MAX);
+            red += highlight;
+            green += highlight;
+            blue += highlight;
         }
 
         if (bloomIntensity > 0.001f) {
-            rgb += BILERP(bloomBuf, lowTaps).xyz * bloomIntensity * 4.0f;
+            Channels4 bloom = bilerpChannels(bloomBuf, lowTaps);
+            red += bloom.r * bloomIntensity * 4.0f;
+            green += bloom.g * bloomIntensity * 4.0f;
+            blue += bloom.b * bloomIntensity * 4.0f;
         }
 
-        r_acc += rgb.x * a;
-        g_acc += rgb.y * a;
-        b_acc += rgb.z * a;
-        a_acc += a;
-        validCount += 1;
+        /* Skipped sub-samples add nothing; the sums keep the samples' order. */
+        float4 ra = select((float4)(0.0f), red * a, valid);
+        float4 ga = select((float4)(0.0f), green * a, valid);
+        float4 ba = select((float4)(0.0f), blue * a, valid);
+        float4 aa = select((float4)(0.0f), a, valid);
+        r_acc = r_acc + ra.s0 + ra.s1 + ra.s2 + ra.s3;
+        g_acc = g_acc + ga.s0 + ga.s1 + ga.s2 + ga.s3;
+        b_acc = b_acc + ba.s0 + ba.s1 + ba.s2 + ba.s3;
+        a_acc = a_acc + aa.s0 + aa.s1 + aa.s2 + aa.s3;
+        validCount += popcount(valid.s0 & 1) + popcount(valid.s1 & 1) + popcount(valid.s2 & 1) +
+                      popcount(valid.s3 & 1);
     }
     if (validCount == 0) return;
 
