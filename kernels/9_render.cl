@@ -69,6 +69,15 @@ INLINE float gammaEncode(float c) {
     return fmax(1.055f * p - 0.055f, 0.0f);
 }
 
+/* gammaEncode of the three channels at once: the vector forms of log2 and
+   exp2 take a third of the scalar forms' time, and land within a unit in
+   the last place of them. */
+INLINE float3 gammaEncode3(float3 c) {
+    float4 x = clamp((float4)(c, 1.0f), 0.0f, 1.0f);
+    float4 p = select((float4)(0.0f), exp2(0.416667f * log2(x)), x > 0.0f);
+    return fmax(1.055f * p - 0.055f, 0.0f).xyz;
+}
+
 /* The specular lobe's power of NdotH by multiplication (x^12 = x^8 x^4). */
 INLINE float specularPower(float x) {
     float x2 = x * x;
@@ -213,7 +222,7 @@ INLINE Channels4 bilerpChannels(__global const float4* buf, BilinearTaps4 t) {
                       BILERP_LANE(buf, t, s3));
 }
 
-/* sampleBicubic at four positions. */
+/* sampleBicubic at four positions, each sample's sum in its order. */
 INLINE Channels4 sampleBicubic4(__global const float4* grid, int n, float4 fx, float4 fy) {
 #pragma clang fp reassociate(off)
     float4 hx = fx - 0.5f, hy = fy - 0.5f;
@@ -222,23 +231,43 @@ INLINE Channels4 sampleBicubic4(__global const float4* grid, int n, float4 fx, f
     /* Each tap's distance as the compiler reassociates sampleBicubic's
        (tx - i): the tap's offset joins the position before the cell is
        taken off, which rounds where a binade begins. */
-    float4 wx[4];
-    int4 col[4];
+    float4 wx[4], wy[4];
     for (int i = 0; i < 4; ++i) {
         wx[i] = catmullRomWeight4((hx - (float)(i - 1)) - ix);
-        col[i] = clamp(bx + (i - 1), 0, n - 1);
+        wy[i] = catmullRomWeight4(hy - (iy + (float)(i - 1)));
     }
     float4 d0 = (float4)(0.0f), d1 = (float4)(0.0f), d2 = (float4)(0.0f), d3 = (float4)(0.0f);
-    for (int j = -1; j <= 2; ++j) {
-        int4 row = clamp(by + j, 0, n - 1) * n;
-        float4 wy = catmullRomWeight4(hy - (iy + (float)j));
-        for (int i = 0; i < 4; ++i) {
-            int4 at = row + col[i];
-            float4 w = wx[i] * wy;
-            d0 += grid[at.s0] * w.s0;
-            d1 += grid[at.s1] * w.s1;
-            d2 += grid[at.s2] * w.s2;
-            d3 += grid[at.s3] * w.s3;
+    if (all(bx >= 1) && all(bx <= n - 3) && all(by >= 1) && all(by <= n - 3)) {
+        /* Away from the edges the 4 x 4 taps are a block: one address per
+           sample, the taps at fixed offsets from it. */
+        __global const float4* p0 = grid + (by.s0 - 1) * n + (bx.s0 - 1);
+        __global const float4* p1 = grid + (by.s1 - 1) * n + (bx.s1 - 1);
+        __global const float4* p2 = grid + (by.s2 - 1) * n + (bx.s2 - 1);
+        __global const float4* p3 = grid + (by.s3 - 1) * n + (bx.s3 - 1);
+#pragma unroll
+        for (int j = 0; j < 4; ++j) {
+#pragma unroll
+            for (int i = 0; i < 4; ++i) {
+                float4 w = wx[i] * wy[j];
+                d0 += p0[j * n + i] * w.s0;
+                d1 += p1[j * n + i] * w.s1;
+                d2 += p2[j * n + i] * w.s2;
+                d3 += p3[j * n + i] * w.s3;
+            }
+        }
+    } else {
+        int4 col[4];
+        for (int i = 0; i < 4; ++i) col[i] = clamp(bx + (i - 1), 0, n - 1);
+        for (int j = 0; j < 4; ++j) {
+            int4 row = clamp(by + (j - 1), 0, n - 1) * n;
+            for (int i = 0; i < 4; ++i) {
+                int4 at = row + col[i];
+                float4 w = wx[i] * wy[j];
+                d0 += grid[at.s0] * w.s0;
+                d1 += grid[at.s1] * w.s1;
+                d2 += grid[at.s2] * w.s2;
+                d3 += grid[at.s3] * w.s3;
+            }
         }
     }
     return channelsOf(fmax(d0, (float4)(0.0f)), fmax(d1, (float4)(0.0f)), fmax(d2, (float4)(0.0f)),
@@ -459,7 +488,7 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         float lumNew = lum * (1.0f + lum / 16.0f) / (1.0f + lum);
         rgb *= lumNew / lum;
     }
-    rgb = (float3)(gammaEncode(rgb.x), gammaEncode(rgb.y), gammaEncode(rgb.z));
+    rgb = gammaEncode3(rgb);
 
     addPixel(output, px, py, outRowBytes, bpp, (float4)(a, rgb.x * a, rgb.y * a, rgb.z * a));
 }
