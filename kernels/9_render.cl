@@ -28,78 +28,30 @@ INLINE float pixelToGrid(float q, int extent, int n) {
     return (COMP_FRAC_START + q / extent * COMP_FRAC_RANGE) * n;
 }
 
-/* Catmull-Rom cubic (Keys, a = -0.5). */
-INLINE float catmullRomWeight(float u) {
-    float t = fabs(u);
-    if (t < 1.0f) return (1.5f * t - 2.5f) * t * t + 1.0f;
-    if (t < 2.0f) return ((-0.5f * t + 2.5f) * t - 4.0f) * t + 2.0f;
-    return 0.0f;
-}
-
-/* Bicubic dye sample; taps are centred half a cell from the bilinear form. */
-INLINE float4 sampleBicubic(__global const float4* grid, int n, float fx, float fy) {
-    float ix = floor(fx - 0.5f), iy = floor(fy - 0.5f);
-    float tx = fx - 0.5f - ix, ty = fy - 0.5f - iy;
-    int bx = floorToCell(fx - 0.5f, n), by = floorToCell(fy - 0.5f, n);
-    /* The column weights are the same in every row. */
-    float wx[4];
-    for (int i = 0; i < 4; ++i) wx[i] = catmullRomWeight(tx - (i - 1));
-    float4 d = (float4)(0.0f);
-    for (int j = -1; j <= 2; ++j) {
-        int row = clamp(by + j, 0, n - 1) * n;
-        float wy = catmullRomWeight(ty - j);
-        for (int i = -1; i <= 2; ++i) {
-            d += grid[row + clamp(bx + i, 0, n - 1)] * (wx[i + 1] * wy);
-        }
-    }
-    return fmax(d, (float4)(0.0f));
-}
-
 INLINE float luminance709(float3 c) {
     return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
 }
 
-/* c^(1/2.4) as exp2(log2(c) / 2.4): pow's extended-precision path cost
-   most of a smoky frame's shading, and within [0, 1] both land within an
-   output step of each other. log2 of 0 would be -inf, which relaxed maths
-   does not promise to carry. */
-INLINE float gammaEncode(float c) {
-    float x = clamp(c, 0.0f, 1.0f);
-    float p = x > 0.0f ? exp2(0.416667f * log2(x)) : 0.0f;
-    return fmax(1.055f * p - 0.055f, 0.0f);
-}
-
-/* gammaEncode of the three channels at once: the vector forms of log2 and
-   exp2 take a third of the scalar forms' time, and land within a unit in
-   the last place of them. */
+/* Gamma of the three channels, c^(1/2.4) as exp2(log2(c) / 2.4): pow's
+   extended-precision path cost most of a smoky frame's shading, and within
+   [0, 1] both land within an output step of each other. The vector forms
+   take a third of the scalar forms' time and land within a unit in the last
+   place of them. log2 of 0 would be -inf, which relaxed maths does not
+   promise to carry. */
 INLINE float3 gammaEncode3(float3 c) {
     float4 x = clamp((float4)(c, 1.0f), 0.0f, 1.0f);
     float4 p = select((float4)(0.0f), exp2(0.416667f * log2(x)), x > 0.0f);
     return fmax(1.055f * p - 0.055f, 0.0f).xyz;
 }
 
-/* The specular lobe's power of NdotH by multiplication (x^12 = x^8 x^4). */
-INLINE float specularPower(float x) {
-    float x2 = x * x;
-    float x4 = x2 * x2;
-    return x4 * x4 * x4;
-}
-
-/* Alpha curve of the blend modes: 2 Screen, 3 Normal, anything else Add. */
-INLINE float blendAlpha(int blendMode, float w) {
-    float a;
-    if (blendMode == 2) a = 1.0f - exp(-1.5f * w);
-    else if (blendMode == 3) a = clamp(0.8f * w, 0.0f, 1.0f);
-    else a = clamp(0.5f * w, 0.0f, 1.5f);
-    return clamp(a, 0.0f, 1.0f);
-}
-
 /* ---- Four sub-samples at once ----
    A pixel's sub-samples run side by side, one per lane of a four-wide
-   vector, each lane with the arithmetic of the one-sample forms above:
-   PoCL vectorises no work-group loop over this body (its float4 dye is
-   itself a vector), so the lanes are the vectorisation, and the four
-   samples' bicubic sums run as independent chains. */
+   vector: PoCL vectorises no work-group loop over this body (its float4
+   dye is itself a vector), so the lanes are the vectorisation, and the
+   four samples' bicubic sums run as independent chains. Each lane keeps
+   the arithmetic a sample had on its own (tests/gpu/reference_render.cl),
+   down to the roundings the compiler gave it where a rounding moves a
+   sample by more than the frames may differ. */
 
 /* Four sub-sample positions on the frame, a lane per sample. */
 typedef struct {
@@ -130,6 +82,7 @@ INLINE int4 floorToCell4(float4 p, int n) {
     return convert_int4(clamp(floor(p), -1.0f, (float)n));
 }
 
+/* Catmull-Rom cubic (Keys, a = -0.5). */
 INLINE float4 catmullRomWeight4(float4 u) {
     float4 t = fabs(u);
     float4 nearW = (1.5f * t - 2.5f) * t * t + 1.0f;
@@ -146,12 +99,14 @@ INLINE float4 luminance709v(float4 r, float4 g, float4 b) {
     return 0.2126f * r + 0.7152f * g + 0.0722f * b;
 }
 
+/* The specular lobe's power of NdotH by multiplication (x^12 = x^8 x^4). */
 INLINE float4 specularPower4(float4 x) {
     float4 x2 = x * x;
     float4 x4 = x2 * x2;
     return x4 * x4 * x4;
 }
 
+/* Alpha curve of the blend modes: 2 Screen, 3 Normal, anything else Add. */
 INLINE float4 blendAlpha4(int blendMode, float4 w) {
     float4 a;
     if (blendMode == 2) a = 1.0f - exp(-1.5f * w);
@@ -222,16 +177,19 @@ INLINE Channels4 bilerpChannels(__global const float4* buf, BilinearTaps4 t) {
                       BILERP_LANE(buf, t, s3));
 }
 
-/* sampleBicubic at four positions, each sample's sum in its order. */
+/* Bicubic dye samples at four positions; taps are centred half a cell from
+   the bilinear form, each sample's sum taken row by row, tap by tap. */
 INLINE Channels4 sampleBicubic4(__global const float4* grid, int n, float4 fx, float4 fy) {
 #pragma clang fp reassociate(off)
     float4 hx = fx - 0.5f, hy = fy - 0.5f;
     float4 ix = floor(hx), iy = floor(hy);
     int4 bx = floorToCell4(hx, n), by = floorToCell4(hy, n);
-    /* Each tap's distance as the compiler reassociates sampleBicubic's
-       (tx - i): the tap's offset joins the position before the cell is
-       taken off, which rounds where a binade begins. */
+    /* Each tap's distance as the compiler reassociated the one-sample
+       form's (tx - i): the tap's offset joins the position before the cell
+       is taken off, which rounds where a binade begins; reassociation is
+       off here so that it stays so. */
     float4 wx[4], wy[4];
+#pragma unroll
     for (int i = 0; i < 4; ++i) {
         wx[i] = catmullRomWeight4((hx - (float)(i - 1)) - ix);
         wy[i] = catmullRomWeight4(hy - (iy + (float)(i - 1)));
@@ -257,9 +215,12 @@ INLINE Channels4 sampleBicubic4(__global const float4* grid, int n, float4 fx, f
         }
     } else {
         int4 col[4];
+#pragma unroll
         for (int i = 0; i < 4; ++i) col[i] = clamp(bx + (i - 1), 0, n - 1);
+#pragma unroll
         for (int j = 0; j < 4; ++j) {
             int4 row = clamp(by + (j - 1), 0, n - 1) * n;
+#pragma unroll
             for (int i = 0; i < 4; ++i) {
                 int4 at = row + col[i];
                 float4 w = wx[i] * wy[j];
@@ -292,18 +253,18 @@ INLINE float4 subSampleOffsetY(int4 s, int ssaaCount) {
     return (float4)(0.0f);
 }
 
-/* Adds premultiplied (alpha, red, green, blue) into the pixel's existing value. */
-void addPixel(__global uchar* output, int px, int py, int outRowBytes, int bpp, float4 v) {
-    float vk[4] = {v.x, v.y, v.z, v.w};
+/* Adds premultiplied (alpha, red, green, blue) into the pixel's existing
+   value, the four channels as one vector. */
+INLINE void addPixel(__global uchar* output, int px, int py, int outRowBytes, int bpp, float4 v) {
     if (bpp == 4) {
         __global uchar* o = output + py * outRowBytes + px * 4;
-        for (int k = 0; k < 4; ++k) o[k] = (uchar)clamp((int)o[k] + (int)(vk[k] * 255.0f), 0, 255);
+        vstore4(convert_uchar4(clamp(convert_int4(vload4(0, o)) + convert_int4(v * 255.0f), 0, 255)), 0, o);
     } else if (bpp == 8) {
         __global ushort* o = (__global ushort*)output + py * (outRowBytes / 2) + px * 4;
-        for (int k = 0; k < 4; ++k) o[k] = (ushort)clamp((float)o[k] + vk[k] * 32768.0f, 0.0f, 32768.0f);
+        vstore4(convert_ushort4(clamp(convert_float4(vload4(0, o)) + v * 32768.0f, 0.0f, 32768.0f)), 0, o);
     } else if (bpp == 16) {
         __global float* o = (__global float*)output + py * (outRowBytes / 4) + px * 4;
-        for (int k = 0; k < 4; ++k) o[k] += vk[k];
+        vstore4(vload4(0, o) + v, 0, o);
     }
 }
 
