@@ -17,6 +17,9 @@ namespace {
 constexpr float BLOOM_ON_THRESHOLD = 0.001f;
 // Sub-samples per pixel when smart render has not chosen any.
 constexpr int32_t DEFAULT_SSAA_COUNT = 4;
+// Horizontally adjacent pixels the shading kernel takes per work-item
+// (kernels/9_render.cl: their sub-samples share its vectors' lanes).
+constexpr std::size_t PIXELS_PER_WORK_ITEM = 2;
 
 // The pixel formats the shading kernel writes; it ignores any other size.
 bool writesPixels(int32_t bpp) { return bpp == 4 || bpp == 8 || bpp == 16; }
@@ -74,8 +77,9 @@ cl_int renderToOutput(SolverContext& ctx, void* outputData, int32_t width, int32
                           .renderBicubic = settings.renderBicubic,
                           .saturation = settings.saturation,
                           .exposure = settings.exposure};
-    status.check(runKernel(ctx.queue, ctx.zarnet_render, roundUpToGroup(std::size_t(width)),
-                           roundUpToGroup(std::size_t(height)), args));
+    const std::size_t columns = (std::size_t(width) + PIXELS_PER_WORK_ITEM - 1) / PIXELS_PER_WORK_ITEM;
+    status.check(runKernel(ctx.queue, ctx.zarnet_render, roundUpToGroup(columns), roundUpToGroup(std::size_t(height)),
+                           args));
     // Nothing is read back over the frame after a failed pass.
     if (status.ok())
         status.check(cl.clEnqueueReadBuffer(ctx.queue, output, CL_TRUE, 0, bytes, outputData, 0, nullptr, nullptr));

@@ -36,7 +36,7 @@ TEST_F(RenderDispatch, FullHdFrameRunsOverWholeGroupsAndReadsBack) {
 
     ASSERT_EQ(recorder.dispatches.size(), 1u) << "bloom off: the shading pass only";
     const RecordedDispatch d = shading();
-    EXPECT_EQ(d.global[0], 1920u);
+    EXPECT_EQ(d.global[0], 960u) << "two pixels a work-item: 1920 pixels are 120 whole groups";
     EXPECT_EQ(d.global[1], 1080u) << "1080 is 135 whole groups";
     EXPECT_EQ(d.local[0], 8u);
     EXPECT_EQ(d.local[1], 8u);
@@ -54,7 +54,7 @@ TEST_F(RenderDispatch, FullHdFrameRunsOverWholeGroupsAndReadsBack) {
 
 TEST_F(RenderDispatch, OddSizesRoundUpToWholeGroups) {
     ASSERT_EQ(render(1001, 7, 4004, 4), CL_SUCCESS);
-    EXPECT_EQ(shading().global[0], 1008u);
+    EXPECT_EQ(shading().global[0], 504u) << "1001 pixels take 501 work-items, two pixels each";
     EXPECT_EQ(shading().global[1], 8u);
     recorder.dispatches.clear();
     ASSERT_EQ(render(1920, 1081, 7680, 4), CL_SUCCESS);
