@@ -85,6 +85,14 @@ INLINE int8 floorToCell8(float8 p, int n) {
     return convert_int8(clamp(floor(p), -1.0f, (float)n));
 }
 
+/* Cells clamped into 0 .. n - 1. The bounds are vectors, here and in the
+   neighbour reads' min and max: with scalar bounds on integer vectors
+   Oclgrind, which checks these kernels' memory accesses, reported reads
+   outside the buffers; the vector forms are the same function. */
+INLINE int8 clampCell8(int8 v, int n) {
+    return min(max(v, (int8)(0)), (int8)(n - 1));
+}
+
 /* Catmull-Rom cubic (Keys, a = -0.5). */
 INLINE float8 catmullRomWeight8(float8 u) {
     float8 t = fabs(u);
@@ -152,9 +160,9 @@ typedef struct {
 
 INLINE BilinearTaps8 baseClampedTaps8(float8 px, float8 py, int n) {
     float8 fpx = floor(px), fpy = floor(py);
-    int8 x0 = clamp(floorToCell8(px, n), 0, n - 1);
-    int8 y0 = clamp(floorToCell8(py, n), 0, n - 1);
-    int8 x1 = clamp(x0 + 1, 0, n - 1), y1 = clamp(y0 + 1, 0, n - 1);
+    int8 x0 = clampCell8(floorToCell8(px, n), n);
+    int8 y0 = clampCell8(floorToCell8(py, n), n);
+    int8 x1 = clampCell8(x0 + 1, n), y1 = clampCell8(y0 + 1, n);
     float8 fx = px - fpx, fy = py - fpy;
     BilinearTaps8 t;
     t.i00 = y0 * n + x0;
@@ -237,10 +245,10 @@ INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, f
     } else {
         int8 col[4];
 #pragma unroll
-        for (int i = 0; i < 4; ++i) col[i] = clamp(bx + (i - 1), 0, n - 1);
+        for (int i = 0; i < 4; ++i) col[i] = clampCell8(bx + (i - 1), n);
 #pragma unroll
         for (int j = 0; j < 4; ++j) {
-            int8 row = clamp(by + (j - 1), 0, n - 1) * n;
+            int8 row = clampCell8(by + (j - 1), n) * n;
 #pragma unroll
             for (int i = 0; i < 4; ++i) {
                 int8 at = row + col[i];
@@ -428,12 +436,12 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         if (!any(valid)) continue;
 
         /* Surface slope from density or luminance, whichever is steeper per axis. */
-        int8 gxi = clamp(floorToCell8(fx, readN), 0, readN - 1);
-        int8 gyi = clamp(floorToCell8(fy, readN), 0, readN - 1);
-        Channels8 L = gatherChannels(grid, gyi * readN + max(gxi - 1, 0));
-        Channels8 R = gatherChannels(grid, gyi * readN + min(gxi + 1, readN - 1));
-        Channels8 T = gatherChannels(grid, max(gyi - 1, 0) * readN + gxi);
-        Channels8 B = gatherChannels(grid, min(gyi + 1, readN - 1) * readN + gxi);
+        int8 gxi = clampCell8(floorToCell8(fx, readN), readN);
+        int8 gyi = clampCell8(floorToCell8(fy, readN), readN);
+        Channels8 L = gatherChannels(grid, gyi * readN + max(gxi - 1, (int8)(0)));
+        Channels8 R = gatherChannels(grid, gyi * readN + min(gxi + 1, (int8)(readN - 1)));
+        Channels8 T = gatherChannels(grid, max(gyi - 1, (int8)(0)) * readN + gxi);
+        Channels8 B = gatherChannels(grid, min(gyi + 1, (int8)(readN - 1)) * readN + gxi);
         float8 ax = (R.a - L.a) * 0.5f, ay = (T.a - B.a) * 0.5f;
         float8 lx = (luminance709v(R.r, R.g, R.b) - luminance709v(L.r, L.g, L.b)) * LUMINANCE_SLOPE;
         float8 ly = (luminance709v(T.r, T.g, T.b) - luminance709v(B.r, B.g, B.b)) * LUMINANCE_SLOPE;
