@@ -177,6 +177,93 @@ bool dyeWithinReach(__global const float4* dye_in, __global const float2* vel_in
     return false;
 }
 
+/* Two horizontally adjacent fine cells side by side: lane 0 and lane 1 of
+   each value are the two cells', each lane with the arithmetic a cell had on
+   its own. */
+typedef struct {
+    int2 i00, i10, i01, i11;
+    float2 w00, w10, w01, w11;
+} BilinearTaps2;
+
+INLINE int2 floorToCell2(float2 p, int n) {
+    return convert_int2(clamp(floor(p), -1.0f, (float)n));
+}
+
+/* baseClampedTaps for each lane; also whether every lane's taps are its base
+   cell and the next column and row (no clamp moved them). */
+INLINE BilinearTaps2 baseClampedTaps2(float2 px, float2 py, int n, bool* inside) {
+    float2 fpx = floor(px), fpy = floor(py);
+    int2 x0 = clamp(floorToCell2(px, n), 0, n - 1);
+    int2 y0 = clamp(floorToCell2(py, n), 0, n - 1);
+    int2 x1 = clamp(x0 + 1, 0, n - 1), y1 = clamp(y0 + 1, 0, n - 1);
+    float2 fx = px - fpx, fy = py - fpy;
+    BilinearTaps2 t;
+    t.i00 = y0 * n + x0;
+    t.i10 = y0 * n + x1;
+    t.i01 = y1 * n + x0;
+    t.i11 = y1 * n + x1;
+    t.w00 = (1.0f - fx) * (1.0f - fy);
+    t.w10 = fx * (1.0f - fy);
+    t.w01 = (1.0f - fx) * fy;
+    t.w11 = fx * fy;
+    *inside = all(x0 < n - 1) && all(y0 < n - 1);
+    return t;
+}
+
+/* A lane's weight over the lanes of its value: 2 wide for velocities, 4 wide for dye. */
+#define LANES2(w) ((float4)((w).s0, (w).s0, (w).s1, (w).s1))
+#define LANES4(w) ((float8)((float4)((w).s0), (float4)((w).s1)))
+#define PAIR(buf, a, b) ((buf)[a], (buf)[b])
+
+/* The two cells' velocities, as (x0, y0, x1, y1). */
+INLINE float4 bilerpVel2(__global const float2* v, BilinearTaps2 t, bool inside) {
+    float4 v00, v10, v01, v11;
+    if (inside) {
+        __global const float2* a = v + t.i00.s0;
+        __global const float2* b = v + t.i00.s1;
+        v00 = (float4)(a[0], b[0]);
+        v10 = (float4)(a[1], b[1]);
+        v01 = (float4)(a[N_GRID], b[N_GRID]);
+        v11 = (float4)(a[N_GRID + 1], b[N_GRID + 1]);
+    } else {
+        v00 = (float4)PAIR(v, t.i00.s0, t.i00.s1);
+        v10 = (float4)PAIR(v, t.i10.s0, t.i10.s1);
+        v01 = (float4)PAIR(v, t.i01.s0, t.i01.s1);
+        v11 = (float4)PAIR(v, t.i11.s0, t.i11.s1);
+    }
+    return v00 * LANES2(t.w00) + v10 * LANES2(t.w10) + v01 * LANES2(t.w01) + v11 * LANES2(t.w11);
+}
+
+/* The two cells' dye, as two float4 cells in a row. */
+INLINE float8 bilerpDye2(__global const float4* d, BilinearTaps2 t, bool inside, int n) {
+    float8 d00, d10, d01, d11;
+    if (inside) {
+        __global const float4* a = d + t.i00.s0;
+        __global const float4* b = d + t.i00.s1;
+        d00 = (float8)(a[0], b[0]);
+        d10 = (float8)(a[1], b[1]);
+        d01 = (float8)(a[n], b[n]);
+        d11 = (float8)(a[n + 1], b[n + 1]);
+    } else {
+        d00 = (float8)PAIR(d, t.i00.s0, t.i00.s1);
+        d10 = (float8)PAIR(d, t.i10.s0, t.i10.s1);
+        d01 = (float8)PAIR(d, t.i01.s0, t.i01.s1);
+        d11 = (float8)PAIR(d, t.i11.s0, t.i11.s1);
+    }
+    return d00 * LANES4(t.w00) + d10 * LANES4(t.w10) + d01 * LANES4(t.w01) + d11 * LANES4(t.w11);
+}
+
+/* Whether a one-way collider holds fine cell (x, y) as it is: the cell lies
+   in the source region and its back-trace (px, py) leaves it. */
+INLINE bool oneWayHolds(__global const float* collider, int x, int y, float px, float py, int dyeN) {
+    int curL = (y * N_GRID / dyeN) * N_GRID + (x * N_GRID / dyeN);
+    int btLx = clamp(floorToCell(px, dyeN) * N_GRID / dyeN, 0, N_GRID - 1);
+    int btLy = clamp(floorToCell(py, dyeN) * N_GRID / dyeN, 0, N_GRID - 1);
+    return collider[curL] > 0.5f && collider[btLy * N_GRID + btLx] < 0.5f;
+}
+
+/* Each work-item advects fine cells (2 * gx, y) and (2 * gx + 1, y): the
+   host dispatches half the fine grid's width. */
 __kernel void zarnet_advect_dye(__global float4* dye_out, __global const float4* dye_in,
                                 __global const float2* vel_in, float dt, float dissipation,
                                 int dyeN, __global const float* collider, int hasCollider,
@@ -189,46 +276,50 @@ __kernel void zarnet_advect_dye(__global float4* dye_out, __global const float4*
        zero: those groups always sample. */
     __local int groupSamples;
     if (get_local_id(0) == 0 && get_local_id(1) == 0) {
-        int gx = (int)get_global_id(0);
+        int gx = 2 * (int)get_global_id(0);
         int gy = (int)get_global_id(1);
-        int lastX = min(gx + (int)get_local_size(0), dyeN) - 1;
+        int lastX = min(gx + 2 * (int)get_local_size(0), dyeN) - 1;
         int lastY = min(gy + (int)get_local_size(1), dyeN) - 1;
         groupSamples = (oneWayMode && hasCollider) || !(decayFactor(dissipation, dt) >= 0.0f) ||
                        dyeWithinReach(dye_in, vel_in, dt, (float)dyeN / (float)N_GRID, gx, lastX, gy, lastY,
                                       dyeN);
     }
     barrier(CLK_LOCAL_MEM_FENCE);
-    int x = get_global_id(0);
+    int x = 2 * (int)get_global_id(0);
     int y = get_global_id(1);
     if (x >= dyeN || y >= dyeN) return;
     int di = y * dyeN + x;
-    if (!groupSamples) {
-        dye_out[di] = (float4)(0.0f);
-        return;
-    }
+    /* A last odd column is worked out twice and stored once. */
+    bool pair = x + 1 < dyeN;
+    float8 out = (float8)(0.0f);
+    if (groupSamples) {
+        int2 xs = (int2)(x, pair ? x + 1 : x);
+        bool inside;
 
-    /* Low-resolution velocity at this fine cell's centre. */
-    BilinearTaps vt = baseClampedTaps(fineToCoarse(x, dyeN), fineToCoarse(y, dyeN), N_GRID);
-    float2 vel = BILERP(vel_in, vt);
+        /* Low-resolution velocity at the fine cells' centres. */
+        float2 cx = (convert_float2(xs) + 0.5f) / dyeN * N_GRID - 0.5f;
+        BilinearTaps2 vt = baseClampedTaps2(cx, (float2)(fineToCoarse(y, dyeN)), N_GRID, &inside);
+        float4 vel = bilerpVel2(vel_in, vt, inside);
 
-    float scale = (float)dyeN / (float)N_GRID;
-    float px = x - dt * vel.x * scale;
-    float py = y - dt * vel.y * scale;
-    float dyeDecay = decayFactor(dissipation, dt);
+        float scale = (float)dyeN / (float)N_GRID;
+        float2 px = convert_float2(xs) - dt * vel.s02 * scale;
+        float2 py = (float2)(y) - dt * vel.s13 * scale;
+        float dyeDecay = decayFactor(dissipation, dt);
 
-    if (oneWayMode && hasCollider) {
-        int curL = (y * N_GRID / dyeN) * N_GRID + (x * N_GRID / dyeN);
-        int btLx = clamp(floorToCell(px, dyeN) * N_GRID / dyeN, 0, N_GRID - 1);
-        int btLy = clamp(floorToCell(py, dyeN) * N_GRID / dyeN, 0, N_GRID - 1);
-        int btL = btLy * N_GRID + btLx;
-        if (collider[curL] > 0.5f && collider[btL] < 0.5f) {
-            dye_out[di] = dye_in[di];
-            return;
+        BilinearTaps2 taps = baseClampedTaps2(px, py, dyeN, &inside);
+        float8 dN = bilerpDye2(dye_in, taps, inside, dyeN);
+        dN.s3 *= dyeDecay;
+        dN.s7 *= dyeDecay;
+        out = select(dN, (float8)(0.0f), isless(dN, (float8)(1e-5f)));
+
+        if (oneWayMode && hasCollider) {
+            if (oneWayHolds(collider, xs.s0, y, px.s0, py.s0, dyeN)) out.lo = dye_in[di];
+            if (pair && oneWayHolds(collider, xs.s1, y, px.s1, py.s1, dyeN)) out.hi = dye_in[di + 1];
         }
     }
-
-    BilinearTaps taps = baseClampedTaps(px, py, dyeN);
-    float4 dN = BILERP(dye_in, taps);
-    dN.w *= dyeDecay;
-    dye_out[di] = flushDye(dN);
+    if (pair) {
+        vstore8(out, 0, (__global float*)(dye_out + di));
+    } else {
+        dye_out[di] = out.lo;
+    }
 }
