@@ -177,27 +177,26 @@ bool dyeWithinReach(__global const float4* dye_in, __global const float2* vel_in
     return false;
 }
 
-/* Two horizontally adjacent fine cells side by side: lane 0 and lane 1 of
-   each value are the two cells', each lane with the arithmetic a cell had on
-   its own. */
+/* Four horizontally adjacent fine cells side by side: lane k of each value
+   is cell k's, each lane with the arithmetic a cell had on its own. */
 typedef struct {
-    int2 i00, i10, i01, i11;
-    float2 w00, w10, w01, w11;
-} BilinearTaps2;
+    int4 i00, i10, i01, i11;
+    float4 w00, w10, w01, w11;
+} BilinearTaps4;
 
-INLINE int2 floorToCell2(float2 p, int n) {
-    return convert_int2(clamp(floor(p), -1.0f, (float)n));
+INLINE int4 floorToCell4(float4 p, int n) {
+    return convert_int4(clamp(floor(p), -1.0f, (float)n));
 }
 
 /* baseClampedTaps for each lane; also whether every lane's taps are its base
    cell and the next column and row (no clamp moved them). */
-INLINE BilinearTaps2 baseClampedTaps2(float2 px, float2 py, int n, bool* inside) {
-    float2 fpx = floor(px), fpy = floor(py);
-    int2 x0 = clamp(floorToCell2(px, n), 0, n - 1);
-    int2 y0 = clamp(floorToCell2(py, n), 0, n - 1);
-    int2 x1 = clamp(x0 + 1, 0, n - 1), y1 = clamp(y0 + 1, 0, n - 1);
-    float2 fx = px - fpx, fy = py - fpy;
-    BilinearTaps2 t;
+INLINE BilinearTaps4 baseClampedTaps4(float4 px, float4 py, int n, bool* inside) {
+    float4 fpx = floor(px), fpy = floor(py);
+    int4 x0 = clamp(floorToCell4(px, n), 0, n - 1);
+    int4 y0 = clamp(floorToCell4(py, n), 0, n - 1);
+    int4 x1 = clamp(x0 + 1, 0, n - 1), y1 = clamp(y0 + 1, 0, n - 1);
+    float4 fx = px - fpx, fy = py - fpy;
+    BilinearTaps4 t;
     t.i00 = y0 * n + x0;
     t.i10 = y0 * n + x1;
     t.i01 = y1 * n + x0;
@@ -211,44 +210,43 @@ INLINE BilinearTaps2 baseClampedTaps2(float2 px, float2 py, int n, bool* inside)
 }
 
 /* A lane's weight over the lanes of its value: 2 wide for velocities, 4 wide for dye. */
-#define LANES2(w) ((float4)((w).s0, (w).s0, (w).s1, (w).s1))
-#define LANES4(w) ((float8)((float4)((w).s0), (float4)((w).s1)))
-#define PAIR(buf, a, b) ((buf)[a], (buf)[b])
+#define LANES2(w) ((float8)((w).s0, (w).s0, (w).s1, (w).s1, (w).s2, (w).s2, (w).s3, (w).s3))
+#define LANES4(w) ((float16)((float4)((w).s0), (float4)((w).s1), (float4)((w).s2), (float4)((w).s3)))
+#define QUAD(buf, i) ((buf)[(i).s0], (buf)[(i).s1], (buf)[(i).s2], (buf)[(i).s3])
+#define QUAD_AT(p, o) ((p)[0][o], (p)[1][o], (p)[2][o], (p)[3][o])
 
-/* The two cells' velocities, as (x0, y0, x1, y1). */
-INLINE float4 bilerpVel2(__global const float2* v, BilinearTaps2 t, bool inside) {
-    float4 v00, v10, v01, v11;
+/* The four cells' velocities, as (x0, y0, x1, y1, ...). */
+INLINE float8 bilerpVel4(__global const float2* v, BilinearTaps4 t, bool inside) {
+    float8 v00, v10, v01, v11;
     if (inside) {
-        __global const float2* a = v + t.i00.s0;
-        __global const float2* b = v + t.i00.s1;
-        v00 = (float4)(a[0], b[0]);
-        v10 = (float4)(a[1], b[1]);
-        v01 = (float4)(a[N_GRID], b[N_GRID]);
-        v11 = (float4)(a[N_GRID + 1], b[N_GRID + 1]);
+        __global const float2* p[4] = {v + t.i00.s0, v + t.i00.s1, v + t.i00.s2, v + t.i00.s3};
+        v00 = (float8)QUAD_AT(p, 0);
+        v10 = (float8)QUAD_AT(p, 1);
+        v01 = (float8)QUAD_AT(p, N_GRID);
+        v11 = (float8)QUAD_AT(p, N_GRID + 1);
     } else {
-        v00 = (float4)PAIR(v, t.i00.s0, t.i00.s1);
-        v10 = (float4)PAIR(v, t.i10.s0, t.i10.s1);
-        v01 = (float4)PAIR(v, t.i01.s0, t.i01.s1);
-        v11 = (float4)PAIR(v, t.i11.s0, t.i11.s1);
+        v00 = (float8)QUAD(v, t.i00);
+        v10 = (float8)QUAD(v, t.i10);
+        v01 = (float8)QUAD(v, t.i01);
+        v11 = (float8)QUAD(v, t.i11);
     }
     return v00 * LANES2(t.w00) + v10 * LANES2(t.w10) + v01 * LANES2(t.w01) + v11 * LANES2(t.w11);
 }
 
-/* The two cells' dye, as two float4 cells in a row. */
-INLINE float8 bilerpDye2(__global const float4* d, BilinearTaps2 t, bool inside, int n) {
-    float8 d00, d10, d01, d11;
+/* The four cells' dye, as four float4 cells in a row. */
+INLINE float16 bilerpDye4(__global const float4* d, BilinearTaps4 t, bool inside, int n) {
+    float16 d00, d10, d01, d11;
     if (inside) {
-        __global const float4* a = d + t.i00.s0;
-        __global const float4* b = d + t.i00.s1;
-        d00 = (float8)(a[0], b[0]);
-        d10 = (float8)(a[1], b[1]);
-        d01 = (float8)(a[n], b[n]);
-        d11 = (float8)(a[n + 1], b[n + 1]);
+        __global const float4* p[4] = {d + t.i00.s0, d + t.i00.s1, d + t.i00.s2, d + t.i00.s3};
+        d00 = (float16)QUAD_AT(p, 0);
+        d10 = (float16)QUAD_AT(p, 1);
+        d01 = (float16)QUAD_AT(p, n);
+        d11 = (float16)QUAD_AT(p, n + 1);
     } else {
-        d00 = (float8)PAIR(d, t.i00.s0, t.i00.s1);
-        d10 = (float8)PAIR(d, t.i10.s0, t.i10.s1);
-        d01 = (float8)PAIR(d, t.i01.s0, t.i01.s1);
-        d11 = (float8)PAIR(d, t.i11.s0, t.i11.s1);
+        d00 = (float16)QUAD(d, t.i00);
+        d10 = (float16)QUAD(d, t.i10);
+        d01 = (float16)QUAD(d, t.i01);
+        d11 = (float16)QUAD(d, t.i11);
     }
     return d00 * LANES4(t.w00) + d10 * LANES4(t.w10) + d01 * LANES4(t.w01) + d11 * LANES4(t.w11);
 }
@@ -262,8 +260,8 @@ INLINE bool oneWayHolds(__global const float* collider, int x, int y, float px, 
     return collider[curL] > 0.5f && collider[btLy * N_GRID + btLx] < 0.5f;
 }
 
-/* Each work-item advects fine cells (2 * gx, y) and (2 * gx + 1, y): the
-   host dispatches half the fine grid's width. */
+/* Each work-item advects fine cells 4 * gx to 4 * gx + 3 of row y: the host
+   dispatches a quarter of the fine grid's width. */
 __kernel void zarnet_advect_dye(__global float4* dye_out, __global const float4* dye_in,
                                 __global const float2* vel_in, float dt, float dissipation,
                                 int dyeN, __global const float* collider, int hasCollider,
@@ -276,50 +274,53 @@ __kernel void zarnet_advect_dye(__global float4* dye_out, __global const float4*
        zero: those groups always sample. */
     __local int groupSamples;
     if (get_local_id(0) == 0 && get_local_id(1) == 0) {
-        int gx = 2 * (int)get_global_id(0);
+        int gx = 4 * (int)get_global_id(0);
         int gy = (int)get_global_id(1);
-        int lastX = min(gx + 2 * (int)get_local_size(0), dyeN) - 1;
+        int lastX = min(gx + 4 * (int)get_local_size(0), dyeN) - 1;
         int lastY = min(gy + (int)get_local_size(1), dyeN) - 1;
         groupSamples = (oneWayMode && hasCollider) || !(decayFactor(dissipation, dt) >= 0.0f) ||
                        dyeWithinReach(dye_in, vel_in, dt, (float)dyeN / (float)N_GRID, gx, lastX, gy, lastY,
                                       dyeN);
     }
     barrier(CLK_LOCAL_MEM_FENCE);
-    int x = 2 * (int)get_global_id(0);
+    int x = 4 * (int)get_global_id(0);
     int y = get_global_id(1);
     if (x >= dyeN || y >= dyeN) return;
     int di = y * dyeN + x;
-    /* A last odd column is worked out twice and stored once. */
-    bool pair = x + 1 < dyeN;
-    float8 out = (float8)(0.0f);
+    /* Cells past the last column are worked out as the last one, not stored. */
+    int count = min(dyeN - x, 4);
+    float16 out = (float16)(0.0f);
     if (groupSamples) {
-        int2 xs = (int2)(x, pair ? x + 1 : x);
+        int4 xs = min((int4)(x) + (int4)(0, 1, 2, 3), dyeN - 1);
         bool inside;
 
         /* Low-resolution velocity at the fine cells' centres. */
-        float2 cx = (convert_float2(xs) + 0.5f) / dyeN * N_GRID - 0.5f;
-        BilinearTaps2 vt = baseClampedTaps2(cx, (float2)(fineToCoarse(y, dyeN)), N_GRID, &inside);
-        float4 vel = bilerpVel2(vel_in, vt, inside);
+        float4 cx = (convert_float4(xs) + 0.5f) / dyeN * N_GRID - 0.5f;
+        BilinearTaps4 vt = baseClampedTaps4(cx, (float4)(fineToCoarse(y, dyeN)), N_GRID, &inside);
+        float8 vel = bilerpVel4(vel_in, vt, inside);
 
         float scale = (float)dyeN / (float)N_GRID;
-        float2 px = convert_float2(xs) - dt * vel.s02 * scale;
-        float2 py = (float2)(y) - dt * vel.s13 * scale;
+        float4 px = convert_float4(xs) - dt * vel.even * scale;
+        float4 py = (float4)(y) - dt * vel.odd * scale;
         float dyeDecay = decayFactor(dissipation, dt);
 
-        BilinearTaps2 taps = baseClampedTaps2(px, py, dyeN, &inside);
-        float8 dN = bilerpDye2(dye_in, taps, inside, dyeN);
-        dN.s3 *= dyeDecay;
-        dN.s7 *= dyeDecay;
-        out = select(dN, (float8)(0.0f), isless(dN, (float8)(1e-5f)));
+        BilinearTaps4 taps = baseClampedTaps4(px, py, dyeN, &inside);
+        float16 dN = bilerpDye4(dye_in, taps, inside, dyeN);
+        dN.s37bf *= dyeDecay;
+        out = select(dN, (float16)(0.0f), isless(dN, (float16)(1e-5f)));
 
         if (oneWayMode && hasCollider) {
-            if (oneWayHolds(collider, xs.s0, y, px.s0, py.s0, dyeN)) out.lo = dye_in[di];
-            if (pair && oneWayHolds(collider, xs.s1, y, px.s1, py.s1, dyeN)) out.hi = dye_in[di + 1];
+            if (oneWayHolds(collider, xs.s0, y, px.s0, py.s0, dyeN)) out.lo.lo = dye_in[di];
+            if (count > 1 && oneWayHolds(collider, xs.s1, y, px.s1, py.s1, dyeN)) out.lo.hi = dye_in[di + 1];
+            if (count > 2 && oneWayHolds(collider, xs.s2, y, px.s2, py.s2, dyeN)) out.hi.lo = dye_in[di + 2];
+            if (count > 3 && oneWayHolds(collider, xs.s3, y, px.s3, py.s3, dyeN)) out.hi.hi = dye_in[di + 3];
         }
     }
-    if (pair) {
-        vstore8(out, 0, (__global float*)(dye_out + di));
+    if (count == 4) {
+        vstore16(out, 0, (__global float*)(dye_out + di));
     } else {
-        dye_out[di] = out.lo;
+        dye_out[di] = out.lo.lo;
+        if (count > 1) dye_out[di + 1] = out.lo.hi;
+        if (count > 2) dye_out[di + 2] = out.hi.lo;
     }
 }

@@ -398,7 +398,7 @@ TEST_F(AdvectDyeTest, SkippingDyeFreeGroupsChangesNoByte) {
     // a still group. Coarse column 64 (20 cells a step) lies past fine column
     // 127 and row 192 past fine row 383 in both group shapes: 10 fine cells
     // back, into dye 9 to 11 cells before the edge. Coarse column 128 (160)
-    // lies past fine column 255, the end of a group 32 work-items (64 cells)
+    // lies past fine column 255, the end of a group 32 work-items (128 cells)
     // wide: 80 back.
     std::vector<cl_float4> stripes(DYE_N * DYE_N, f4(0, 0, 0, 0));
     for (int a = 0; a < DYE_N; ++a)
