@@ -31,9 +31,9 @@ struct StepValues {
 // shading, projection runs as if open.
 int32_t oneWayMode(const SimSettings& settings);
 
-// zarnet_advect_dye works on four horizontally adjacent fine cells per
+// zarnet_advect_dye works on eight horizontally adjacent fine cells per
 // work-item: its dispatch width over a fine grid of edge dyeN.
-inline constexpr std::size_t FINE_ADVECTION_CELLS_PER_WORK_ITEM = 4;
+inline constexpr std::size_t FINE_ADVECTION_CELLS_PER_WORK_ITEM = 8;
 inline constexpr std::size_t fineAdvectionColumns(int32_t dyeN) {
     return roundUpToGroup((std::size_t(dyeN) + FINE_ADVECTION_CELLS_PER_WORK_ITEM - 1) /
                           FINE_ADVECTION_CELLS_PER_WORK_ITEM);

@@ -177,26 +177,26 @@ bool dyeWithinReach(__global const float4* dye_in, __global const float2* vel_in
     return false;
 }
 
-/* Four horizontally adjacent fine cells side by side: lane k of each value
+/* Eight horizontally adjacent fine cells side by side: lane k of each value
    is cell k's, each lane with the arithmetic a cell had on its own. */
 typedef struct {
-    int4 i00, i10, i01, i11;
-    float4 w00, w10, w01, w11;
-} BilinearTaps4;
+    int8 i00, i10, i01, i11;
+    float8 w00, w10, w01, w11;
+} FineTaps8;
 
-INLINE int4 floorToCell4(float4 p, int n) {
-    return convert_int4(clamp(floor(p), -1.0f, (float)n));
+INLINE int8 fineFloorToCell8(float8 p, int n) {
+    return convert_int8(clamp(floor(p), -1.0f, (float)n));
 }
 
 /* baseClampedTaps for each lane; also whether every lane's taps are its base
    cell and the next column and row (no clamp moved them). */
-INLINE BilinearTaps4 baseClampedTaps4(float4 px, float4 py, int n, bool* inside) {
-    float4 fpx = floor(px), fpy = floor(py);
-    int4 x0 = clamp(floorToCell4(px, n), 0, n - 1);
-    int4 y0 = clamp(floorToCell4(py, n), 0, n - 1);
-    int4 x1 = clamp(x0 + 1, 0, n - 1), y1 = clamp(y0 + 1, 0, n - 1);
-    float4 fx = px - fpx, fy = py - fpy;
-    BilinearTaps4 t;
+INLINE FineTaps8 fineBaseClampedTaps8(float8 px, float8 py, int n, bool* inside) {
+    float8 fpx = floor(px), fpy = floor(py);
+    int8 x0 = clamp(fineFloorToCell8(px, n), 0, n - 1);
+    int8 y0 = clamp(fineFloorToCell8(py, n), 0, n - 1);
+    int8 x1 = clamp(x0 + 1, 0, n - 1), y1 = clamp(y0 + 1, 0, n - 1);
+    float8 fx = px - fpx, fy = py - fpy;
+    FineTaps8 t;
     t.i00 = y0 * n + x0;
     t.i10 = y0 * n + x1;
     t.i01 = y1 * n + x0;
@@ -210,45 +210,56 @@ INLINE BilinearTaps4 baseClampedTaps4(float4 px, float4 py, int n, bool* inside)
 }
 
 /* A lane's weight over the lanes of its value: 2 wide for velocities, 4 wide for dye. */
-#define LANES2(w) ((float8)((w).s0, (w).s0, (w).s1, (w).s1, (w).s2, (w).s2, (w).s3, (w).s3))
+#define LANES2(w) ((float16)((w).s0, (w).s0, (w).s1, (w).s1, (w).s2, (w).s2, (w).s3, (w).s3, \
+                             (w).s4, (w).s4, (w).s5, (w).s5, (w).s6, (w).s6, (w).s7, (w).s7))
 #define LANES4(w) ((float16)((float4)((w).s0), (float4)((w).s1), (float4)((w).s2), (float4)((w).s3)))
-#define QUAD(buf, i) ((buf)[(i).s0], (buf)[(i).s1], (buf)[(i).s2], (buf)[(i).s3])
-#define QUAD_AT(p, o) ((p)[0][o], (p)[1][o], (p)[2][o], (p)[3][o])
+#define EIGHT_AT(p, o) ((p)[0][o], (p)[1][o], (p)[2][o], (p)[3][o], (p)[4][o], (p)[5][o], (p)[6][o], (p)[7][o])
+#define FOUR_AT(p, k, o) ((p)[k][o], (p)[k + 1][o], (p)[k + 2][o], (p)[k + 3][o])
 
-/* The four cells' velocities, as (x0, y0, x1, y1, ...). */
-INLINE float8 bilerpVel4(__global const float2* v, BilinearTaps4 t, bool inside) {
-    float8 v00, v10, v01, v11;
+/* The eight cells' velocities, as (x0, y0, x1, y1, ...). */
+INLINE float16 bilerpVel8(__global const float2* v, FineTaps8 t, bool inside) {
+    float16 v00, v10, v01, v11;
     if (inside) {
-        __global const float2* p[4] = {v + t.i00.s0, v + t.i00.s1, v + t.i00.s2, v + t.i00.s3};
-        v00 = (float8)QUAD_AT(p, 0);
-        v10 = (float8)QUAD_AT(p, 1);
-        v01 = (float8)QUAD_AT(p, N_GRID);
-        v11 = (float8)QUAD_AT(p, N_GRID + 1);
+        __global const float2* p[8] = {v + t.i00.s0, v + t.i00.s1, v + t.i00.s2, v + t.i00.s3,
+                                       v + t.i00.s4, v + t.i00.s5, v + t.i00.s6, v + t.i00.s7};
+        v00 = (float16)EIGHT_AT(p, 0);
+        v10 = (float16)EIGHT_AT(p, 1);
+        v01 = (float16)EIGHT_AT(p, N_GRID);
+        v11 = (float16)EIGHT_AT(p, N_GRID + 1);
     } else {
-        v00 = (float8)QUAD(v, t.i00);
-        v10 = (float8)QUAD(v, t.i10);
-        v01 = (float8)QUAD(v, t.i01);
-        v11 = (float8)QUAD(v, t.i11);
+        __global const float2* p00[8] = {v + t.i00.s0, v + t.i00.s1, v + t.i00.s2, v + t.i00.s3,
+                                         v + t.i00.s4, v + t.i00.s5, v + t.i00.s6, v + t.i00.s7};
+        __global const float2* p10[8] = {v + t.i10.s0, v + t.i10.s1, v + t.i10.s2, v + t.i10.s3,
+                                         v + t.i10.s4, v + t.i10.s5, v + t.i10.s6, v + t.i10.s7};
+        __global const float2* p01[8] = {v + t.i01.s0, v + t.i01.s1, v + t.i01.s2, v + t.i01.s3,
+                                         v + t.i01.s4, v + t.i01.s5, v + t.i01.s6, v + t.i01.s7};
+        __global const float2* p11[8] = {v + t.i11.s0, v + t.i11.s1, v + t.i11.s2, v + t.i11.s3,
+                                         v + t.i11.s4, v + t.i11.s5, v + t.i11.s6, v + t.i11.s7};
+        v00 = (float16)EIGHT_AT(p00, 0);
+        v10 = (float16)EIGHT_AT(p10, 0);
+        v01 = (float16)EIGHT_AT(p01, 0);
+        v11 = (float16)EIGHT_AT(p11, 0);
     }
     return v00 * LANES2(t.w00) + v10 * LANES2(t.w10) + v01 * LANES2(t.w01) + v11 * LANES2(t.w11);
 }
 
-/* The four cells' dye, as four float4 cells in a row. */
-INLINE float16 bilerpDye4(__global const float4* d, BilinearTaps4 t, bool inside, int n) {
+/* Four of the cells' dye (from lane k on), as four float4 cells in a row. */
+INLINE float16 bilerpDye4of8(__global const float4* d, int4 base, int4 i10, int4 i01, int4 i11, float4 w00,
+                             float4 w10, float4 w01, float4 w11, bool inside, int n) {
     float16 d00, d10, d01, d11;
+    __global const float4* p[4] = {d + base.s0, d + base.s1, d + base.s2, d + base.s3};
     if (inside) {
-        __global const float4* p[4] = {d + t.i00.s0, d + t.i00.s1, d + t.i00.s2, d + t.i00.s3};
-        d00 = (float16)QUAD_AT(p, 0);
-        d10 = (float16)QUAD_AT(p, 1);
-        d01 = (float16)QUAD_AT(p, n);
-        d11 = (float16)QUAD_AT(p, n + 1);
+        d00 = (float16)FOUR_AT(p, 0, 0);
+        d10 = (float16)FOUR_AT(p, 0, 1);
+        d01 = (float16)FOUR_AT(p, 0, n);
+        d11 = (float16)FOUR_AT(p, 0, n + 1);
     } else {
-        d00 = (float16)QUAD(d, t.i00);
-        d10 = (float16)QUAD(d, t.i10);
-        d01 = (float16)QUAD(d, t.i01);
-        d11 = (float16)QUAD(d, t.i11);
+        d00 = (float16)FOUR_AT(p, 0, 0);
+        d10 = (float16)(d[i10.s0], d[i10.s1], d[i10.s2], d[i10.s3]);
+        d01 = (float16)(d[i01.s0], d[i01.s1], d[i01.s2], d[i01.s3]);
+        d11 = (float16)(d[i11.s0], d[i11.s1], d[i11.s2], d[i11.s3]);
     }
-    return d00 * LANES4(t.w00) + d10 * LANES4(t.w10) + d01 * LANES4(t.w01) + d11 * LANES4(t.w11);
+    return d00 * LANES4(w00) + d10 * LANES4(w10) + d01 * LANES4(w01) + d11 * LANES4(w11);
 }
 
 /* Whether a one-way collider holds fine cell (x, y) as it is: the cell lies
@@ -260,8 +271,8 @@ INLINE bool oneWayHolds(__global const float* collider, int x, int y, float px, 
     return collider[curL] > 0.5f && collider[btLy * N_GRID + btLx] < 0.5f;
 }
 
-/* Each work-item advects fine cells 4 * gx to 4 * gx + 3 of row y: the host
-   dispatches a quarter of the fine grid's width. */
+/* Each work-item advects fine cells 8 * gx to 8 * gx + 7 of row y: the host
+   dispatches an eighth of the fine grid's width. */
 __kernel void zarnet_advect_dye(__global float4* dye_out, __global const float4* dye_in,
                                 __global const float2* vel_in, float dt, float dissipation,
                                 int dyeN, __global const float* collider, int hasCollider,
@@ -274,53 +285,64 @@ __kernel void zarnet_advect_dye(__global float4* dye_out, __global const float4*
        zero: those groups always sample. */
     __local int groupSamples;
     if (get_local_id(0) == 0 && get_local_id(1) == 0) {
-        int gx = 4 * (int)get_global_id(0);
+        int gx = 8 * (int)get_global_id(0);
         int gy = (int)get_global_id(1);
-        int lastX = min(gx + 4 * (int)get_local_size(0), dyeN) - 1;
+        int lastX = min(gx + 8 * (int)get_local_size(0), dyeN) - 1;
         int lastY = min(gy + (int)get_local_size(1), dyeN) - 1;
         groupSamples = (oneWayMode && hasCollider) || !(decayFactor(dissipation, dt) >= 0.0f) ||
                        dyeWithinReach(dye_in, vel_in, dt, (float)dyeN / (float)N_GRID, gx, lastX, gy, lastY,
                                       dyeN);
     }
     barrier(CLK_LOCAL_MEM_FENCE);
-    int x = 4 * (int)get_global_id(0);
+    int x = 8 * (int)get_global_id(0);
     int y = get_global_id(1);
     if (x >= dyeN || y >= dyeN) return;
     int di = y * dyeN + x;
     /* Cells past the last column are worked out as the last one, not stored. */
-    int count = min(dyeN - x, 4);
-    float16 out = (float16)(0.0f);
+    int count = min(dyeN - x, 8);
+    float16 outLo = (float16)(0.0f), outHi = (float16)(0.0f);
     if (groupSamples) {
-        int4 xs = min((int4)(x) + (int4)(0, 1, 2, 3), dyeN - 1);
+        int8 xs = min((int8)(x) + (int8)(0, 1, 2, 3, 4, 5, 6, 7), dyeN - 1);
         bool inside;
 
         /* Low-resolution velocity at the fine cells' centres. */
-        float4 cx = (convert_float4(xs) + 0.5f) / dyeN * N_GRID - 0.5f;
-        BilinearTaps4 vt = baseClampedTaps4(cx, (float4)(fineToCoarse(y, dyeN)), N_GRID, &inside);
-        float8 vel = bilerpVel4(vel_in, vt, inside);
+        float8 cx = (convert_float8(xs) + 0.5f) / dyeN * N_GRID - 0.5f;
+        FineTaps8 vt = fineBaseClampedTaps8(cx, (float8)(fineToCoarse(y, dyeN)), N_GRID, &inside);
+        float16 vel = bilerpVel8(vel_in, vt, inside);
 
         float scale = (float)dyeN / (float)N_GRID;
-        float4 px = convert_float4(xs) - dt * vel.even * scale;
-        float4 py = (float4)(y) - dt * vel.odd * scale;
+        float8 px = convert_float8(xs) - dt * vel.even * scale;
+        float8 py = (float8)(y) - dt * vel.odd * scale;
         float dyeDecay = decayFactor(dissipation, dt);
 
-        BilinearTaps4 taps = baseClampedTaps4(px, py, dyeN, &inside);
-        float16 dN = bilerpDye4(dye_in, taps, inside, dyeN);
-        dN.s37bf *= dyeDecay;
-        out = select(dN, (float16)(0.0f), isless(dN, (float16)(1e-5f)));
+        FineTaps8 t = fineBaseClampedTaps8(px, py, dyeN, &inside);
+        float16 dLo = bilerpDye4of8(dye_in, t.i00.lo, t.i10.lo, t.i01.lo, t.i11.lo, t.w00.lo, t.w10.lo, t.w01.lo, t.w11.lo,
+                                    inside, dyeN);
+        float16 dHi = bilerpDye4of8(dye_in, t.i00.hi, t.i10.hi, t.i01.hi, t.i11.hi, t.w00.hi,
+                                    t.w10.hi, t.w01.hi, t.w11.hi, inside, dyeN);
+        dLo.s37bf *= dyeDecay;
+        dHi.s37bf *= dyeDecay;
+        outLo = select(dLo, (float16)(0.0f), isless(dLo, (float16)(1e-5f)));
+        outHi = select(dHi, (float16)(0.0f), isless(dHi, (float16)(1e-5f)));
 
         if (oneWayMode && hasCollider) {
-            if (oneWayHolds(collider, xs.s0, y, px.s0, py.s0, dyeN)) out.lo.lo = dye_in[di];
-            if (count > 1 && oneWayHolds(collider, xs.s1, y, px.s1, py.s1, dyeN)) out.lo.hi = dye_in[di + 1];
-            if (count > 2 && oneWayHolds(collider, xs.s2, y, px.s2, py.s2, dyeN)) out.hi.lo = dye_in[di + 2];
-            if (count > 3 && oneWayHolds(collider, xs.s3, y, px.s3, py.s3, dyeN)) out.hi.hi = dye_in[di + 3];
+            float4 held[8];
+            vstore16(outLo, 0, (float*)held);
+            vstore16(outHi, 0, (float*)(held + 4));
+            for (int k = 0; k < count; ++k) {
+                if (oneWayHolds(collider, x + k, y, px[k], py[k], dyeN)) held[k] = dye_in[di + k];
+            }
+            outLo = vload16(0, (float*)held);
+            outHi = vload16(0, (float*)(held + 4));
         }
     }
-    if (count == 4) {
-        vstore16(out, 0, (__global float*)(dye_out + di));
+    if (count == 8) {
+        vstore16(outLo, 0, (__global float*)(dye_out + di));
+        vstore16(outHi, 0, (__global float*)(dye_out + di + 4));
     } else {
-        dye_out[di] = out.lo.lo;
-        if (count > 1) dye_out[di + 1] = out.lo.hi;
-        if (count > 2) dye_out[di + 2] = out.hi.lo;
+        float4 cells[8];
+        vstore16(outLo, 0, (float*)cells);
+        vstore16(outHi, 0, (float*)(cells + 4));
+        for (int k = 0; k < count; ++k) dye_out[di + k] = cells[k];
     }
 }

@@ -1,4 +1,4 @@
-// The fine-grid advection against its text before it took four cells per
+// The fine-grid advection against its text before it took eight cells per
 // work-item (reference_advection.cl, run with the program's other sections):
 // from a smoky state, over a few steps, the fine dye must match byte for byte.
 
@@ -144,9 +144,9 @@ TEST_F(AdvectAgainstOldText, FineDyeMatchesByteForByteOverSteps) {
         {"smoky state, too fast to look around", &smoky, &fastSwirl, fineN, 1, 0, 0.3f},
         {"full field, collider", &full, &swirl, fineN, 1, 0, 0.3f},
         {"full field, traces past every edge", &full, &edges, fineN, 0, 0, 0.3f},
-        {"full field, edge of 1535: three cells in the last work-item", &full, &edges, fineN - 1, 1, 0, 0.3f},
-        {"full field, edge of 1534: two cells in the last work-item", &full, &swirl, fineN - 2, 0, 0, 0.3f},
-        {"full field, edge of 1533: one cell in the last, one-way collider", &full, &swirl, fineN - 3, 1, 1, 0.0f},
+        {"full field, edge of 1535: seven cells in the last work-item", &full, &edges, fineN - 1, 1, 0, 0.3f},
+        {"full field, edge of 1532: four cells in the last work-item", &full, &swirl, fineN - 4, 0, 0, 0.3f},
+        {"full field, edge of 1529: one cell in the last, one-way collider", &full, &swirl, fineN - 7, 1, 1, 0.0f},
     };
     const cl_kernel now = kernel("zarnet_advect_dye");
     const cl_kernel old = referenceKernel(referenceProgram(), "zarnet_advect_dye");

@@ -1,4 +1,4 @@
-/* The advection section as it was before the fine-grid advection took four
+/* The advection section as it was before the fine-grid advection took eight
    cells per work-item: advect_reference_test.cpp holds the fine dye of
    kernels/2_advection.cl byte for byte to this text's. Kept as it was. */
 

@@ -172,8 +172,8 @@ TEST_F(StepDispatch, EveryPassOnGivesThirtyEightDispatchesInOrder) {
     for (const RecordedDispatch& d : recorder.dispatches) {
         const bool fine = d.kernel == before.zarnet_advect_dye || d.kernel == before.zarnet_inject_hires;
         const std::size_t edge = fine ? 1536 : 384;
-        // The fine advection works on four cells of a row per work-item.
-        const std::size_t columns = d.kernel == before.zarnet_advect_dye ? 384 : edge;
+        // The fine advection works on eight cells of a row per work-item.
+        const std::size_t columns = d.kernel == before.zarnet_advect_dye ? 192 : edge;
         EXPECT_EQ(d.dims, 2u);
         EXPECT_FALSE(d.hasOffset);
         EXPECT_EQ(d.global[0], columns);

@@ -396,10 +396,10 @@ TEST_F(AdvectDyeTest, SkippingDyeFreeGroupsChangesNoByte) {
     // fine column or row: only the group's last cells blend them in, at a
     // quarter, and trace back into stripes of dye beyond the look-around of
     // a still group. Coarse column 64 (20 cells a step) lies past fine column
-    // 127 and row 192 past fine row 383 in both group shapes: 10 fine cells
-    // back, into dye 9 to 11 cells before the edge. Coarse column 128 (160)
-    // lies past fine column 255, the end of a group 32 work-items (128 cells)
-    // wide: 80 back.
+    // 127, the end of a group 8 work-items (64 cells) wide, and row 192 past
+    // fine row 383 in both group shapes: 10 fine cells back, into dye 9 to 11
+    // cells before the edge. Coarse column 128 (160) lies past fine column
+    // 255, the end of a group 32 work-items (256 cells) wide: 80 back.
     std::vector<cl_float4> stripes(DYE_N * DYE_N, f4(0, 0, 0, 0));
     for (int a = 0; a < DYE_N; ++a)
         for (int b = -1; b <= 1; ++b) {
