@@ -213,8 +213,13 @@ INLINE FineTaps8 fineBaseClampedTaps8(float8 px, float8 py, int n, bool* inside)
 #define LANES2(w) ((float16)((w).s0, (w).s0, (w).s1, (w).s1, (w).s2, (w).s2, (w).s3, (w).s3, \
                              (w).s4, (w).s4, (w).s5, (w).s5, (w).s6, (w).s6, (w).s7, (w).s7))
 #define LANES4(w) ((float16)((float4)((w).s0), (float4)((w).s1), (float4)((w).s2), (float4)((w).s3)))
+/* Each lane's element at offset o from its own address p[lane]; each lane's element i. */
 #define EIGHT_AT(p, o) ((p)[0][o], (p)[1][o], (p)[2][o], (p)[3][o], (p)[4][o], (p)[5][o], (p)[6][o], (p)[7][o])
-#define FOUR_AT(p, k, o) ((p)[k][o], (p)[k + 1][o], (p)[k + 2][o], (p)[k + 3][o])
+#define FOUR_AT(p, o) ((p)[0][o], (p)[1][o], (p)[2][o], (p)[3][o])
+#define EIGHT_OF(buf, i) \
+    ((buf)[(i).s0], (buf)[(i).s1], (buf)[(i).s2], (buf)[(i).s3], (buf)[(i).s4], (buf)[(i).s5], (buf)[(i).s6], \
+     (buf)[(i).s7])
+#define FOUR_OF(buf, i) ((buf)[(i).s0], (buf)[(i).s1], (buf)[(i).s2], (buf)[(i).s3])
 
 /* The eight cells' velocities, as (x0, y0, x1, y1, ...). */
 INLINE float16 bilerpVel8(__global const float2* v, FineTaps8 t, bool inside) {
@@ -227,37 +232,30 @@ INLINE float16 bilerpVel8(__global const float2* v, FineTaps8 t, bool inside) {
         v01 = (float16)EIGHT_AT(p, N_GRID);
         v11 = (float16)EIGHT_AT(p, N_GRID + 1);
     } else {
-        __global const float2* p00[8] = {v + t.i00.s0, v + t.i00.s1, v + t.i00.s2, v + t.i00.s3,
-                                         v + t.i00.s4, v + t.i00.s5, v + t.i00.s6, v + t.i00.s7};
-        __global const float2* p10[8] = {v + t.i10.s0, v + t.i10.s1, v + t.i10.s2, v + t.i10.s3,
-                                         v + t.i10.s4, v + t.i10.s5, v + t.i10.s6, v + t.i10.s7};
-        __global const float2* p01[8] = {v + t.i01.s0, v + t.i01.s1, v + t.i01.s2, v + t.i01.s3,
-                                         v + t.i01.s4, v + t.i01.s5, v + t.i01.s6, v + t.i01.s7};
-        __global const float2* p11[8] = {v + t.i11.s0, v + t.i11.s1, v + t.i11.s2, v + t.i11.s3,
-                                         v + t.i11.s4, v + t.i11.s5, v + t.i11.s6, v + t.i11.s7};
-        v00 = (float16)EIGHT_AT(p00, 0);
-        v10 = (float16)EIGHT_AT(p10, 0);
-        v01 = (float16)EIGHT_AT(p01, 0);
-        v11 = (float16)EIGHT_AT(p11, 0);
+        v00 = (float16)EIGHT_OF(v, t.i00);
+        v10 = (float16)EIGHT_OF(v, t.i10);
+        v01 = (float16)EIGHT_OF(v, t.i01);
+        v11 = (float16)EIGHT_OF(v, t.i11);
     }
     return v00 * LANES2(t.w00) + v10 * LANES2(t.w10) + v01 * LANES2(t.w01) + v11 * LANES2(t.w11);
 }
 
-/* Four of the cells' dye (from lane k on), as four float4 cells in a row. */
-INLINE float16 bilerpDye4of8(__global const float4* d, int4 base, int4 i10, int4 i01, int4 i11, float4 w00,
+/* Half of the eight cells' dye (the half whose taps are given), as four
+   float4 cells in a row. */
+INLINE float16 bilerpDye4of8(__global const float4* d, int4 i00, int4 i10, int4 i01, int4 i11, float4 w00,
                              float4 w10, float4 w01, float4 w11, bool inside, int n) {
     float16 d00, d10, d01, d11;
-    __global const float4* p[4] = {d + base.s0, d + base.s1, d + base.s2, d + base.s3};
     if (inside) {
-        d00 = (float16)FOUR_AT(p, 0, 0);
-        d10 = (float16)FOUR_AT(p, 0, 1);
-        d01 = (float16)FOUR_AT(p, 0, n);
-        d11 = (float16)FOUR_AT(p, 0, n + 1);
+        __global const float4* p[4] = {d + i00.s0, d + i00.s1, d + i00.s2, d + i00.s3};
+        d00 = (float16)FOUR_AT(p, 0);
+        d10 = (float16)FOUR_AT(p, 1);
+        d01 = (float16)FOUR_AT(p, n);
+        d11 = (float16)FOUR_AT(p, n + 1);
     } else {
-        d00 = (float16)FOUR_AT(p, 0, 0);
-        d10 = (float16)(d[i10.s0], d[i10.s1], d[i10.s2], d[i10.s3]);
-        d01 = (float16)(d[i01.s0], d[i01.s1], d[i01.s2], d[i01.s3]);
-        d11 = (float16)(d[i11.s0], d[i11.s1], d[i11.s2], d[i11.s3]);
+        d00 = (float16)FOUR_OF(d, i00);
+        d10 = (float16)FOUR_OF(d, i10);
+        d01 = (float16)FOUR_OF(d, i01);
+        d11 = (float16)FOUR_OF(d, i11);
     }
     return d00 * LANES4(w00) + d10 * LANES4(w10) + d01 * LANES4(w01) + d11 * LANES4(w11);
 }
@@ -316,8 +314,8 @@ __kernel void zarnet_advect_dye(__global float4* dye_out, __global const float4*
         float dyeDecay = decayFactor(dissipation, dt);
 
         FineTaps8 t = fineBaseClampedTaps8(px, py, dyeN, &inside);
-        float16 dLo = bilerpDye4of8(dye_in, t.i00.lo, t.i10.lo, t.i01.lo, t.i11.lo, t.w00.lo, t.w10.lo, t.w01.lo, t.w11.lo,
-                                    inside, dyeN);
+        float16 dLo = bilerpDye4of8(dye_in, t.i00.lo, t.i10.lo, t.i01.lo, t.i11.lo, t.w00.lo, t.w10.lo, t.w01.lo,
+                                    t.w11.lo, inside, dyeN);
         float16 dHi = bilerpDye4of8(dye_in, t.i00.hi, t.i10.hi, t.i01.hi, t.i11.hi, t.w00.hi,
                                     t.w10.hi, t.w01.hi, t.w11.hi, inside, dyeN);
         dLo.s37bf *= dyeDecay;

@@ -325,8 +325,9 @@ protected:
         cl_mem velIn = buffer(vel);
         cl_mem col = buffer(collider);
         cl_mem dyeOut = buffer<cl_float4>(dye.size(), f4(-99, -99, -99, -99));
-        run(kernel("zarnet_advect_dye"), fineAdvectionColumns(DYE_N), DYE_N, AdvectDyeArgs{dyeOut, dyeIn, velIn, p.dt, p.dissipation,
-            int32_t{DYE_N}, col, p.hasCollider, p.oneWayMode});
+        run(kernel("zarnet_advect_dye"), fineAdvectionColumns(DYE_N), DYE_N,
+            AdvectDyeArgs{dyeOut, dyeIn, velIn, p.dt, p.dissipation, int32_t{DYE_N}, col, p.hasCollider,
+                          p.oneWayMode});
         return read<cl_float4>(dyeOut, dye.size());
     }
     std::vector<cl_float4> linearDye() {
