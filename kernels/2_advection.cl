@@ -178,23 +178,26 @@ bool dyeWithinReach(__global const float4* dye_in, __global const float2* vel_in
 }
 
 /* Eight horizontally adjacent fine cells side by side: lane k of each value
-   is cell k's, each lane with the arithmetic a cell had on its own. */
+   is cell k's, each lane with the arithmetic a cell had on its own. The
+   bounds of min and clamp are given as vectors: Oclgrind, which checks the
+   group's shared answer, misreads scalar bounds of eight-wide built-ins. */
 typedef struct {
     int8 i00, i10, i01, i11;
     float8 w00, w10, w01, w11;
 } FineTaps8;
 
 INLINE int8 fineFloorToCell8(float8 p, int n) {
-    return convert_int8(clamp(floor(p), -1.0f, (float)n));
+    return convert_int8(clamp(floor(p), (float8)(-1.0f), (float8)(n)));
 }
 
 /* baseClampedTaps for each lane; also whether every lane's taps are its base
    cell and the next column and row (no clamp moved them). */
 INLINE FineTaps8 fineBaseClampedTaps8(float8 px, float8 py, int n, bool* inside) {
     float8 fpx = floor(px), fpy = floor(py);
-    int8 x0 = clamp(fineFloorToCell8(px, n), 0, n - 1);
-    int8 y0 = clamp(fineFloorToCell8(py, n), 0, n - 1);
-    int8 x1 = clamp(x0 + 1, 0, n - 1), y1 = clamp(y0 + 1, 0, n - 1);
+    int8 lo = (int8)(0), hi = (int8)(n - 1);
+    int8 x0 = clamp(fineFloorToCell8(px, n), lo, hi);
+    int8 y0 = clamp(fineFloorToCell8(py, n), lo, hi);
+    int8 x1 = clamp(x0 + 1, lo, hi), y1 = clamp(y0 + 1, lo, hi);
     float8 fx = px - fpx, fy = py - fpy;
     FineTaps8 t;
     t.i00 = y0 * n + x0;
@@ -300,7 +303,7 @@ __kernel void zarnet_advect_dye(__global float4* dye_out, __global const float4*
     int count = min(dyeN - x, 8);
     float16 outLo = (float16)(0.0f), outHi = (float16)(0.0f);
     if (groupSamples) {
-        int8 xs = min((int8)(x) + (int8)(0, 1, 2, 3, 4, 5, 6, 7), dyeN - 1);
+        int8 xs = min((int8)(x) + (int8)(0, 1, 2, 3, 4, 5, 6, 7), (int8)(dyeN - 1));
         bool inside;
 
         /* Low-resolution velocity at the fine cells' centres. */
