@@ -235,7 +235,7 @@ double fineAdvectionOfFullField(SolverContext& ctx, const SimSettings& s, float 
     for (int rep = 0; rep < 3; ++rep) {
         cl.clFinish(ctx.queue);
         const auto start = Clock::now();
-        runKernel(ctx.queue, ctx.zarnet_advect_dye, fine, fine, args);
+        runKernel(ctx.queue, ctx.zarnet_advect_dye, fineAdvectionColumns(v.dyeN), fine, args);
         cl.clFinish(ctx.queue);
         best = std::min(best, secondsSince(start));
     }
@@ -334,7 +334,7 @@ double fineAdvectionOfState(SolverContext& ctx, const SimSettings& s, float dt) 
     for (int rep = 0; rep < 3; ++rep) {
         cl.clFinish(ctx.queue);
         const auto start = Clock::now();
-        runKernel(ctx.queue, ctx.zarnet_advect_dye, std::size_t(v.dyeN), std::size_t(v.dyeN), args);
+        runKernel(ctx.queue, ctx.zarnet_advect_dye, fineAdvectionColumns(v.dyeN), std::size_t(v.dyeN), args);
         cl.clFinish(ctx.queue);
         best = std::min(best, secondsSince(start));
     }

@@ -125,7 +125,7 @@ cl_int step(SolverContext& c, float dt, float time, const SimSettings& s) {
     const std::size_t fine = std::size_t(c.dyeN);
 
     if (c.dyeN > c.gridN) {
-        status.check(runKernel(q, c.zarnet_advect_dye, fine, fine,
+        status.check(runKernel(q, c.zarnet_advect_dye, fineAdvectionColumns(c.dyeN), fine,
                                AdvectDyeArgs{.dye_out = c.dyeHiOut, .dye_in = c.dyeHi, .vel_in = c.vel, .dt = dt,
                                              .dissipation = v.dissipation, .dyeN = c.dyeN, .collider = c.collider,
                                              .hasCollider = v.hasCollider, .oneWayMode = v.oneWayMode}));

@@ -3,8 +3,10 @@
 
 #include <CL/cl.h>
 
+#include <cstddef>
 #include <cstdint>
 
+#include "gpu/kernel_args.h"
 #include "gpu/sim_settings.h"
 #include "gpu/solver_context.h"
 
@@ -28,6 +30,14 @@ struct StepValues {
 // A source layer with a collider: the collider only steers advection and
 // shading, projection runs as if open.
 int32_t oneWayMode(const SimSettings& settings);
+
+// zarnet_advect_dye works on eight horizontally adjacent fine cells per
+// work-item: its dispatch width over a fine grid of edge dyeN.
+inline constexpr std::size_t FINE_ADVECTION_CELLS_PER_WORK_ITEM = 8;
+inline constexpr std::size_t fineAdvectionColumns(int32_t dyeN) {
+    return roundUpToGroup((std::size_t(dyeN) + FINE_ADVECTION_CELLS_PER_WORK_ITEM - 1) /
+                          FINE_ADVECTION_CELLS_PER_WORK_ITEM);
+}
 
 StepValues deriveStepValues(const SimSettings& settings, float dt, float time, int32_t gridN);
 

@@ -177,6 +177,103 @@ bool dyeWithinReach(__global const float4* dye_in, __global const float2* vel_in
     return false;
 }
 
+/* Eight horizontally adjacent fine cells side by side: lane k of each value
+   is cell k's, each lane with the arithmetic a cell had on its own. The
+   bounds of min and clamp are given as vectors: Oclgrind, which checks the
+   group's shared answer, misreads scalar bounds of eight-wide built-ins. */
+typedef struct {
+    int8 i00, i10, i01, i11;
+    float8 w00, w10, w01, w11;
+} FineTaps8;
+
+INLINE int8 fineFloorToCell8(float8 p, int n) {
+    return convert_int8(clamp(floor(p), (float8)(-1.0f), (float8)(n)));
+}
+
+/* baseClampedTaps for each lane; also whether every lane's taps are its base
+   cell and the next column and row (no clamp moved them). */
+INLINE FineTaps8 fineBaseClampedTaps8(float8 px, float8 py, int n, bool* inside) {
+    float8 fpx = floor(px), fpy = floor(py);
+    int8 lo = (int8)(0), hi = (int8)(n - 1);
+    int8 x0 = clamp(fineFloorToCell8(px, n), lo, hi);
+    int8 y0 = clamp(fineFloorToCell8(py, n), lo, hi);
+    int8 x1 = clamp(x0 + 1, lo, hi), y1 = clamp(y0 + 1, lo, hi);
+    float8 fx = px - fpx, fy = py - fpy;
+    FineTaps8 t;
+    t.i00 = y0 * n + x0;
+    t.i10 = y0 * n + x1;
+    t.i01 = y1 * n + x0;
+    t.i11 = y1 * n + x1;
+    t.w00 = (1.0f - fx) * (1.0f - fy);
+    t.w10 = fx * (1.0f - fy);
+    t.w01 = (1.0f - fx) * fy;
+    t.w11 = fx * fy;
+    *inside = all(x0 < n - 1) && all(y0 < n - 1);
+    return t;
+}
+
+/* A lane's weight over the lanes of its value: 2 wide for velocities, 4 wide for dye. */
+#define LANES2(w) ((float16)((w).s0, (w).s0, (w).s1, (w).s1, (w).s2, (w).s2, (w).s3, (w).s3, \
+                             (w).s4, (w).s4, (w).s5, (w).s5, (w).s6, (w).s6, (w).s7, (w).s7))
+#define LANES4(w) ((float16)((float4)((w).s0), (float4)((w).s1), (float4)((w).s2), (float4)((w).s3)))
+/* Each lane's element at offset o from its own address p[lane]; each lane's element i. */
+#define EIGHT_AT(p, o) ((p)[0][o], (p)[1][o], (p)[2][o], (p)[3][o], (p)[4][o], (p)[5][o], (p)[6][o], (p)[7][o])
+#define FOUR_AT(p, o) ((p)[0][o], (p)[1][o], (p)[2][o], (p)[3][o])
+#define EIGHT_OF(buf, i) \
+    ((buf)[(i).s0], (buf)[(i).s1], (buf)[(i).s2], (buf)[(i).s3], (buf)[(i).s4], (buf)[(i).s5], (buf)[(i).s6], \
+     (buf)[(i).s7])
+#define FOUR_OF(buf, i) ((buf)[(i).s0], (buf)[(i).s1], (buf)[(i).s2], (buf)[(i).s3])
+
+/* The eight cells' velocities, as (x0, y0, x1, y1, ...). */
+INLINE float16 bilerpVel8(__global const float2* v, FineTaps8 t, bool inside) {
+    float16 v00, v10, v01, v11;
+    if (inside) {
+        __global const float2* p[8] = {v + t.i00.s0, v + t.i00.s1, v + t.i00.s2, v + t.i00.s3,
+                                       v + t.i00.s4, v + t.i00.s5, v + t.i00.s6, v + t.i00.s7};
+        v00 = (float16)EIGHT_AT(p, 0);
+        v10 = (float16)EIGHT_AT(p, 1);
+        v01 = (float16)EIGHT_AT(p, N_GRID);
+        v11 = (float16)EIGHT_AT(p, N_GRID + 1);
+    } else {
+        v00 = (float16)EIGHT_OF(v, t.i00);
+        v10 = (float16)EIGHT_OF(v, t.i10);
+        v01 = (float16)EIGHT_OF(v, t.i01);
+        v11 = (float16)EIGHT_OF(v, t.i11);
+    }
+    return v00 * LANES2(t.w00) + v10 * LANES2(t.w10) + v01 * LANES2(t.w01) + v11 * LANES2(t.w11);
+}
+
+/* Half of the eight cells' dye (the half whose taps are given), as four
+   float4 cells in a row. */
+INLINE float16 bilerpDye4of8(__global const float4* d, int4 i00, int4 i10, int4 i01, int4 i11, float4 w00,
+                             float4 w10, float4 w01, float4 w11, bool inside, int n) {
+    float16 d00, d10, d01, d11;
+    if (inside) {
+        __global const float4* p[4] = {d + i00.s0, d + i00.s1, d + i00.s2, d + i00.s3};
+        d00 = (float16)FOUR_AT(p, 0);
+        d10 = (float16)FOUR_AT(p, 1);
+        d01 = (float16)FOUR_AT(p, n);
+        d11 = (float16)FOUR_AT(p, n + 1);
+    } else {
+        d00 = (float16)FOUR_OF(d, i00);
+        d10 = (float16)FOUR_OF(d, i10);
+        d01 = (float16)FOUR_OF(d, i01);
+        d11 = (float16)FOUR_OF(d, i11);
+    }
+    return d00 * LANES4(w00) + d10 * LANES4(w10) + d01 * LANES4(w01) + d11 * LANES4(w11);
+}
+
+/* Whether a one-way collider holds fine cell (x, y) as it is: the cell lies
+   in the source region and its back-trace (px, py) leaves it. */
+INLINE bool oneWayHolds(__global const float* collider, int x, int y, float px, float py, int dyeN) {
+    int curL = (y * N_GRID / dyeN) * N_GRID + (x * N_GRID / dyeN);
+    int btLx = clamp(floorToCell(px, dyeN) * N_GRID / dyeN, 0, N_GRID - 1);
+    int btLy = clamp(floorToCell(py, dyeN) * N_GRID / dyeN, 0, N_GRID - 1);
+    return collider[curL] > 0.5f && collider[btLy * N_GRID + btLx] < 0.5f;
+}
+
+/* Each work-item advects fine cells 8 * gx to 8 * gx + 7 of row y: the host
+   dispatches an eighth of the fine grid's width. */
 __kernel void zarnet_advect_dye(__global float4* dye_out, __global const float4* dye_in,
                                 __global const float2* vel_in, float dt, float dissipation,
                                 int dyeN, __global const float* collider, int hasCollider,
@@ -189,46 +286,64 @@ __kernel void zarnet_advect_dye(__global float4* dye_out, __global const float4*
        zero: those groups always sample. */
     __local int groupSamples;
     if (get_local_id(0) == 0 && get_local_id(1) == 0) {
-        int gx = (int)get_global_id(0);
+        int gx = 8 * (int)get_global_id(0);
         int gy = (int)get_global_id(1);
-        int lastX = min(gx + (int)get_local_size(0), dyeN) - 1;
+        int lastX = min(gx + 8 * (int)get_local_size(0), dyeN) - 1;
         int lastY = min(gy + (int)get_local_size(1), dyeN) - 1;
         groupSamples = (oneWayMode && hasCollider) || !(decayFactor(dissipation, dt) >= 0.0f) ||
                        dyeWithinReach(dye_in, vel_in, dt, (float)dyeN / (float)N_GRID, gx, lastX, gy, lastY,
                                       dyeN);
     }
     barrier(CLK_LOCAL_MEM_FENCE);
-    int x = get_global_id(0);
+    int x = 8 * (int)get_global_id(0);
     int y = get_global_id(1);
     if (x >= dyeN || y >= dyeN) return;
     int di = y * dyeN + x;
-    if (!groupSamples) {
-        dye_out[di] = (float4)(0.0f);
-        return;
-    }
+    /* Cells past the last column are worked out as the last one, not stored. */
+    int count = min(dyeN - x, 8);
+    float16 outLo = (float16)(0.0f), outHi = (float16)(0.0f);
+    if (groupSamples) {
+        int8 xs = min((int8)(x) + (int8)(0, 1, 2, 3, 4, 5, 6, 7), (int8)(dyeN - 1));
+        bool inside;
 
-    /* Low-resolution velocity at this fine cell's centre. */
-    BilinearTaps vt = baseClampedTaps(fineToCoarse(x, dyeN), fineToCoarse(y, dyeN), N_GRID);
-    float2 vel = BILERP(vel_in, vt);
+        /* Low-resolution velocity at the fine cells' centres. */
+        float8 cx = (convert_float8(xs) + 0.5f) / dyeN * N_GRID - 0.5f;
+        FineTaps8 vt = fineBaseClampedTaps8(cx, (float8)(fineToCoarse(y, dyeN)), N_GRID, &inside);
+        float16 vel = bilerpVel8(vel_in, vt, inside);
 
-    float scale = (float)dyeN / (float)N_GRID;
-    float px = x - dt * vel.x * scale;
-    float py = y - dt * vel.y * scale;
-    float dyeDecay = decayFactor(dissipation, dt);
+        float scale = (float)dyeN / (float)N_GRID;
+        float8 px = convert_float8(xs) - dt * vel.even * scale;
+        float8 py = (float8)(y) - dt * vel.odd * scale;
+        float dyeDecay = decayFactor(dissipation, dt);
 
-    if (oneWayMode && hasCollider) {
-        int curL = (y * N_GRID / dyeN) * N_GRID + (x * N_GRID / dyeN);
-        int btLx = clamp(floorToCell(px, dyeN) * N_GRID / dyeN, 0, N_GRID - 1);
-        int btLy = clamp(floorToCell(py, dyeN) * N_GRID / dyeN, 0, N_GRID - 1);
-        int btL = btLy * N_GRID + btLx;
-        if (collider[curL] > 0.5f && collider[btL] < 0.5f) {
-            dye_out[di] = dye_in[di];
-            return;
+        FineTaps8 t = fineBaseClampedTaps8(px, py, dyeN, &inside);
+        float16 dLo = bilerpDye4of8(dye_in, t.i00.lo, t.i10.lo, t.i01.lo, t.i11.lo, t.w00.lo, t.w10.lo, t.w01.lo,
+                                    t.w11.lo, inside, dyeN);
+        float16 dHi = bilerpDye4of8(dye_in, t.i00.hi, t.i10.hi, t.i01.hi, t.i11.hi, t.w00.hi,
+                                    t.w10.hi, t.w01.hi, t.w11.hi, inside, dyeN);
+        dLo.s37bf *= dyeDecay;
+        dHi.s37bf *= dyeDecay;
+        outLo = select(dLo, (float16)(0.0f), isless(dLo, (float16)(1e-5f)));
+        outHi = select(dHi, (float16)(0.0f), isless(dHi, (float16)(1e-5f)));
+
+        if (oneWayMode && hasCollider) {
+            float4 held[8];
+            vstore16(outLo, 0, (float*)held);
+            vstore16(outHi, 0, (float*)(held + 4));
+            for (int k = 0; k < count; ++k) {
+                if (oneWayHolds(collider, x + k, y, px[k], py[k], dyeN)) held[k] = dye_in[di + k];
+            }
+            outLo = vload16(0, (float*)held);
+            outHi = vload16(0, (float*)(held + 4));
         }
     }
-
-    BilinearTaps taps = baseClampedTaps(px, py, dyeN);
-    float4 dN = BILERP(dye_in, taps);
-    dN.w *= dyeDecay;
-    dye_out[di] = flushDye(dN);
+    if (count == 8) {
+        vstore16(outLo, 0, (__global float*)(dye_out + di));
+        vstore16(outHi, 0, (__global float*)(dye_out + di + 4));
+    } else {
+        float4 cells[8];
+        vstore16(outLo, 0, (float*)cells);
+        vstore16(outHi, 0, (float*)(cells + 4));
+        for (int k = 0; k < count; ++k) dye_out[di + k] = cells[k];
+    }
 }

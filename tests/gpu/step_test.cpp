@@ -172,9 +172,11 @@ TEST_F(StepDispatch, EveryPassOnGivesThirtyEightDispatchesInOrder) {
     for (const RecordedDispatch& d : recorder.dispatches) {
         const bool fine = d.kernel == before.zarnet_advect_dye || d.kernel == before.zarnet_inject_hires;
         const std::size_t edge = fine ? 1536 : 384;
+        // The fine advection works on eight cells of a row per work-item.
+        const std::size_t columns = d.kernel == before.zarnet_advect_dye ? 192 : edge;
         EXPECT_EQ(d.dims, 2u);
         EXPECT_FALSE(d.hasOffset);
-        EXPECT_EQ(d.global[0], edge);
+        EXPECT_EQ(d.global[0], columns);
         EXPECT_EQ(d.global[1], edge);
         EXPECT_EQ(d.local[0], 8u);
         EXPECT_EQ(d.local[1], 8u);

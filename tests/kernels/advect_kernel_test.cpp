@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gpu/step.h"
 #include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
 
@@ -324,8 +325,9 @@ protected:
         cl_mem velIn = buffer(vel);
         cl_mem col = buffer(collider);
         cl_mem dyeOut = buffer<cl_float4>(dye.size(), f4(-99, -99, -99, -99));
-        run(kernel("zarnet_advect_dye"), DYE_N, DYE_N, AdvectDyeArgs{dyeOut, dyeIn, velIn, p.dt, p.dissipation,
-            int32_t{DYE_N}, col, p.hasCollider, p.oneWayMode});
+        run(kernel("zarnet_advect_dye"), fineAdvectionColumns(DYE_N), DYE_N,
+            AdvectDyeArgs{dyeOut, dyeIn, velIn, p.dt, p.dissipation, int32_t{DYE_N}, col, p.hasCollider,
+                          p.oneWayMode});
         return read<cl_float4>(dyeOut, dye.size());
     }
     std::vector<cl_float4> linearDye() {
@@ -395,9 +397,10 @@ TEST_F(AdvectDyeTest, SkippingDyeFreeGroupsChangesNoByte) {
     // fine column or row: only the group's last cells blend them in, at a
     // quarter, and trace back into stripes of dye beyond the look-around of
     // a still group. Coarse column 64 (20 cells a step) lies past fine column
-    // 127 and row 192 past fine row 383 in both group shapes: 10 fine cells
-    // back, into dye 9 to 11 cells before the edge. Coarse column 128 (160)
-    // lies past fine column 255, the end of a group 32 wide: 80 back.
+    // 127, the end of a group 8 work-items (64 cells) wide, and row 192 past
+    // fine row 383 in both group shapes: 10 fine cells back, into dye 9 to 11
+    // cells before the edge. Coarse column 128 (160) lies past fine column
+    // 255, the end of a group 32 work-items (256 cells) wide: 80 back.
     std::vector<cl_float4> stripes(DYE_N * DYE_N, f4(0, 0, 0, 0));
     for (int a = 0; a < DYE_N; ++a)
         for (int b = -1; b <= 1; ++b) {
@@ -444,7 +447,7 @@ TEST_F(AdvectDyeTest, SkippingDyeFreeGroupsChangesNoByte) {
         for (const Groups g : {Groups{8, 8}, Groups{32, 2}}) {
             AdvectDyeArgs gotArgs = args;
             gotArgs.dye_out = buffer<cl_float4>(DYE_N * DYE_N, f4(-99, -99, -99, -99));
-            runGroups(kernel("zarnet_advect_dye"), DYE_N, DYE_N, g.x, g.y, gotArgs);
+            runGroups(kernel("zarnet_advect_dye"), fineAdvectionColumns(DYE_N), DYE_N, g.x, g.y, gotArgs);
             const std::vector<cl_float4> got = read<cl_float4>(gotArgs.dye_out, DYE_N * DYE_N);
             EXPECT_EQ(std::memcmp(got.data(), want.data(), got.size() * sizeof(cl_float4)), 0)
                 << c.name << ", groups " << g.x << " x " << g.y;

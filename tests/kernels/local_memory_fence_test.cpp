@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gpu/step.h"
 #include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
 
@@ -48,7 +49,7 @@ TEST_F(LocalMemoryFence, FineAdvectionSharesWhetherItsGroupSamples) {
     const cl_mem dyeOut = buffer<cl_float4>(dye.size(), f4(-1, -1, -1, -1));
     const cl_mem still = buffer<cl_float2>(N * N, f2(0, 0));
     const cl_mem open = buffer<float>(N * N, 0.0f);
-    runGroups(kernel("zarnet_advect_dye"), 16, 16, 8, 8,
+    runGroups(kernel("zarnet_advect_dye"), fineAdvectionColumns(16), 16, 8, 8,
               AdvectDyeArgs{dyeOut, dyeIn, still, 1.0f, 0.0f, DYE_N, open, 0, 0});
     for (int y = 0; y < 16; ++y) {
         const std::vector<cl_float4> row = read<cl_float4>(dyeOut, 16, cellIndex(0, y, DYE_N));

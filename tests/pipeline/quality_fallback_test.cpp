@@ -13,6 +13,7 @@
 
 #include "gpu/solver.h"
 #include "gpu/solver_context.h"
+#include "gpu/step.h"
 #include "host/default_settings.h"
 #include "pipeline/emitter_path.h"
 #include "pipeline/frame_render.h"
@@ -140,7 +141,8 @@ TEST(QualityFallback, AShortageAtFirstUseFallsBackToo) {
         EXPECT_EQ(shadedQuality(f, render), 3);
         for (const RecordedDispatch& d : f.dispatches) {
             if (d.kernel == advectDye) {
-                EXPECT_EQ(d.global[0], std::size_t(FINE_EDGE[3]));
+                EXPECT_EQ(d.global[0], fineAdvectionColumns(FINE_EDGE[3]));
+                EXPECT_EQ(d.global[1], std::size_t(FINE_EDGE[3]));
             }
         }
     }
