@@ -40,7 +40,7 @@ class EncodePipeline {
 public:
     // depth: frames held at most (at least 1).
     EncodePipeline(std::vector<FrameStream> streams, std::size_t depth, PipelineHooks hooks);
-    // Stops the streams, taken frame or not, and waits for them.
+    // Stops each stream after the frame it is on, and waits for them.
     ~EncodePipeline() = default;
     EncodePipeline(const EncodePipeline&) = delete;
     EncodePipeline& operator=(const EncodePipeline&) = delete;
