@@ -201,6 +201,8 @@ void renderEffectFrames(EffectSession& session, const FrameList& frames, int32_t
     });
 }
 
+void cancelFrames(EffectSession& session) { session.host->abortAfter(0); }
+
 std::vector<std::string> hostFindings(const EffectSession& session) { return session.host->violations(); }
 
 }  // namespace zarnet

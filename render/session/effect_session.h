@@ -70,6 +70,11 @@ using FrameDone = std::function<void(std::size_t index, const std::function<Fram
 void renderEffectFrames(EffectSession& session, const FrameList& frames, int32_t depth, Ratio downsample, int threads,
                   const FrameDone& done);
 
+// The frames being rendered stop within a simulation step, as on the
+// user's cancel, and so does every frame after them: for when what they
+// would go to has failed. `done` then gets a frame that throws RenderError.
+void cancelFrames(EffectSession& session);
+
 // The strict host's findings so far (misuse of the host by the effect).
 std::vector<std::string> hostFindings(const EffectSession& session);
 

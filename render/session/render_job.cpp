@@ -10,6 +10,7 @@
 #include "render/output/contact_sheet.h"
 #include "render/output/frame_encode.h"
 #include "render/output/gif_timing.h"
+#include "render/session/encode_pipeline.h"
 #include "render/session/in_order.h"
 #include "render/cli/interrupt.h"
 #include "render/output/movie_writer.h"
@@ -31,15 +32,12 @@ namespace {
 
 // Finished frames held for their turn are at most this many per thread.
 constexpr std::size_t HELD_FRAMES_PER_THREAD = 2;
+// Rendered frames waiting for the slowest output: the render runs at most
+// this far ahead of the encoding.
+constexpr std::size_t ENCODE_DEPTH = 2;
 
-// A rendered frame with its files, encoded on the thread that rendered it.
-struct FinishedFrame {
-    FrameImage image;
-    std::vector<std::vector<uint8_t>> files;  // one per frame format of the plan
-};
-
-// Step lines come from the thread on the solver, frame lines from the one
-// writing: one at a time.
+// Step lines come from the threads on the solver, frame lines from the
+// output stream that took the frame last: one at a time.
 struct SharedProgress {
     Progress progress;
     std::mutex mutex;
@@ -79,6 +77,13 @@ std::pair<int32_t, int32_t> frameSize(const RenderSettings& s) {
 
 const char* const CONTACT_SHEET_NAME = "contact_sheet.png";
 
+// A frame's files, one per frame format of the plan, in its order.
+std::vector<std::filesystem::path> frameFiles(const OutputPlan& plan, int64_t frame) {
+    std::vector<std::filesystem::path> paths;
+    for (const OutputFormat format : plan.frameFormats) paths.push_back(plan.folder / frameFileName(frame, format));
+    return paths;
+}
+
 }  // namespace
 
 void checkOutputs(const RenderJob& job) {
@@ -110,32 +115,53 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
     SharedProgress shown{startProgress(s.frames, job.quiet, stderr, ProgressClock::now(), job.progress), {}};
     ContactSheet sheet{s.frames.size()};
 
-    // In the order of the list, whichever thread finished first.
-    const auto writeInTurn = [&](std::size_t i, FinishedFrame&& frame) {
-        const int64_t k = s.frames[i];
+    // Each output takes the frames in list order on a thread of its own,
+    // and stops at its next frame on a signal.
+    std::vector<FrameStream> streams;
+    if (!plan.frameFormats.empty())
+        streams.push_back([&](std::size_t i, const FrameImage& image) {
+            stopIfInterrupted();
+            const auto paths = frameFiles(plan, s.frames[i]);
+            for (std::size_t f = 0; f < paths.size(); ++f)
+                writeFileAtomically(paths[f], encodeFrame(image, plan.frameFormats[f], job.pngCompression));
+        });
+    for (auto& movie : movies)
+        streams.push_back([&movie = *movie](std::size_t, const FrameImage& image) {
+            stopIfInterrupted();
+            movie.addFrame(image);
+        });
+    if (job.contactSheet)
+        streams.push_back([&](std::size_t i, const FrameImage& image) {
+            stopIfInterrupted();
+            addToContactSheet(sheet, image, s.frames[i]);
+        });
+    PipelineHooks hooks;
+    hooks.frameDone = [&](std::size_t i) {
         std::vector<std::string> written;
-        for (std::size_t f = 0; f < plan.frameFormats.size(); ++f) {
-            const auto path = plan.folder / frameFileName(k, plan.frameFormats[f]);
-            writeFileAtomically(path, frame.files[f]);
-            written.push_back(path.string());
-        }
-        for (auto& movie : movies) movie->addFrame(frame.image);
-        if (job.contactSheet) addToContactSheet(sheet, frame.image, k);
+        for (const auto& path : frameFiles(plan, s.frames[i])) written.push_back(path.string());
         const std::lock_guard<std::mutex> lock(shown.mutex);
-        reportFrameDone(shown.progress, k, ProgressClock::now(), written);
+        reportFrameDone(shown.progress, s.frames[i], ProgressClock::now(), written);
     };
-    InOrder<FinishedFrame> inOrder(HELD_FRAMES_PER_THREAD * std::size_t(job.threads), writeInTurn);
+    // Frames in hand would go nowhere.
+    hooks.failed = [&] { cancelFrames(session); };
+    EncodePipeline pipeline(std::move(streams), ENCODE_DEPTH, std::move(hooks));
+
+    // In the order of the list, whichever thread finished first.
+    InOrder<FrameImage> inOrder(HELD_FRAMES_PER_THREAD * std::size_t(job.threads),
+                                [&](std::size_t, FrameImage&& image) { pipeline.push(std::move(image)); });
     const auto finish = [&](std::size_t i, const std::function<FrameImage()>& render) {
         try {
-            FinishedFrame frame{render(), {}};
-            for (const OutputFormat format : plan.frameFormats) frame.files.push_back(encodeFrame(frame.image, format, job.pngCompression));
-            inOrder.deliver(i, std::move(frame));
+            inOrder.deliver(i, render());
             // A frame that needed no step never asked the host's abort.
             stopIfInterrupted();
         } catch (...) {
-            // Threads waiting for this frame's turn stop too.
-            inOrder.fail(std::current_exception());
-            throw;
+            // The first failure is the render's: a frame cancelled because an
+            // output failed says that output's error. Threads waiting for this
+            // frame's turn stop too.
+            pipeline.fail(std::current_exception());
+            const std::exception_ptr first = pipeline.failure();
+            inOrder.fail(first);
+            std::rethrow_exception(first);
         }
     };
     {
@@ -145,6 +171,7 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
         // from the frame before, whichever thread renders them.
         renderEffectFrames(session, s.frames, s.depth, s.downsample, job.threads, finish);
     }
+    pipeline.finish();
     stopIfInterrupted();
     for (auto& movie : movies) movie->finish();
     std::vector<std::string> sheetFile, moviePaths;

@@ -36,12 +36,15 @@ std::string frameFileName(int64_t frame, OutputFormat format);
 // must exist. Throws RenderError saying what and why.
 void checkOutputs(const RenderJob& job);
 
-// Renders from job.threads threads at once; files, movies, the contact sheet
-// and the progress lines still take the frames in the order of the list,
-// each once every frame before it is written, so the files on disk are
-// always the list's first frames. Throws RenderError when a frame fails or a
-// file cannot be written, Interrupted on a signal (the frames in hand stop
-// within a step and are not written); the output folder must exist.
+// Renders from job.threads threads at once while the outputs encode the
+// frames before on threads of their own (encode_pipeline.h); files, movies,
+// the contact sheet and the progress lines still take the frames in the
+// order of the list, each once every frame before it is written, so the
+// files on disk are always the list's first frames, and a frame's progress
+// line comes once every output has it. Throws RenderError when a frame
+// fails or an output cannot be written, Interrupted on a signal (the frames
+// in hand stop within a step and are not written); either stops the
+// rendering and the encoding. The output folder must exist.
 void renderFrames(EffectSession& session, const RenderJob& job);
 
 }  // namespace zarnet

@@ -15,98 +15,20 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "tests/render/background_render.h"
 #include "tests/render/output_files.h"
 #include "tests/render/program_run.h"
 
 namespace zarnet::test {
 namespace {
 
-// zarnet-render running in the background, stderr to a file; killed and
-// reaped if the test ends before it does.
-class BackgroundRender {
-public:
-    BackgroundRender(std::vector<std::string> args, const std::filesystem::path& dir) : errPath_(dir / "stderr.txt") {
-        args.insert(args.begin(), ZARNET_RENDER_PROGRAM);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~BackgroundRender() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    BackgroundRender(const BackgroundRender&) = delete;
-    BackgroundRender& operator=(const BackgroundRender&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    void signal(int number) const { ::kill(pid_, number); }
-    // Exit code, or -1 when it did not exit normally; -2 when it is still
-    // running after `limit` (the destructor kills it).
-    int wait(std::chrono::seconds limit = std::chrono::seconds(600)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        for (;;) {
-            const pid_t done = ::waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) break;
-            if (done < 0 && errno != EINTR) return -1;
-            if (std::chrono::steady_clock::now() > deadline) return -2;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    // True once the program has read `bytes` through read() (/proc/PID/io's
-    // rchar): a file of that size is in.
-    bool waitForRead(std::size_t bytes) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        for (;;) {
-            std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
-            std::string key;
-            std::size_t value = 0;
-            while (io >> key >> value)
-                if (key == "rchar:" && value >= bytes) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    std::string err() const {
-        std::ifstream in(errPath_);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::filesystem::path errPath_;
-};
-
 bool waitFor(const std::filesystem::path& path) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!std::filesystem::exists(path)) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-bool waitForText(const BackgroundRender& render, const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (render.err().find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
 }
@@ -159,9 +81,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptTest,
 
 // Frame 5000 would take thousands of steps: the signal reaches the host's
 // abort, the frame stops within a step and is not written. Its step lines
-// count up to the stop. On one thread frames 0 and 1 are written before
-// frame 5000 begins, however slow the machine; on two, frame 0 could still
-// be waiting for the solver behind frame 5000 when the signal comes.
+// count up to the stop. On one thread frames 0 and 1 are rendered before
+// frame 5000 begins and written while it renders (their lines say when),
+// however slow the machine; on two, frame 0 could still be waiting for the
+// solver behind frame 5000 when the signal comes.
 TEST(InterruptInsideAFrame, StopsTheFrameWithinAStepAndLeavesTheWholeFramesOnly) {
     const auto dir = freshFolder("inside_a_frame");
     BackgroundRender render({"--width", "64", "--height", "36", "--set", "77=Standard", "--frames", "0-1,5000",
@@ -169,7 +92,8 @@ TEST(InterruptInsideAFrame, StopsTheFrameWithinAStepAndLeavesTheWholeFramesOnly)
                             dir);
     ASSERT_TRUE(render.started());
     ASSERT_TRUE(waitForText(render, "frame 5000: step ")) << render.err();
-    ASSERT_TRUE(std::filesystem::exists(dir / "frames" / "frame_0001.png")) << "written before frame 5000 began";
+    ASSERT_TRUE(waitForText(render, "frame 1 done")) << render.err();
+    ASSERT_TRUE(std::filesystem::exists(dir / "frames" / "frame_0001.png")) << "written before its line";
     render.signal(SIGINT);
     ASSERT_EQ(render.wait(std::chrono::seconds(60)), 130) << render.err();
 
