@@ -147,24 +147,22 @@ int main(int argc, char** argv) {
         row("render a late frame (one step and shading)", restCpu, std::nullopt, count - 1);
 
         std::vector<uint8_t> kept;  // so the encoding is not optimised away
-        row("PNG", ourCpu([&] {
-                for (const auto& f : frames) kept = encodePng(f);
-            }),
-            peerCpu(straightIn + " -c:v png -threads 1 -f image2 " + (dir / "peer_%03d.png").string()), count);
-        // libpng picks each row's filter by trial, as FFmpeg's "mixed" does; FFmpeg's default filters none.
-        row("PNG (ffmpeg -pred mixed)", ourCpu([&] {
-                for (const auto& f : frames) kept = encodePng(f);
-            }),
+        // Our encoder timed once per compression, beside two peers each: FFmpeg's default filters no row;
+        // libpng picks each row's filter by trial, as FFmpeg's "mixed" does; fast is Sub at zlib's level 1.
+        const double pngOurs = ourCpu([&] {
+            for (const auto& f : frames) kept = encodePng(f);
+        });
+        row("PNG", pngOurs, peerCpu(straightIn + " -c:v png -threads 1 -f image2 " + (dir / "peer_%03d.png").string()),
+            count);
+        row("PNG (ffmpeg -pred mixed)", pngOurs,
             peerCpu(straightIn + " -c:v png -pred mixed -threads 1 -f image2 " + (dir / "mixed_%03d.png").string()),
             count);
-        // --png-compression fast: Sub on every row, zlib's fastest level; against FFmpeg's default and its same choice.
-        row("PNG fast", ourCpu([&] {
-                for (const auto& f : frames) kept = encodePng(f, PngCompression::fast);
-            }),
+        const double fastOurs = ourCpu([&] {
+            for (const auto& f : frames) kept = encodePng(f, PngCompression::fast);
+        });
+        row("PNG fast", fastOurs,
             peerCpu(straightIn + " -c:v png -threads 1 -f image2 " + (dir / "peer_%03d.png").string()), count);
-        row("PNG fast (ffmpeg -pred sub, level 1)", ourCpu([&] {
-                for (const auto& f : frames) kept = encodePng(f, PngCompression::fast);
-            }),
+        row("PNG fast (ffmpeg -pred sub, level 1)", fastOurs,
             peerCpu(straightIn + " -c:v png -pred sub -compression_level 1 -threads 1 -f image2 " +
                     (dir / "sub_%03d.png").string()),
             count);
