@@ -18,6 +18,7 @@
 #include "render/params/param_listing.h"
 #include "render/output/output_plan.h"
 #include "render/params/param_settings.h"
+#include "render/params/restart_rule.h"
 #include "render/cli/quote.h"
 #include "render/cli/render_error.h"
 #include "render/session/render_job.h"
@@ -81,7 +82,7 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
 
     const Scene scene = cl->scenePath ? loadSceneFile(*cl->scenePath) : builtinScene();
     RenderJob job{mergeSettings(scene, *cl), cl->formats, cl->outDir, cl->contactSheet, cl->quiet, cl->progress,
-                  cl->background, cl->threads, cl->pngCompression};
+                  cl->background, cl->threads, cl->pngCompression, {}};
     const auto source = chosenLayer(scene.source, cl->sourceImage);
     const auto collider = chosenLayer(scene.collider, cl->colliderImage);
     // Images are read before the effect loads, so a wrong path fails fast.
@@ -108,6 +109,10 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
     if (const auto warning = emitterOutsideWarning(session->table, params, job.settings.frames, job.settings.width,
                                                    job.settings.height, source.has_value()))
         std::cerr << noticeLine(form, "warning", *warning, "zarnet-render: warning: " + *warning) << "\n";
+    const SimulationRestarts restarts = findRestarts(params, job.settings.frames);
+    if (const auto warning = restartWarning(restarts, job.settings.frames))
+        std::cerr << noticeLine(form, "warning", *warning, "zarnet-render: warning: " + *warning) << "\n";
+    job.restarts = restarts.frames;
     setComposition(*session, job.settings.width, job.settings.height);
     if (source) setSourceLayer(*session, *sourceImage, *source);
     if (collider) setColliderLayer(*session, *colliderImage, *collider);

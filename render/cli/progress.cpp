@@ -35,12 +35,17 @@ void writeLine(Progress& p, const std::string& line, ProgressClock::time_point n
 
 }  // namespace
 
-std::vector<double> plannedSteps(const FrameList& frames) {
+std::vector<double> plannedSteps(const FrameList& frames, const std::vector<bool>& restarts) {
     std::vector<double> steps;
     steps.reserve(frames.size());
     int64_t previous = -1, furthest = -1;
-    for (const int64_t k : frames) {
-        if (k > furthest) {
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const int64_t k = frames[i];
+        if (i < restarts.size() && restarts[i]) {
+            // A history of its own: nothing kept before it is of use.
+            steps.push_back(static_cast<double>(k + 1));
+            furthest = k;
+        } else if (k > furthest) {
             steps.push_back(static_cast<double>(k - furthest));
             furthest = k;
         } else {
@@ -58,12 +63,12 @@ ProgressForm parseProgressForm(std::string_view text, std::string_view where) {
 }
 
 Progress startProgress(const FrameList& frames, bool quiet, std::FILE* stream, ProgressClock::time_point now,
-                       ProgressForm form) {
+                       ProgressForm form, const std::vector<bool>& restarts) {
     Progress p;
     p.stream = quiet ? nullptr : stream;
     p.form = form;
     p.terminal = form == ProgressForm::text && p.stream && ::isatty(::fileno(p.stream)) != 0;
-    p.steps = plannedSteps(frames);
+    p.steps = plannedSteps(frames, restarts);
     p.stepsLeft = std::accumulate(p.steps.begin(), p.steps.end(), 0.0);
     p.start = p.lastFrameEnd = p.lastLine = now;
     return p;

@@ -35,8 +35,10 @@ struct FrameTimeFit {
 
 // Steps per frame of the list: the solver goes on from the frame before, so
 // frames in order cost one step each (the first k + 1); a frame at or before
-// one already simulated starts from a kept state near it, a few steps.
-std::vector<double> plannedSteps(const FrameList& frames);
+// one already simulated starts from a kept state near it, a few steps. A
+// frame marked in `restarts` (keyed controls that reshape the whole history)
+// is simulated again from frame 0: k + 1 steps.
+std::vector<double> plannedSteps(const FrameList& frames, const std::vector<bool>& restarts = {});
 
 struct Progress {
     std::FILE* stream = nullptr;  // null: silent
@@ -61,7 +63,8 @@ inline constexpr double TERMINAL_STEP_SECONDS = 0.1;
 inline constexpr double PLAIN_STEP_SECONDS = 2.0;
 
 Progress startProgress(const FrameList& frames, bool quiet, std::FILE* stream,
-                       ProgressClock::time_point now = ProgressClock::now(), ProgressForm form = ProgressForm::text);
+                       ProgressClock::time_point now = ProgressClock::now(), ProgressForm form = ProgressForm::text,
+                       const std::vector<bool>& restarts = {});
 // files: the frame's files just written (JSON form lists them).
 void reportFrameDone(Progress& progress, int64_t frame, ProgressClock::time_point now = ProgressClock::now(),
                      const std::vector<std::string>& files = {});

@@ -112,7 +112,7 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
             std::cerr << noticeLine(job.progress, "warning", said, "zarnet-render: warning: " + said) << "\n";
         }
     }
-    SharedProgress shown{startProgress(s.frames, job.quiet, stderr, ProgressClock::now(), job.progress), {}};
+    SharedProgress shown{startProgress(s.frames, job.quiet, stderr, ProgressClock::now(), job.progress, job.restarts), {}};
     ContactSheet sheet{s.frames.size()};
 
     // Each output takes the frames in list order on a thread of its own,
