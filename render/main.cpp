@@ -56,6 +56,7 @@ std::filesystem::path pluginPath(const CommandLine& cl) {
 
 // form: how errors are to be written, once the command line says.
 int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
+    form = progressFormAsked(argc, argv);
     const auto cl = parseCommandLine(argc, argv, std::cout);
     if (!cl) return 0;
     form = cl->progress;

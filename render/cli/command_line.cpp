@@ -20,6 +20,24 @@ void convert(const CLI::App& app, const std::string& text, const char* option, P
 
 }  // namespace
 
+ProgressForm progressFormAsked(int argc, const char* const* argv) {
+    ProgressForm form = ProgressForm::text;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;  // what follows is a scene's name
+        std::string_view value;
+        if (arg == "--progress" && i + 1 < argc)
+            value = argv[++i];
+        else if (arg.starts_with("--progress="))
+            value = arg.substr(std::string_view("--progress=").size());
+        else
+            continue;
+        // The last one counts, as for the parser.
+        form = value == "json" ? ProgressForm::json : ProgressForm::text;
+    }
+    return form;
+}
+
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, std::ostream& out) {
     CLI::App app{"Renders the Zarnet smoke effect into image files, from a scene file or the built-in scene.",
                  "zarnet-render"};

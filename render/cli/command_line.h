@@ -47,4 +47,9 @@ struct CommandLine {
 // RenderError for anything malformed.
 std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, std::ostream& out);
 
+// The form asked for by --progress, read before the rest of the command line
+// so that a refusal of the rest is written in it too; text when absent or
+// not a form.
+ProgressForm progressFormAsked(int argc, const char* const* argv);
+
 }  // namespace zarnet
