@@ -45,7 +45,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     app.option_defaults()->always_capture_default(false);
 
     CommandLine cl;
-    std::string pngCompression;
+    std::string pngCompression, exrValues;
     std::string scene, frame, frames, width, height, fps, depth, downsample, host, format, source, collider, plugin,
         threads, progress;
     std::string outDir = cl.outDir.string();
@@ -78,6 +78,10 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     app.add_option("--png-compression", pngCompression,
                    "PNG frame files: fast (larger files), default, or small (slower); the pixels are the same")
         ->type_name("fast|default|small");
+    app.add_option("--exr", exrValues,
+                   "EXR frame files: display (the PNGs' sRGB values, 32-bit float) or linear (decoded to linear "
+                   "light, half float) (default display)")
+        ->type_name("display|linear");
     app.add_option("--out", outDir,
                    "Output folder (default ./out), or a movie's file name ending in .mov, .mp4 or .gif")
         ->type_name("DIR|FILE");
@@ -127,6 +131,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     if (app.count("--background") > 0) cl.background = parseBackground(background, "--background");
     if (app.count("--png-compression") > 0)
         cl.pngCompression = parsePngCompression(pngCompression, "--png-compression");
+    if (app.count("--exr") > 0) cl.exrValues = parseExrValues(exrValues, "--exr");
     if (app.count("--source") > 0) cl.sourceImage = source;
     if (app.count("--collider") > 0) cl.colliderImage = collider;
     if (outDir.empty()) throw RenderError("--out: the output folder name is empty");

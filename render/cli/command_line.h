@@ -31,6 +31,7 @@ struct CommandLine {
     std::vector<OutputFormat> formats{OutputFormat::png};
     std::array<uint8_t, 3> background{0, 0, 0};
     PngCompression pngCompression = PngCompression::standard;
+    ExrValues exrValues = ExrValues::display;
     std::filesystem::path outDir = "out";
     std::filesystem::path plugin;   // empty: the module built with the program
     bool contactSheet = false;

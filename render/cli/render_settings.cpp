@@ -124,6 +124,13 @@ PngCompression parsePngCompression(std::string_view text, std::string_view where
     fail(where, text, "fast, default or small");
 }
 
+ExrValues parseExrValues(std::string_view text, std::string_view where) {
+    const auto t = lowerCase(trimmed(text));
+    if (t == "display") return ExrValues::display;
+    if (t == "linear") return ExrValues::linear;
+    fail(where, text, "display or linear");
+}
+
 OutputFormat parseFormat(std::string_view text, std::string_view where) {
     const auto t = lowerCase(trimmed(text));
     if (t == "png") return OutputFormat::png;

@@ -43,6 +43,11 @@ enum class OutputFormat { png, exr, raw, mov, mp4, gif };
 // slower.
 enum class PngCompression { fast, standard, small };
 
+// What EXR frame files hold. display: the values the PNGs show (sRGB-encoded,
+// premultiplied), as 32-bit floats. linear: those values decoded from sRGB to
+// linear light, premultiplied, as half floats, for compositing in linear.
+enum class ExrValues { display, linear };
+
 struct RenderSettings {
     int32_t width = 1920;
     int32_t height = 1080;
@@ -68,6 +73,8 @@ Ratio parseDownsample(std::string_view text, std::string_view where);
 HostKind parseHost(std::string_view text, std::string_view where);
 // "fast", "default" or "small".
 PngCompression parsePngCompression(std::string_view text, std::string_view where);
+// "display" or "linear".
+ExrValues parseExrValues(std::string_view text, std::string_view where);
 OutputFormat parseFormat(std::string_view text, std::string_view where);
 
 // "png,mov": each format once, in the order given.

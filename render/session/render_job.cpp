@@ -123,7 +123,7 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
             stopIfInterrupted();
             const auto paths = frameFiles(plan, s.frames[i]);
             for (std::size_t f = 0; f < paths.size(); ++f)
-                writeFileAtomically(paths[f], encodeFrame(image, plan.frameFormats[f], job.pngCompression));
+                writeFileAtomically(paths[f], encodeFrame(image, plan.frameFormats[f], job.pngCompression, job.exrValues));
         });
     for (auto& movie : movies)
         streams.push_back([&movie = *movie](std::size_t, const FrameImage& image) {

@@ -25,6 +25,7 @@ struct RenderJob {
     std::array<uint8_t, 3> background{0, 0, 0};  // behind the smoke in mp4 and gif
     int threads = 1;                             // frames rendered at once (--threads)
     PngCompression pngCompression = PngCompression::standard;  // PNG frame files (not the contact sheet)
+    ExrValues exrValues = ExrValues::display;                  // EXR frame files (--exr)
     std::vector<bool> restarts;  // frames the solver simulates again from 0 (restart_rule.h), for the time left
 };
 
