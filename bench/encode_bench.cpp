@@ -89,7 +89,7 @@ void row(const std::string& what, double ours, std::optional<double> peer, int f
 std::vector<FrameImage> renderSmokyFrames(int count, double& firstCpu, double& restCpu) {
     const Scene scene = loadSceneFile(ZARNET_SOURCE_DIR "/bench/smoky_scene.json");
     const int32_t width = *scene.width, height = *scene.height;
-    auto session = openEffect(ZARNET_EFFECT_MODULE, HostKind::afterEffects, scene.fps.value_or(30));
+    auto session = openEffect(ZARNET_EFFECT_MODULE, HostKind::afterEffects, scene.fps.value_or(FrameRate{}));
     const auto params = resolveParams(session->table, scene.params, {}, {double(width), double(height)});
     setComposition(*session, width, height);
     setColliderLayer(*session, readImageFile(scene.collider->image, "collider image"), *scene.collider);
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
             {OutputFormat::mov, "ProRes 4444 (mov)"}, {OutputFormat::mp4, "H.264 (mp4)"}, {OutputFormat::gif, "GIF"}};
         for (const auto& [format, peer] : moviePeers) {
             const double ours = ourCpu([&, format = format] {
-                MovieWriter movie(MovieSpec{format, dir / ("ours." + std::string(formatExtension(format))), 30, {0, 0, 0}});
+                MovieWriter movie(MovieSpec{format, dir / ("ours." + std::string(formatExtension(format))), FrameRate{}, {0, 0, 0}});
                 for (const auto& f : frames) movie.addFrame(f);
                 movie.finish();
             });

@@ -73,7 +73,7 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
         return 0;
     }
     if (cl->listParams) {
-        const auto session = openEffect(pluginPath(*cl), cl->host.value_or(HostKind::afterEffects), 30);
+        const auto session = openEffect(pluginPath(*cl), cl->host.value_or(HostKind::afterEffects), FrameRate{});
         if (cl->markdown)
             printParamMarkdown(session->table, std::cout);
         else

@@ -201,8 +201,11 @@ PF_ProgPtr EffectInstance::effectRef() const { return &alive(state_).ref; }
 // ---------------- Host ----------------
 
 Host::Host(const std::string& modulePath, HostOptions options) : state_(std::make_shared<HostState>()) {
-    if (options.framesPerSecond <= 0 || options.timeScale % static_cast<A_u_long>(options.framesPerSecond) != 0) {
-        throw std::invalid_argument("the time scale must be a positive multiple of the frame rate");
+    if (options.timeStep < 0 || (options.timeStep > 0 && options.timeScale == 0) ||
+        (options.timeStep == 0 && (options.framesPerSecond <= 0 ||
+                                   options.timeScale % static_cast<A_u_long>(options.framesPerSecond) != 0))) {
+        throw std::invalid_argument(
+            "the time scale must be a positive multiple of the frame rate, or the time step given with it");
     }
     state_->options = std::move(options);
     state_->moduleRef = _PF_ProgressInfo{state_.get(), nullptr};

@@ -52,6 +52,10 @@ struct HostOptions {
     HostApp app = HostApp::AfterEffects;  // PremierePro: appl_id 'PrMr', no AEGP suite, PF_Cmd_RENDER
     int framesPerSecond = 30;
     A_u_long timeScale = 3000;  // time_step = timeScale / framesPerSecond; frame K is at K * time_step
+    // Non-zero: the time step itself, for rates that are no whole number of
+    // frames a second, as the host gives them (29.97 fps: scale 30000, step
+    // 1001); framesPerSecond is then not used.
+    A_long timeStep = 0;
     std::vector<SuiteId> missingSuites{};  // AcquireSuite fails for these
     bool registerWithAegpFails = false;  // AEGP_RegisterWithAEGP answers an error and gives no id
     bool nullBasicSuite = false;         // in_data->pica_basicP is null

@@ -153,8 +153,14 @@ struct HostState {
     // PF_Interrupt_CANCEL once the user cancelled, else PF_Err_NONE.
     PF_Err abortAnswer();
     PF_Err progressAnswer() const;
-    A_long timeStep() const { return static_cast<A_long>(options.timeScale / options.framesPerSecond); }
+    A_long timeStep() const {
+        return options.timeStep > 0 ? options.timeStep
+                                    : static_cast<A_long>(options.timeScale / options.framesPerSecond);
+    }
     double frameOf(A_long time, A_u_long scale) const {
+        if (options.timeStep > 0)
+            return static_cast<double>(time) * static_cast<double>(options.timeScale) /
+                   (static_cast<double>(scale) * static_cast<double>(options.timeStep));
         return static_cast<double>(time) * options.framesPerSecond / static_cast<double>(scale);
     }
 

@@ -59,7 +59,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     frameOpt->excludes(framesOpt);
     app.add_option("--width", width, "Composition width in pixels (default: the scene's, else 1920)")->type_name("W");
     app.add_option("--height", height, "Composition height in pixels (default: the scene's, else 1080)")->type_name("H");
-    app.add_option("--fps", fps, "Frames per second (default: the scene's, else 30)")->type_name("N");
+    app.add_option("--fps", fps, "Frames per second: whole (30), a ratio (30000/1001) or a decimal (29.97) (default: the scene's, else 30)")->type_name("RATE");
     app.add_option("--depth", depth, "Bits per channel of the worlds: 8, 16 or 32 (default 8)")->type_name("8|16|32");
     app.add_option("--downsample", downsample, "Resolution factor, e.g. 1/2 (default 1/1)")->type_name("N/D");
     app.add_option("--set", cl.sets,

@@ -20,7 +20,7 @@ struct CommandLine {
     std::optional<FrameList> frames;
     std::optional<int32_t> width;
     std::optional<int32_t> height;
-    std::optional<int32_t> fps;
+    std::optional<FrameRate> fps;
     std::optional<int32_t> depth;
     std::optional<Ratio> downsample;
     std::optional<HostKind> host;

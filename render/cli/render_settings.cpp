@@ -1,6 +1,7 @@
 #include "render/cli/render_settings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "render/cli/quote.h"
@@ -40,7 +41,32 @@ std::optional<Ratio> parseFraction(std::string_view text) {
     return reduced({*num, *den});
 }
 
+// A decimal with at most 6 places, "29.97", as a ratio of integers.
+std::optional<Ratio> parseDecimal(std::string_view text) {
+    const auto t = trimmed(text);
+    const auto dot = t.find('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    const auto whole = t.substr(0, dot), places = t.substr(dot + 1);
+    if (places.empty() || places.size() > 6) return std::nullopt;
+    for (const char c : std::string(whole) + std::string(places))
+        if (c < '0' || c > '9') return std::nullopt;
+    if (whole.size() > 6) return std::nullopt;
+    int64_t den = 1;
+    for (std::size_t i = 0; i < places.size(); ++i) den *= 10;
+    const int64_t num = std::stoll(std::string(whole)) * den + std::stoll(std::string(places));
+    if (num <= 0) return std::nullopt;
+    return reduced({num, den});
+}
+
+// The rates of NTSC video are N * 1000/1001, written rounded (29.97).
+constexpr int64_t NTSC_NUM = 1000, NTSC_DEN = 1001;
+constexpr double NTSC_ROUNDING = 0.0051;  // two decimals, and a little
+
 }  // namespace
+
+std::string rateText(FrameRate rate) {
+    return rate.den == 1 ? std::to_string(rate.num) : std::to_string(rate.num) + "/" + std::to_string(rate.den);
+}
 
 FrameList frameRange(int64_t first, int64_t last) {
     FrameList frames;
@@ -81,11 +107,25 @@ int32_t parseCompEdge(std::string_view text, std::string_view where) {
     return static_cast<int32_t>(*value);
 }
 
-int32_t parseFps(std::string_view text, std::string_view where) {
-    const auto value = parseInteger(text);
-    if (!value || *value < 1 || *value > MAX_FPS)
-        fail(where, text, "whole frames per second from 1 to " + std::to_string(MAX_FPS));
-    return static_cast<int32_t>(*value);
+FrameRate parseFps(std::string_view text, std::string_view where) {
+    const std::string expected = "frames per second from 1 to " + std::to_string(MAX_FPS) +
+                                 ": whole (30), a ratio (30000/1001) or a decimal (29.97)";
+    std::optional<Ratio> r = parseFraction(text);
+    if (!r) {
+        r = parseDecimal(text);
+        if (r && r->den > 1) {
+            // 29.97 is 30000/1001 as delivered, not 2997/100.
+            const double value = double(r->num) / double(r->den);
+            const double n = std::round(value * NTSC_DEN / NTSC_NUM);
+            if (n >= 1 && std::fabs(n * NTSC_NUM / NTSC_DEN - value) < NTSC_ROUNDING)
+                r = reduced({int64_t(n) * NTSC_NUM, NTSC_DEN});
+        }
+    }
+    // Bounded so the host's time values (frame x den, up to MAX_FRAME) stay within 32 bits.
+    constexpr int64_t MAX_TERM = 10000000, MAX_DEN = 2000;
+    if (!r || r->num > MAX_TERM || r->den > MAX_DEN || r->num < r->den || r->num > MAX_FPS * r->den)
+        fail(where, text, expected);
+    return {static_cast<int32_t>(r->num), static_cast<int32_t>(r->den)};
 }
 
 int32_t parseDepth(std::string_view text, std::string_view where) {

@@ -48,10 +48,21 @@ enum class PngCompression { fast, standard, small };
 // linear light, premultiplied, as half floats, for compositing in linear.
 enum class ExrValues { display, linear };
 
+// Frames per second as the host keeps a rate: num / den, so that 29.97 fps
+// is exactly 30000/1001.
+struct FrameRate {
+    int32_t num = 30;
+    int32_t den = 1;
+    bool operator==(const FrameRate&) const = default;
+    double perSecond() const { return double(num) / double(den); }
+};
+// "30", "30000/1001"
+std::string rateText(FrameRate rate);
+
 struct RenderSettings {
     int32_t width = 1920;
     int32_t height = 1080;
-    int32_t fps = 30;
+    FrameRate fps;
     FrameList frames = frameRange(0, 59);
     int32_t depth = 8;
     Ratio downsample{1, 1};
@@ -66,7 +77,10 @@ struct RenderSettings {
 FrameList parseFrameList(std::string_view text, std::string_view where);
 FrameList parseSingleFrame(std::string_view text, std::string_view where);
 int32_t parseCompEdge(std::string_view text, std::string_view where);
-int32_t parseFps(std::string_view text, std::string_view where);
+// Whole frames a second ("30"), a ratio ("30000/1001") or a decimal
+// ("29.97", "12.5"); a decimal that rounds N * 1000/1001 (23.976, 29.97,
+// 59.94) is that rate exactly. From 1 to MAX_FPS frames a second.
+FrameRate parseFps(std::string_view text, std::string_view where);
 int32_t parseDepth(std::string_view text, std::string_view where);
 int32_t parseThreads(std::string_view text, std::string_view where);
 Ratio parseDownsample(std::string_view text, std::string_view where);

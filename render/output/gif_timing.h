@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "render/cli/render_settings.h"
+
 namespace zarnet {
 
 inline constexpr int32_t GIF_MAX_FPS = 50;
@@ -15,10 +17,10 @@ inline constexpr int64_t GIF_TICKS_PER_SECOND = 100;
 
 // The start, in centiseconds, of the movie's frame `frame` (counted from 0)
 // in the GIF; none when the GIF drops it.
-std::optional<int64_t> gifFrameStart(int64_t frame, int32_t fps);
+std::optional<int64_t> gifFrameStart(int64_t frame, FrameRate fps);
 
 // A movie of `frames` frames: its length in the GIF, in centiseconds (its
 // true length rounded).
-int64_t gifLength(int64_t frames, int32_t fps);
+int64_t gifLength(int64_t frames, FrameRate fps);
 
 }  // namespace zarnet

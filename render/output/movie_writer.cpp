@@ -127,8 +127,10 @@ void configure(AVCodecContext& c, const MovieSpec& spec, const Recipe& recipe, i
     c.height = height;
     c.pix_fmt = recipe.encoded;
     // A GIF's frames are placed in its own unit, hundredths of a second.
-    c.time_base = spec.format == OutputFormat::gif ? AVRational{1, GIF_TICKS_PER_SECOND} : AVRational{1, spec.fps};
-    c.framerate = AVRational{spec.fps, 1};
+    // Others count frames: 29.97 fps is a time base of 1001/30000, exactly.
+    c.time_base = spec.format == OutputFormat::gif ? AVRational{1, GIF_TICKS_PER_SECOND}
+                                                   : AVRational{spec.fps.den, spec.fps.num};
+    c.framerate = AVRational{spec.fps.num, spec.fps.den};
     if (spec.format != OutputFormat::gif) {
         c.color_primaries = AVCOL_PRI_BT709;
         c.color_trc = AVCOL_TRC_BT709;
@@ -140,7 +142,7 @@ void configure(AVCodecContext& c, const MovieSpec& spec, const Recipe& recipe, i
         av_opt_set(c.priv_data, "profile", "4444", 0);
         av_opt_set_int(c.priv_data, "alpha_bits", 16, 0);
     } else if (spec.format == OutputFormat::mp4) {
-        c.gop_size = spec.fps;  // a key frame a second keeps scrubbing quick
+        c.gop_size = static_cast<int>(std::lround(spec.fps.perSecond()));  // a key frame a second keeps scrubbing quick
         av_opt_set(c.priv_data, "crf", "18", 0);
         av_opt_set(c.priv_data, "preset", "medium", 0);
     }

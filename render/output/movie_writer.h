@@ -22,7 +22,7 @@ namespace zarnet {
 struct MovieSpec {
     OutputFormat format = OutputFormat::mov;  // mov, mp4 or gif
     std::filesystem::path path;
-    int32_t fps = 30;
+    FrameRate fps;
     std::array<uint8_t, 3> background{0, 0, 0};  // mp4 and gif: what the smoke is shown over
 };
 

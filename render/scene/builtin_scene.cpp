@@ -18,7 +18,7 @@ Scene builtinScene() {
     Scene scene;
     scene.width = 1920;
     scene.height = 1080;
-    scene.fps = 30;
+    scene.fps = FrameRate{30, 1};
     scene.frames = frameRange(0, 59);
 
     // A moving source draws a trail: a still one at the defaults only grows a

@@ -42,7 +42,7 @@ struct ParamEntry {
 struct Scene {
     std::optional<int32_t> width;
     std::optional<int32_t> height;
-    std::optional<int32_t> fps;
+    std::optional<FrameRate> fps;
     std::optional<FrameList> frames;
     std::optional<int32_t> depth;
     std::optional<Ratio> downsample;

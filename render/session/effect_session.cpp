@@ -21,7 +21,7 @@ namespace {
 // device that is host memory.
 constexpr double SOLVER_BYTES = 691.0 * (1 << 20);
 
-// Host times: frame k is at k * TIME_STEP in a time scale of fps * TIME_STEP.
+// Host times at a whole rate: frame k is at k * TIME_STEP in a time scale of fps * TIME_STEP.
 constexpr A_u_long TIME_STEP = 100;
 
 standin::Layer layerFromImage(const StraightImage& image, const LayerSpec& spec, int32_t compWidth,
@@ -123,15 +123,21 @@ FrameImage frameImage(const EffectSession& session, int64_t frame, const standin
 
 }  // namespace
 
-std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, HostKind host, int32_t fps,
+std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, HostKind host, FrameRate fps,
                                           const std::atomic<bool>* cancel) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(plugin, ec))
         throw RenderError("effect module " + quoteText(plugin.string()) + " not found (--plugin PATH names another)");
     standin::HostOptions options;
     options.app = host == HostKind::premiere ? standin::HostApp::PremierePro : standin::HostApp::AfterEffects;
-    options.framesPerSecond = fps;
-    options.timeScale = static_cast<A_u_long>(fps) * TIME_STEP;
+    if (fps.den == 1) {
+        options.framesPerSecond = fps.num;
+        options.timeScale = static_cast<A_u_long>(fps.num) * TIME_STEP;
+    } else {
+        // As the host gives such a rate: 29.97 fps is a step of 1001 in a scale of 30000.
+        options.timeScale = static_cast<A_u_long>(fps.num);
+        options.timeStep = fps.den;
+    }
     options.abortFlag = cancel;
 
     auto session = std::make_unique<EffectSession>();

@@ -41,7 +41,7 @@ struct EffectSession {
 // once. Throws RenderError when the module cannot be loaded or set up. While
 // `cancel` reads true, the host's abort and progress callbacks answer that
 // the user cancelled, so a frame stops within a simulation step.
-std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, HostKind host, int32_t fps,
+std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, HostKind host, FrameRate fps,
                                           const std::atomic<bool>* cancel = nullptr);
 
 // Throws RenderError when frames of this size would not fit in this

@@ -104,10 +104,10 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
     for (const auto& [format, path] : plan.movies) {
         movies.push_back(std::make_unique<MovieWriter>(MovieSpec{format, path, s.fps, job.background}));
         movies.back()->start(width, height);
-        if (format == OutputFormat::gif && s.fps > GIF_MAX_FPS) {
+        if (format == OutputFormat::gif && s.fps.num > GIF_MAX_FPS * s.fps.den) {
             const std::string said = "GIF players show at most " + std::to_string(GIF_MAX_FPS) +
                                      " frames a second: the GIF keeps " + std::to_string(GIF_MAX_FPS) + " of every " +
-                                     std::to_string(s.fps) +
+                                     rateText(s.fps) +
                                      " frames, evenly spread, and the scene's length; the other outputs keep every frame";
             std::cerr << noticeLine(job.progress, "warning", said, "zarnet-render: warning: " + said) << "\n";
         }

@@ -154,14 +154,22 @@ TEST(Movie, SixteenBitWorldsKeepTheirPrecisionAndANamedFileIsWrittenExactly) {
 }
 
 // Frame i shows at i / fps as a decoder reads it, at rates whose frame
-// length is no whole number of milliseconds. (Rates are whole frames per
-// second; GIF delays are hundredths, so only 25 fps and its like are exact there.)
+// length is no whole number of milliseconds, the NTSC rates of delivery
+// (N * 1000/1001, given as a ratio or rounded) included: the stream carries
+// the exact ratio. (GIF delays are hundredths, so only 25 fps and its like
+// are exact there.)
 TEST(Movie, FramesShowAtTheirTimeAtEveryRate) {
-    for (const int fps : {30, 24}) {
-        SCOPED_TRACE(fps);
-        const auto dir = freshFolder("movie_rate_" + std::to_string(fps));
+    struct Rate {
+        const char* option;
+        int num, den;  // what the file must say
+    };
+    for (const Rate rate : {Rate{"30", 30, 1}, Rate{"24", 24, 1}, Rate{"30000/1001", 30000, 1001},
+                            Rate{"23.976", 24000, 1001}, Rate{"59.94", 60000, 1001}}) {
+        SCOPED_TRACE(rate.option);
+        const double fps = double(rate.num) / rate.den;
+        const auto dir = freshFolder("movie_rate");
         std::vector<std::string> args = smallRender({"--format", "mov,mp4"});
-        for (const auto& [option, value] : {std::pair{"--fps", std::to_string(fps)}, {"--frames", "0-4"}}) {
+        for (const auto& [option, value] : {std::pair{"--fps", std::string(rate.option)}, {"--frames", "0-4"}}) {
             const auto at = std::find(args.begin(), args.end(), option);
             ASSERT_NE(at, args.end());
             at[1] = value;
@@ -170,7 +178,7 @@ TEST(Movie, FramesShowAtTheirTimeAtEveryRate) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         for (const char* name : {"zarnet.mov", "zarnet.mp4"}) {
             const DecodedMovie m = decodeMovie(dir / "out" / name);
-            EXPECT_EQ(m.rateNum, fps * m.rateDen) << name;
+            EXPECT_EQ(int64_t(m.rateNum) * rate.den, int64_t(rate.num) * m.rateDen) << name;
             ASSERT_EQ(m.seconds.size(), 5u) << name;
             for (std::size_t i = 0; i < m.seconds.size(); ++i)
                 EXPECT_NEAR(m.seconds[i] - m.seconds[0], static_cast<double>(i) / fps, 1e-6)
