@@ -25,9 +25,10 @@ public:
     void zeros(std::size_t n) { bytes_.insert(bytes_.end(), n, 0); }
 
     // One property: header, then data written by fill, padded to 4 bytes.
-    // countedLength overrides the length field where the padding is not counted.
+    // The length counts the padding, on every property, as the native
+    // Windows resource tool writes the list.
     template <class Fill>
-    void property(std::string_view key, Fill fill, int32_t countedLength = -1) {
+    void property(std::string_view key, Fill fill) {
         code("8BIM");
         code(key);
         u32(0);
@@ -36,7 +37,7 @@ public:
         const std::size_t start = bytes_.size();
         fill(*this);
         zeros((4 - (bytes_.size() - start) % 4) % 4);
-        const uint32_t length = countedLength >= 0 ? uint32_t(countedLength) : uint32_t(bytes_.size() - start);
+        const auto length = uint32_t(bytes_.size() - start);
         for (int i = 0; i < 4; ++i) bytes_[lengthAt + i] = uint8_t(length >> (8 * i));
     }
 
@@ -69,8 +70,8 @@ std::vector<uint8_t> buildPipl() {
     w.property("ePVR", [](PiplWriter& p) { p.u16(2); p.u16(0); });
     w.property("eSVR", [](PiplWriter& p) { p.u16(EFFECT_API_MAJOR); p.u16(EFFECT_API_MINOR); });
     w.property("eVER", [](PiplWriter& p) { p.u32(EFFECT_VERSION); });
-    // The info flags count their two data bytes only; the padding follows uncounted.
-    w.property("eINF", [](PiplWriter& p) { p.u16(0); }, 2);
+    // 16-bit info flags and their two padding bytes: length 4.
+    w.property("eINF", [](PiplWriter& p) { p.u16(0); });
     w.property("eGLO", [](PiplWriter& p) { p.u32(uint32_t(EFFECT_OUT_FLAGS)); });
     w.property("eGL2", [](PiplWriter& p) { p.u32(uint32_t(EFFECT_OUT_FLAGS2)); });
     w.property("eMNA", [](PiplWriter& p) { p.pascalString(EFFECT_MATCH_NAME); });

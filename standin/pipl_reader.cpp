@@ -1,5 +1,6 @@
 #include "standin/pipl_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -108,7 +109,10 @@ PiplEntryPoint piplEntryPoint(std::span<const std::byte> bytes) {
     const std::string_view text(reinterpret_cast<const char*>(entry->data()), entry->size());
     const std::size_t end = text.find('\0');
     if (end == std::string_view::npos) return refused("has an entry point name for 64-bit Windows without its terminating zero");
-    const std::string_view name = text.substr(0, end);
+    // The terminating zero is followed by zeros only (the padding): a byte
+    // past it is the name's, and the zero before it a byte inside the name.
+    const std::size_t last = text.find_last_not_of('\0');
+    const std::string_view name = text.substr(0, last == std::string_view::npos ? 0 : std::max(end, last + 1));
     if (name.empty()) return refused("names an empty entry point for 64-bit Windows");
     if (!printable(name)) return refused("names an entry point for 64-bit Windows that is not printable text ('" + shown(name) + "')");
     return {.name = std::string(name), .problem = {}};

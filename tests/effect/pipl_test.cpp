@@ -1,7 +1,9 @@
-// The property list, field by field, in its little-endian Windows form.
+// The property list, field by field, in its little-endian Windows form, and
+// held to the host's facts about that form.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "host/pipl.h"
+#include "tests/effect/pipl_facts.h"
 
 namespace zarnet {
 namespace {
@@ -34,7 +37,7 @@ const std::vector<Property> EXPECTED = {
     {"RVPe", 4, {2, 0, 0, 0}},
     {"RVSe", 4, {13, 0, 29, 0}},
     {"REVe", 4, {0x01, 0x06, 0x08, 0x00}},
-    {"FNIe", 2, {0, 0, 0, 0}},  // two counted bytes, two uncounted padding bytes
+    {"FNIe", 4, {0, 0, 0, 0}},  // 16-bit flags, then two padding bytes, counted
     {"OLGe", 4, {0x06, 0x00, 0x00, 0x06}},
     {"2LGe", 4, {0x80, 0x14, 0x22, 0x08}},
     {"ANMe", 16, {13, 'T', 'a', 'm', 's', 'o', 'r', ' ', 'Z', 'a', 'r', 'n', 'e', 't', 0, 0}},
@@ -70,6 +73,57 @@ TEST(Pipl, FileBesideTheModuleHoldsTheSameBytes) {
     const std::vector<uint8_t> onDisk{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     EXPECT_EQ(onDisk, buildPipl());
 }
+
+std::vector<std::string> factProblems(const std::vector<uint8_t>& bytes) {
+    return test::piplFactProblems(bytes, test::readPiplFacts(ZARNET_PIPL_FACTS));
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
+
+TEST(PiplFacts, TheListFollowsEveryRow) {
+    EXPECT_EQ(joined(factProblems(buildPipl())), "");
+}
+
+// Each edit breaks one row of the facts (offsets as in the table above:
+// properties at 10, 30, 54, 78, 106, 126, 146, 166, ...); the check names it.
+struct Breach {
+    const char* name;
+    std::size_t at;
+    std::vector<uint8_t> write;
+    const char* row;  // every problem reported starts with "row:"
+};
+
+const Breach BREACHES[] = {
+    {"info_padding_uncounted", 178, {2, 0, 0, 0}, "eINF.length"},
+    {"name_padding_uncounted", 42, {7, 0, 0, 0}, "strings"},
+    {"entry_padding_uncounted", 90, {11, 0, 0, 0}, "strings"},
+    {"vendor_not_reversed", 30, {'8', 'B', 'I', 'M'}, "fourcc"},
+    {"kind_not_reversed", 26, {'e', 'F', 'K', 'T'}, "kind"},
+    {"list_version_2", 0, {2, 0}, "header"},
+    {"count_big_endian", 6, {0, 0, 0, 12}, "list"},
+    {"pipl_version_1_0", 122, {1, 0, 0, 0}, "ePVR"},
+    {"api_version_13_28", 144, {28, 0}, "eSVR"},
+    {"entry_key_other", 82, {'2', '3', '6', '8'}, "entry"},
+};
+
+class PiplFactBreach : public ::testing::TestWithParam<Breach> {};
+
+TEST_P(PiplFactBreach, IsReportedUnderItsRow) {
+    const Breach& breach = GetParam();
+    std::vector<uint8_t> bytes = buildPipl();
+    ASSERT_LE(breach.at + breach.write.size(), bytes.size());
+    std::copy(breach.write.begin(), breach.write.end(), bytes.begin() + std::ptrdiff_t(breach.at));
+    const std::vector<std::string> problems = factProblems(bytes);
+    ASSERT_FALSE(problems.empty());
+    for (const std::string& p : problems) EXPECT_EQ(p.rfind(std::string(breach.row) + ": ", 0), 0u) << p;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, PiplFactBreach, ::testing::ValuesIn(BREACHES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zarnet

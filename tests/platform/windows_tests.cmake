@@ -5,9 +5,20 @@ set(module $<TARGET_FILE:zarnet_effect>)
 add_test(NAME windows.ModuleExportsEffectMainAndImportsOnlySystemDlls
   COMMAND ${CMAKE_COMMAND} -DMODULE=${module} -DOBJDUMP=${CMAKE_OBJDUMP}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_pe_module.cmake)
-add_test(NAME windows.ModuleCarriesThePropertyListAndVersion
-  COMMAND ${CMAKE_COMMAND} -DMODULE=${module} -DPIPL=${ZARNET_PIPL} -DVERSION=${PROJECT_VERSION}
+add_test(NAME windows.ModuleCarriesThePropertyList
+  COMMAND ${CMAKE_COMMAND} -DMODULE=${module} -DPIPL=${ZARNET_PIPL}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_pe_resources.cmake)
+# The same resources as Windows itself reads them: the property list held to
+# the host's facts about its Windows form, and the version strings found
+# through the resource's translation pair.
+add_executable(pipl_resource_facts pipl_resource_facts.cpp ${CMAKE_SOURCE_DIR}/tests/effect/pipl_facts.cpp)
+target_include_directories(pipl_resource_facts PRIVATE ${CMAKE_SOURCE_DIR})
+add_test(NAME windows.PropertyListResourceFollowsTheHostFacts
+  COMMAND pipl_resource_facts ${module} ${CMAKE_SOURCE_DIR}/tests/effect/pipl_facts.tsv)
+add_executable(version_strings version_strings.cpp)
+target_link_libraries(version_strings PRIVATE version)
+add_test(NAME windows.VersionStringsReadThroughTheTranslation
+  COMMAND version_strings ${module} ${PROJECT_VERSION})
 add_test(NAME windows.LayoutTablePrints COMMAND layout_table)
 # The module renders every scene without error under Wine, on the device.
 add_test(NAME windows.FramesRenderUnderWine

@@ -77,9 +77,13 @@ const Edit EDITS[] = {
      .problem = "has an entry point name for 64-bit Windows without its terminating zero"},
     {.name = "entry_unterminated", .at = 94, .write = text("xxxxxxxxxxxx"),
      .problem = "has an entry point name for 64-bit Windows without its terminating zero"},
-    {.name = "entry_empty", .at = 94, .write = {0}, .problem = "names an empty entry point for 64-bit Windows"},
+    {.name = "entry_empty", .at = 94, .write = std::vector<std::uint8_t>(12, 0), .problem = "names an empty entry point for 64-bit Windows"},
     {.name = "entry_unprintable", .at = 95, .write = {0x07},
      .problem = "names an entry point for 64-bit Windows that is not printable text ('E\\x07fectMain')"},
+    // A shorter name and more zeros after it is sound; a byte after the zeros is the name's.
+    {.name = "entry_shorter_within_its_zeros", .at = 103, .write = {0}, .entryPoint = "EffectMai"},
+    {.name = "entry_byte_after_its_zero", .at = 105, .write = {'x'},
+     .problem = "names an entry point for 64-bit Windows that is not printable text ('EffectMain\\x00x')"},
 };
 
 class PiplReaderTest : public ::testing::TestWithParam<Edit> {};
@@ -100,6 +104,44 @@ TEST_P(PiplReaderTest, EntryPointOrProblem) {
 
 INSTANTIATE_TEST_SUITE_P(Edits, PiplReaderTest, ::testing::ValuesIn(EDITS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One byte of the entry point's name ("EffectMain" at 94) replaced: only
+// printable ASCII, 0x20 to 0x7e, is a name's; a zero is one inside it, since
+// bytes follow.
+struct NameByte {
+    std::uint8_t byte;
+    bool accepted;
+};
+
+const NameByte NAME_BYTES[] = {
+    {0x00, false}, {0x01, false}, {0x09, false}, {0x0a, false}, {0x1f, false}, {0x20, true}, {0x41, true},
+    {0x7e, true},  {0x7f, false}, {0x80, false}, {0xc3, false}, {0xe9, false}, {0xff, false},
+};
+
+class PiplEntryByteTest : public ::testing::TestWithParam<NameByte> {};
+
+TEST_P(PiplEntryByteTest, OnlyPrintableAsciiNamesAnEntryPoint) {
+    const auto [byte, accepted] = GetParam();
+    Bytes bytes = realList();
+    bytes[95] = std::byte{byte};
+    const PiplEntryPoint found = piplEntryPoint(bytes);
+    if (accepted) {
+        std::string name = "EffectMain";
+        name[1] = char(byte);
+        EXPECT_EQ(found.name, name);
+        EXPECT_EQ(found.problem, "");
+    } else {
+        static constexpr char HEX[] = "0123456789abcdef";
+        const char shown[] = {'\\', 'x', HEX[byte >> 4], HEX[byte & 15], '\0'};
+        EXPECT_EQ(found.name, "");
+        EXPECT_EQ(found.problem, std::string("names an entry point for 64-bit Windows that is not printable text ('E") +
+                                     shown + "fectMain')");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, PiplEntryByteTest, ::testing::ValuesIn(NAME_BYTES), [](const auto& info) {
+    return "byte_" + std::to_string(info.param.byte);
+});
 
 // The last property ends at the last byte, so every shorter prefix ends
 // inside some property (or the header) and is refused where it ends.
