@@ -46,7 +46,11 @@ RenderSettings mergeSettings(const Scene& scene, const CommandLine& cl) {
 // An image named on the command line replaces the scene's layer: centred, at 100 %.
 std::optional<LayerSpec> chosenLayer(const std::optional<LayerSpec>& sceneLayer,
                                       const std::optional<std::filesystem::path>& image) {
-    if (image) return LayerSpec{*image, std::nullopt, {100, 100}, std::nullopt, false};
+    if (image) {
+        LayerSpec centred;
+        centred.image = *image;
+        return centred;
+    }
     return sceneLayer;
 }
 
@@ -110,9 +114,11 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
     if (const auto warning = emitterOutsideWarning(session->table, params, job.settings.frames, job.settings.width,
                                                    job.settings.height, source.has_value()))
         std::cerr << noticeLine(form, "warning", *warning, "zarnet-render: warning: " + *warning) << "\n";
-    const SimulationRestarts restarts = findRestarts(params, job.settings.frames);
-    if (const auto warning = restartWarning(restarts, job.settings.frames))
-        std::cerr << noticeLine(form, "warning", *warning, "zarnet-render: warning: " + *warning) << "\n";
+    const SimulationRestarts restarts = findRestarts(
+        params, job.settings.frames,
+        {{"the source layer", source ? &*source : nullptr}, {"the collider layer", collider ? &*collider : nullptr}});
+    for (const auto& warning : restartWarnings(restarts, job.settings.frames))
+        std::cerr << noticeLine(form, "warning", warning, "zarnet-render: warning: " + warning) << "\n";
     job.restarts = restarts.frames;
     setComposition(*session, job.settings.width, job.settings.height);
     if (source) setSourceLayer(*session, *sourceImage, *source);

@@ -182,11 +182,11 @@ A_Err disposeStreamValue(AEGP_StreamValue2* value) {
     return A_Err_NONE;
 }
 
-A_Err getLayerStreamValue(AEGP_LayerH layerH, AEGP_LayerStream which, AEGP_LTimeMode, const A_Time*, A_Boolean,
+A_Err getLayerStreamValue(AEGP_LayerH layerH, AEGP_LayerStream which, AEGP_LTimeMode, const A_Time* time, A_Boolean,
                           AEGP_StreamVal2* value, AEGP_StreamType* type) {
     HostState* host = calling("AEGP_GetLayerStreamValue");
     if (host == nullptr || layerH == nullptr || value == nullptr) return A_Err_PARAMETER;
-    const Layer& layer = layerH->instance->layers.at(layerH->layerId);
+    const LayerTransform layer = transformAt(layerH->instance->layers.at(layerH->layerId), frameOfTime(*host, time));
     switch (which) {
         case AEGP_LayerStream_POSITION:
             value->three_d = AEGP_ThreeDVal{layer.positionX, layer.positionY, 0};

@@ -69,8 +69,9 @@ PF_Err checkoutLayer(PF_ProgPtr ref, PF_ParamIndex index, A_long checkout_id, co
         const PF_RationalScale factor = frame->options.downsample;
         PF_LRect extent{0, 0, 0, 0};
         if (layer.isText) {
-            extent.left = scaledOffset(layer.textRectLeft, factor);
-            extent.top = scaledOffset(layer.textRectTop, factor);
+            const LayerTransform placed = transformAt(layer, host.frameOf(what_time, time_scale));
+            extent.left = scaledOffset(placed.textRectLeft, factor);
+            extent.top = scaledOffset(placed.textRectTop, factor);
         }
         extent.right = extent.left + scaledExtent(layer.width, factor);
         extent.bottom = extent.top + scaledExtent(layer.height, factor);

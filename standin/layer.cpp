@@ -1,5 +1,6 @@
 #include "standin/layer.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace zarnet::standin {
@@ -13,6 +14,26 @@ Layer Layer::solid(int width, int height, Argb colour) {
     layer.positionX = layer.anchorX = width / 2.0;
     layer.positionY = layer.anchorY = height / 2.0;
     return layer;
+}
+
+LayerTransform transformAt(const Layer& layer, double frame) {
+    LayerTransform t{layer.positionX, layer.positionY, layer.scaleX,       layer.scaleY,
+                     layer.anchorX,   layer.anchorY,   layer.textRectLeft, layer.textRectTop};
+    const auto keyed = [frame](const Track& track, double& x, double& y) {
+        if (!track.animated()) return false;
+        const ParamValue v = track.at(frame, Interpolation::Linear);
+        x = v.x;
+        y = v.y;
+        return true;
+    };
+    const bool moved = keyed(layer.positionKeys, t.positionX, t.positionY);
+    const bool reanchored = keyed(layer.anchorKeys, t.anchorX, t.anchorY);
+    keyed(layer.scaleKeys, t.scaleX, t.scaleY);
+    if (moved || reanchored) {
+        t.textRectLeft = static_cast<int>(std::lround(t.positionX - t.anchorX));
+        t.textRectTop = static_cast<int>(std::lround(t.positionY - t.anchorY));
+    }
+    return t;
 }
 
 int scaledExtent(int extent, PF_RationalScale factor) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "standin/param_value.h"
 #include "standin/world.h"
 
 namespace zarnet::standin {
@@ -24,6 +25,11 @@ struct Layer {
     bool isText = false;
     int textRectLeft = 0, textRectTop = 0;
 
+    // Keyframes of the transform, in frames, as points (x, y) that
+    // interpolate linearly; a track without keys leaves the values above.
+    // A keyed text layer's rectangle follows its position less its anchor.
+    Track positionKeys, scaleKeys, anchorKeys;
+
     Argb& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
     const Argb& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 
@@ -31,6 +37,15 @@ struct Layer {
     // that it covers a composition of its own size exactly.
     static Layer solid(int width, int height, Argb colour = {});
 };
+
+// Where a layer sits at a frame: the keyed values where its tracks have keys.
+struct LayerTransform {
+    double positionX = 0, positionY = 0;
+    double scaleX = 100, scaleY = 100;
+    double anchorX = 0, anchorY = 0;
+    int textRectLeft = 0, textRectTop = 0;
+};
+LayerTransform transformAt(const Layer& layer, double frame);
 
 // The layer's pixels as a world of the given depth at a resolution factor
 // (num/den, point-sampled), rows padded by rowPaddingBytes.

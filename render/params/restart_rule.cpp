@@ -40,6 +40,12 @@ bool restartsIn(ControlUse use, bool wholeHistory) {
     return use == ControlUse::grid || (use == ControlUse::step && wholeHistory);
 }
 
+standin::Track vec2Track(const std::vector<Vec2Key>& keys) {
+    standin::Track track;
+    for (const Vec2Key& k : keys) track.setKey(k.frame, standin::ParamValue::point(k.value.x, k.value.y));
+    return track;
+}
+
 }  // namespace
 
 ControlUse controlUse(int32_t id) {
@@ -68,7 +74,8 @@ ControlUse controlUse(int32_t id) {
     }
 }
 
-SimulationRestarts findRestarts(const std::vector<ParamSetting>& settings, const FrameList& frames) {
+SimulationRestarts findRestarts(const std::vector<ParamSetting>& settings, const FrameList& frames,
+                                const std::vector<NamedLayer>& layers) {
     SimulationRestarts r;
     r.frames.assign(frames.size(), false);
     standin::Track mode(standin::ParamValue::number(WHOLE_HISTORY));
@@ -97,28 +104,54 @@ SimulationRestarts findRestarts(const std::vector<ParamSetting>& settings, const
     }
     for (std::size_t c = 0; c < keyed.size(); ++c)
         if (named[c]) r.controls.push_back(describeParam(*keyed[c].first->info));
+
+    for (const NamedLayer& layer : layers) {
+        if (!layer.spec || !layer.spec->moves()) continue;
+        const standin::Track tracks[] = {vec2Track(layer.spec->positionKeys), vec2Track(layer.spec->scaleKeys),
+                                         vec2Track(layer.spec->anchorKeys)};
+        bool moved = false;
+        for (std::size_t i = 1; i < frames.size(); ++i)
+            for (const auto& track : tracks)
+                if (track.at(double(frames[i - 1]), standin::Interpolation::Linear) !=
+                    track.at(double(frames[i]), standin::Interpolation::Linear)) {
+                    r.frames[i] = true;
+                    moved = true;
+                }
+        if (moved) r.layers.push_back(layer.name);
+    }
     return r;
 }
 
-std::optional<std::string> restartWarning(const SimulationRestarts& restarts, const FrameList& frames) {
+std::vector<std::string> restartWarnings(const SimulationRestarts& restarts, const FrameList& frames) {
+    std::vector<std::string> said;
     const auto count = std::count(restarts.frames.begin(), restarts.frames.end(), true);
-    if (count == 0 || restarts.controls.empty()) return std::nullopt;
-    std::string names;
-    for (std::size_t i = 0; i < restarts.controls.size(); ++i)
-        names += (i == 0 ? "" : i + 1 == restarts.controls.size() ? " and " : ", ") + restarts.controls[i];
+    if (count == 0) return said;
+    const auto joined = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+        return text;
+    };
     const auto steps = [](const std::vector<double>& planned) {
         double sum = 0;
         for (const double s : planned) sum += s;
         return static_cast<long long>(sum);
     };
-    const long long with = steps(plannedSteps(frames, restarts.frames));
-    const long long without = steps(plannedSteps(frames));
-    return names + (restarts.controls.size() == 1 ? " is" : " are") +
-           " keyframed under Animated Controls \"Shape Whole History\": " + std::to_string(count) + " of " +
-           std::to_string(frames.size()) + " frames are simulated again from frame 0 (" + std::to_string(with) +
-           " simulation steps instead of " + std::to_string(without) +
-           "); --set \"Animated Controls=Act From Their Time On\" makes each key act from its time on, one step a "
-           "frame";
+    const std::string cost = std::to_string(count) + " of " + std::to_string(frames.size()) +
+                             " frames are simulated again from frame 0 (" +
+                             std::to_string(steps(plannedSteps(frames, restarts.frames))) +
+                             " simulation steps instead of " + std::to_string(steps(plannedSteps(frames))) + ")";
+    if (!restarts.controls.empty())
+        said.push_back(joined(restarts.controls) + (restarts.controls.size() == 1 ? " is" : " are") +
+                       " keyframed under Animated Controls \"Shape Whole History\": " + cost +
+                       "; --set \"Animated Controls=Act From Their Time On\" makes each key act from its time on, "
+                       "one step a frame");
+    if (!restarts.layers.empty())
+        said.push_back(joined(restarts.layers) + (restarts.layers.size() == 1 ? " moves" : " move") +
+                       ", and the effect builds its maps where each frame puts the layer: " +
+                       (restarts.controls.empty() ? cost : "with the keyed controls, " + cost) +
+                       ", in either Animated Controls mode");
+    return said;
 }
 
 }  // namespace zarnet

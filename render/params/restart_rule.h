@@ -32,13 +32,24 @@ struct SimulationRestarts {
     // The keyed step controls that restart it, "Physics/Wind X (ID 22)": the
     // ones that "Act From Their Time On" would spare.
     std::vector<std::string> controls;
+    // The layers whose keyed placement restarts it, "the collider layer": their
+    // maps are built where the frame puts them, in either mode.
+    std::vector<std::string> layers;
     std::vector<bool> frames;  // for each frame of the list: simulated again from frame 0 (grid controls too)
 };
 
-// Empty `controls` and all-false frames when no keyed control restarts it.
-SimulationRestarts findRestarts(const std::vector<ParamSetting>& settings, const FrameList& frames);
+// A layer of the scene by the name a message gives it.
+struct NamedLayer {
+    std::string name;  // "the source layer"
+    const LayerSpec* spec = nullptr;
+};
 
-// The one line said before the first frame, when a step control restarts some frame.
-std::optional<std::string> restartWarning(const SimulationRestarts& restarts, const FrameList& frames);
+// Empty `controls` and `layers`, and all-false frames, when nothing restarts it.
+SimulationRestarts findRestarts(const std::vector<ParamSetting>& settings, const FrameList& frames,
+                                const std::vector<NamedLayer>& layers = {});
+
+// The lines said before the first frame: one when a step control restarts
+// some frame, one when a moving layer does.
+std::vector<std::string> restartWarnings(const SimulationRestarts& restarts, const FrameList& frames);
 
 }  // namespace zarnet

@@ -175,12 +175,37 @@ void checkKeys(const json& object, const std::string& where, std::initializer_li
     }
 }
 
-Vec2 vec2(const json& value, const std::string& where) {
-    const auto parts = splitTrimmed(scalarText(value, where), ',');
+std::optional<Vec2> vec2Text(const std::string& text) {
+    const auto parts = splitTrimmed(text, ',');
     const auto x = parseNumber(parts[0]);
     const auto y = parts.size() == 2 ? parseNumber(parts[1]) : x;
-    if (!x || !y || parts.size() > 2) fail(where, "expected [x, y] or one number, got " + shown(value));
-    return {*x, *y};
+    if (!x || !y || parts.size() > 2) return std::nullopt;
+    return Vec2{*x, *y};
+}
+
+Vec2 vec2(const json& value, const std::string& where) {
+    const auto v = vec2Text(scalarText(value, where));
+    if (!v) fail(where, "expected [x, y] or one number, got " + shown(value));
+    return *v;
+}
+
+ParamEntry paramEntry(const std::string& key, const json& value, const std::string& where);
+
+// A placement field: [x, y], or keyframes of them as a control takes them.
+void placement(const json& value, const std::string& where, std::optional<Vec2>& constant,
+               std::vector<Vec2Key>& keys) {
+    if (!value.is_object()) {
+        constant = vec2(value, where);
+        return;
+    }
+    const ParamEntry entry = paramEntry("", value, where);
+    for (std::size_t i = 0; i < entry.keys.size(); ++i) {
+        const auto v = vec2Text(entry.keys[i].value);
+        if (!v)
+            fail(where + " keyframe " + std::to_string(i + 1),
+                 "expected [x, y] or one number, got " + quoteText(entry.keys[i].value));
+        keys.push_back({entry.keys[i].frame, *v});
+    }
 }
 
 LayerSpec layerSpec(const json& value, const std::string& where, const std::filesystem::path& baseDir) {
@@ -190,9 +215,13 @@ LayerSpec layerSpec(const json& value, const std::string& where, const std::file
         checkKeys(value, where, {"image", "position", "scale", "anchor", "text"});
         if (!value.contains("image")) fail(where, "needs \"image\": the path of an image file");
         image = &value.at("image");
-        if (value.contains("position")) layer.position = vec2(value.at("position"), where + ".position");
-        if (value.contains("scale")) layer.scale = vec2(value.at("scale"), where + ".scale");
-        if (value.contains("anchor")) layer.anchor = vec2(value.at("anchor"), where + ".anchor");
+        std::optional<Vec2> scale;
+        if (value.contains("position"))
+            placement(value.at("position"), where + ".position", layer.position, layer.positionKeys);
+        if (value.contains("scale")) placement(value.at("scale"), where + ".scale", scale, layer.scaleKeys);
+        if (value.contains("anchor"))
+            placement(value.at("anchor"), where + ".anchor", layer.anchor, layer.anchorKeys);
+        if (scale) layer.scale = *scale;
         if (value.contains("text")) {
             if (!value.at("text").is_boolean()) fail(where + ".text", "expected true or false");
             layer.textLayer = value.at("text").get<bool>();

@@ -18,12 +18,21 @@ struct Vec2 {
 };
 
 // An image placed in the composition as a layer.
+struct Vec2Key {
+    double frame = 0;
+    Vec2 value;
+};
+
 struct LayerSpec {
     std::filesystem::path image;     // absolute, or relative to the working folder
     std::optional<Vec2> position;    // composition pixels; the composition centre when absent
     Vec2 scale{100, 100};            // percent
     std::optional<Vec2> anchor;      // layer pixels; the image centre when absent
     bool textLayer = false;
+    // Keyframes in frame order, linear between keys as a point control's;
+    // where given they replace the value above.
+    std::vector<Vec2Key> positionKeys, scaleKeys, anchorKeys;
+    bool moves() const { return !positionKeys.empty() || !scaleKeys.empty() || !anchorKeys.empty(); }
 };
 
 struct KeyText {

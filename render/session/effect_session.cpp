@@ -47,6 +47,11 @@ standin::Layer layerFromImage(const StraightImage& image, const LayerSpec& spec,
     // A text layer's pixels are handed over unscaled from where its top-left corner sits.
     layer.textRectLeft = static_cast<int>(std::lround(position.x - anchor.x));
     layer.textRectTop = static_cast<int>(std::lround(position.y - anchor.y));
+    // Keys as the host's layer streams give them: frame K's value at K's time.
+    for (const auto& [keys, track] : {std::pair{&spec.positionKeys, &layer.positionKeys},
+                                      std::pair{&spec.scaleKeys, &layer.scaleKeys},
+                                      std::pair{&spec.anchorKeys, &layer.anchorKeys}})
+        for (const Vec2Key& key : *keys) track->setKey(key.frame, standin::ParamValue::point(key.value.x, key.value.y));
     return layer;
 }
 

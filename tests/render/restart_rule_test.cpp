@@ -92,8 +92,31 @@ TEST(RestartRule, KeyedStepControlsRestartOnlyWhereTheyMoveUnderWholeHistory) {
             if (r.frames[i]) restarting.push_back(frames[i]);
         EXPECT_EQ(restarting, c.restarting);
         EXPECT_EQ(r.controls, c.named);
-        EXPECT_EQ(restartWarning(r, frames).has_value(), !c.named.empty());
+        EXPECT_EQ(restartWarnings(r, frames).size(), c.named.empty() ? 0u : 1u);
     }
+}
+
+TEST(RestartRule, AMovingLayerRestartsWhereItMovesInEitherMode) {
+    LayerSpec moving;
+    moving.positionKeys = {{2, {10, 10}}, {5, {40, 10}}};
+    LayerSpec held;
+    held.scaleKeys = {{0, {80, 80}}, {9, {80, 80}}};
+    const FrameList frames = frameRange(0, 9);
+    const SimulationRestarts r =
+        findRestarts({}, frames, {{"the collider layer", &moving}, {"the source layer", &held}, {"none", nullptr}});
+    std::vector<int64_t> restarting;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        if (r.frames[i]) restarting.push_back(frames[i]);
+    EXPECT_EQ(restarting, (std::vector<int64_t>{3, 4, 5}));
+    EXPECT_EQ(r.layers, std::vector<std::string>{"the collider layer"});
+    // 1, 1, 1, then 4, 5 and 6 from frame 0, then 1 each: 22.
+    EXPECT_TRUE(r.controls.empty());
+    const auto said = restartWarnings(r, frames);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("the collider layer moves"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("3 of 10 frames are simulated again from frame 0 (22 simulation steps instead of 10)"),
+              std::string::npos)
+        << said[0];
 }
 
 TEST(RestartRule, ARestartingFrameCountsAllItsSteps) {
