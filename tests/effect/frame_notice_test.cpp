@@ -1,6 +1,7 @@
 // What a frame tells the host's user through return_msg: a failed set-up as
-// an error within the host's 255 characters, the compiler's lines whole; a
-// quality fallback once per pair of qualities, never for a failed frame.
+// an error within the host's 255 characters, the compiler's lines whole
+// whether they end in LF or CR LF; a quality fallback once per pair of
+// qualities, never for a failed frame.
 
 #include <gtest/gtest.h>
 
