@@ -70,7 +70,8 @@ std::string buildLog(cl_program program, cl_device_id device) {
     std::string log(size, '\0');
     if (cl.clGetProgramBuildInfo(program, device, CL_PROGRAM_BUILD_LOG, size, log.data(), nullptr) != CL_SUCCESS)
         return {};
-    while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+    // Blank lines at the end say nothing, whether lines end in LF or CR LF.
+    while (!log.empty() && (log.back() == '\0' || log.back() == '\n' || log.back() == '\r')) log.pop_back();
     return log;
 }
 

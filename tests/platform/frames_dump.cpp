@@ -4,7 +4,10 @@
 // sides, so the Windows module under Wine and the Linux module can be
 // compared file for file.
 //
-//   frames_dump MODULE FOLDER          the scenes' frames into FOLDER
+//   frames_dump MODULE FOLDER          the scenes' frames into FOLDER; fails
+//                                      at a fully transparent frame, as a
+//                                      module that found no device renders
+//                                      (every frame of these scenes shows smoke)
 //   frames_dump MODULE --transparent   succeeds when every frame renders
 //                                      without error and fully transparent
 //
@@ -133,6 +136,8 @@ void run(const std::string& modulePath, const std::string& folder, bool expectTr
                 if (expectTransparent) {
                     if (!transparent(result.output)) throw Failure(name + ": not transparent");
                 } else {
+                    if (transparent(result.output))
+                        throw Failure(name + ": transparent, as frames are when the module found no device");
                     writeFrame(folder + "/" + name + ".raw", result.output);
                 }
             }

@@ -29,7 +29,11 @@ add_test(NAME windows.FramesRenderUnderWine
 add_test(NAME windows.NoDeviceRendersTransparent
   COMMAND ${CMAKE_COMMAND} -DRUN=${CMAKE_CROSSCOMPILING_EMULATOR} -DPROGRAM=$<TARGET_FILE:frames_dump>
           -DMODULE=${module} -DNO_DEVICE=ON -P ${CMAKE_CURRENT_SOURCE_DIR}/run_frames.cmake)
-set_tests_properties(windows.FramesRenderUnderWine windows.NoDeviceRendersTransparent PROPERTIES TIMEOUT 900)
+# The render test's own guard: without a device its transparent frames fail it.
+add_test(NAME windows.FramesRenderUnderWineFailWithoutADevice
+  COMMAND ${CMAKE_COMMAND} -DRUN=${CMAKE_CROSSCOMPILING_EMULATOR} -DPROGRAM=$<TARGET_FILE:frames_dump>
+          -DMODULE=${module} -DNO_DEVICE=ON -DDUMP=ON -P ${CMAKE_CURRENT_SOURCE_DIR}/run_frames.cmake)
+set_tests_properties(windows.FramesRenderUnderWineFailWithoutADevice PROPERTIES TIMEOUT 900)
 
 # Small modules with a broken, missing or sound property list, and the
 # stand-in's answer to each.

@@ -252,6 +252,7 @@ struct GifTimingCase {
 const GifTimingCase GIF_TIMINGS[] = {
     {"fps25", 25, 6, {4, 4, 4, 4, 4, 4}},
     {"fps30", 30, 6, {3, 4, 3, 3, 4, 3}},         // starts 0, 3.3, 6.7, 10, 13.3, 16.7; ends at 20
+    {"fps40", 40, 8, {3, 2, 3, 2, 3, 2, 3, 2}},   // starts 0, 2.5, 5, 7.5, ...: halves round up; ends at 20
     {"fps50", 50, 4, {2, 2, 2, 2}},
     {"fps60", 60, 6, {2, 2, 2, 2, 2}},            // frames 0-4 at 0, 2, 4, 6, 8; frame 5 (8.3) drops; ends at 10
     {"fps90", 90, 7, {2, 2, 2, 2}},               // frames 0, 1, 3, 5 at 0, 2, 4, 6; ends at 7.8

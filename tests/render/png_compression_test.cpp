@@ -1,15 +1,18 @@
 // --png-compression: the same pixels in every choice, the default's files
-// unchanged, and each choice's zlib level and row filters as the PNG
-// format itself records them (read with zlib, not with our writer).
+// unchanged (byte for byte against files kept in the source tree), and each
+// choice's zlib level and row filters as the PNG format itself records them
+// (read with zlib, not with our writer).
 
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "render/output/frame_encode.h"
 #include "tests/render/output_files.h"
 #include "tests/render/program_run.h"
 
@@ -76,6 +79,62 @@ TEST(PngCompression, EachChoiceKeepsThePixelsAndWritesItsLevelAndFilters) {
     int covered = 0;
     for (std::size_t i = 3; i < rgba.size(); i += 4) covered += rgba[i] > 1;
     EXPECT_GT(covered, W * H / 20);
+}
+
+// A small frame of every channel value kind: premultiplied, alpha running
+// through its whole range, colour in steps across and down.
+FrameImage fixedFrame(int32_t depth) {
+    constexpr int32_t W = 13, H = 7;
+    FrameImage f{W, H, depth, {}};
+    f.bytes.resize(std::size_t(W) * H * 4 * std::size_t(depth / 8));
+    uint8_t* at = f.bytes.data();
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+            const int a = (x * 40 + y * 23) & 255;
+            const int argb[4] = {a, a * x / (W - 1), a * y / (H - 1), a * ((x + y) % 5) / 4};
+            for (const int c : argb) {
+                if (depth == 8) {
+                    *at++ = uint8_t(c);
+                } else if (depth == 16) {
+                    const auto v = uint16_t((c * 32768 + 127) / 255);  // full scale 32768
+                    std::memcpy(at, &v, 2);
+                    at += 2;
+                } else {
+                    const float v = float(c) / 255.0f;
+                    std::memcpy(at, &v, 4);
+                    at += 4;
+                }
+            }
+        }
+    return f;
+}
+
+// The default's bytes against files the PNG writer wrote before it had any
+// compression choice (with this system's libpng and zlib), so a change to
+// the default's level, filters, chunks or rows shows here; the other choices
+// differ from them. libpng reads each file back as the frame's shape.
+TEST(PngCompression, TheDefaultWritesTheBytesItAlwaysWrote) {
+    const std::filesystem::path kept = std::filesystem::path(ZARNET_SOURCE_DIR) / "tests" / "render" / "png_default";
+    for (const int32_t depth : {8, 16, 32}) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        const std::filesystem::path file = kept / (std::to_string(depth) + ".png");
+        const std::vector<uint8_t> expected = fileBytes(file);
+        ASSERT_FALSE(expected.empty()) << file;
+        const FrameImage frame = fixedFrame(depth);
+        EXPECT_EQ(encodePng(frame), expected);
+        EXPECT_EQ(encodeFrame(frame, OutputFormat::png), expected);
+        EXPECT_EQ(encodePng(frame, PngCompression::standard), expected);
+        EXPECT_NE(encodePng(frame, PngCompression::fast), expected);
+        EXPECT_NE(encodePng(frame, PngCompression::small), expected);
+        const PngPixels read = readPng(file);
+        EXPECT_EQ(read.width, frame.width);
+        EXPECT_EQ(read.height, frame.height);
+        EXPECT_EQ(read.bitDepth, depth == 8 ? 8 : 16);
+        ASSERT_EQ(read.rgba.size(), std::size_t(frame.width) * frame.height * 4);
+        if (depth == 8) {
+            for (std::size_t p = 0; p < read.rgba.size() / 4; ++p) EXPECT_EQ(read.rgba[p * 4 + 3], frame.bytes[p * 4]);
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "render/cli/json_line.h"
 #include "render/cli/progress.h"
 #include "tests/render/program_run.h"
 
@@ -124,6 +125,39 @@ TEST(ProgressJson, StepsInsideALongFrameAndWarningsAreObjects) {
     EXPECT_EQ(objects[3].at("event").get<std::string>(), "summary");
     EXPECT_EQ(objects[3].at("files"), json::parse(R"(["out/frame_0150.png"])"));
     EXPECT_EQ(objects[3].at("elapsed_s").get<double>(), 9.5);
+}
+
+// Text is UTF-8 as a JSON reader takes it: every whole character kept, the
+// last of a string too, and each byte that starts no whole, shortest-form
+// character below U+110000 (as a file name may hold) read as U+FFFD.
+TEST(ProgressJson, TextKeepsEveryWholeUtf8CharacterAndMarksTheRest) {
+    const std::string bad = "\xef\xbf\xbd";  // U+FFFD
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string read;  // as a JSON reader decodes it
+    };
+    const Case cases[] = {
+        {"two bytes last", "caf\xc3\xa9", "caf\xc3\xa9"},
+        {"three bytes alone", "\xe2\x82\xac", "\xe2\x82\xac"},
+        {"four bytes last", "smoke \xf0\x9f\x94\xa5", "smoke \xf0\x9f\x94\xa5"},
+        {"first and last", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+        {"U+0800 and U+10FFFF last", "\xe0\xa0\x80\xf4\x8f\xbf\xbf", "\xe0\xa0\x80\xf4\x8f\xbf\xbf"},
+        {"cut at the end", "cut \xe2\x82", "cut " + bad + bad},
+        {"lone continuation last", "a\x80", "a" + bad},
+        {"overlong", "\xc0\xaf", bad + bad},
+        {"overlong three bytes", "\xe0\x9f\xbf", bad + bad + bad},
+        {"surrogate", "\xed\xa0\x80", bad + bad + bad},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", bad + bad + bad + bad},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = JsonLine().text("message", c.text).texts("files", {c.text, "x/" + c.text}).str();
+        json object;
+        ASSERT_NO_THROW(object = json::parse(line)) << line;
+        EXPECT_EQ(object.at("message").get<std::string>(), c.read) << line;
+        EXPECT_EQ(object.at("files"), json::array({c.read, "x/" + c.read})) << line;
+    }
 }
 
 TEST(ProgressJson, FailuresAreObjectsWithTheUsualExitCodes) {
