@@ -122,28 +122,24 @@ TEST(AtomicFile, AFailingWriteFlushOrRenameLeavesTheFolderAsItWas) {
             if (hadFile) std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(old.data()),
                                                                          std::streamsize(old.size()));
             const std::vector<std::string> before = entries(folder.path());
+            std::optional<PendingFile> pending;
+            if (c.pending) {
+                pending.emplace(target);
+                std::ofstream out(pending->tempPath(), std::ios::binary);
+                out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            }
+            const FailingFileCall fault({c.call, folder.path(), c.error, c.bytesBeforeFailing});
             std::string message;
-            int failures = 0;
             try {
-                std::optional<PendingFile> pending;
-                if (c.pending) {
-                    pending.emplace(target);
-                    std::ofstream out(pending->tempPath(), std::ios::binary);
-                    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-                }
-                const FailingFileCall fault({c.call, folder.path(), c.error, c.bytesBeforeFailing});
-                try {
-                    if (pending)
-                        pending->commit();
-                    else
-                        writeFileAtomically(target, bytes);
-                } catch (...) {
-                    failures = fault.failures();
-                    throw;
-                }
+                if (pending)
+                    pending->commit();
+                else
+                    writeFileAtomically(target, bytes);
             } catch (const RenderError& e) {
                 message = e.what();
             }
+            const int failures = fault.failures();
+            pending.reset();  // a file never committed goes with its owner
             EXPECT_GT(failures, 0) << "the call failed as the case asks";
             EXPECT_NE(message.find("frame_0007.png"), std::string::npos) << message;
             EXPECT_NE(message.find(std::strerror(c.error)), std::string::npos) << message;
