@@ -213,7 +213,7 @@ protected:
 // Uniform dye shades every pixel alike, so at 17, 33 and 1921 pixels the
 // last column must look as its neighbour does, as it does one pixel wider.
 TEST_F(OddWidths, TheLastColumnIsShadedAsTheOthers) {
-    fillDye(cl_float4{{0.3f, 0.25f, 0.2f, 2.0f}});
+    ASSERT_NO_FATAL_FAILURE(fillDye(cl_float4{{0.3f, 0.25f, 0.2f, 2.0f}}));
     constexpr int32_t ROWS = 8;
     for (const int32_t width : {17, 18, 33, 34, 1921, 1922}) {
         SCOPED_TRACE(width);
