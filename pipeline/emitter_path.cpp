@@ -36,6 +36,13 @@ uint32_t pathHash(const float* path, int32_t pairs) {
     return hash;
 }
 
+bool secondSourceActs(const RenderPlan& plan) {
+    if (plan.settings.enablePoint2 != 0) return true;
+    for (int32_t k = 0; k < plan.trackCount; ++k)
+        if (plan.trackPositions[k] == POS_ENABLE_POINT2) return true;
+    return false;
+}
+
 void samplePaths(const PF_InData& in_data, RenderPlan& plan) {
     plan.path1 = nullptr;
     plan.path2 = nullptr;
@@ -44,11 +51,7 @@ void samplePaths(const PF_InData& in_data, RenderPlan& plan) {
     const int32_t pairs = plan.frameIndex + 1;
     const PathExtent extent = pathExtent(plan.settings.layerWidth, plan.settings.layerHeight);
     plan.path1 = allocatePath(pairs);
-    // A second source switched on at some step needs its path for that step.
-    bool secondSource = plan.settings.enablePoint2 != 0;
-    for (int32_t k = 0; k < plan.trackCount; ++k)
-        secondSource = secondSource || plan.trackPositions[k] == POS_ENABLE_POINT2;
-    if (secondSource) plan.path2 = allocatePath(pairs);
+    if (secondSourceActs(plan)) plan.path2 = allocatePath(pairs);
     if (!plan.path1) return;
     plan.pathLen = pairs;
     for (int32_t i = 0; i < pairs; ++i) {

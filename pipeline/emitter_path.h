@@ -35,8 +35,13 @@ PathExtent pathExtent(int32_t layerWidth, int32_t layerHeight);
 // FNV-1a over the 32-bit patterns of the 2 x pairs floats (whole words, not bytes).
 uint32_t pathHash(const float* path, int32_t pairs);
 
-// Allocates and fills plan.path1 (and plan.path2 when the second source is
-// enabled) from the two point parameters at frames 0..frameIndex. A failed
+// Whether the second source emits at any step up to the plan's frame: it is
+// on at the frame's own time, or Enable Point 2 is one of the plan's tracks
+// (then it is on at some step). Its path then shapes the frame.
+bool secondSourceActs(const RenderPlan& plan);
+
+// Allocates and fills plan.path1 (and plan.path2 when the second source
+// acts) from the two point parameters at frames 0..frameIndex. A failed
 // allocation leaves that path null; a failed sample reads as (0, 0).
 void samplePaths(const PF_InData& in_data, RenderPlan& plan);
 

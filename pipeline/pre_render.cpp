@@ -56,11 +56,9 @@ CacheIdentity cacheIdentity(const RenderPlan& plan) {
         identity.hasPath1Hash = true;
         identity.path1Hash = pathHash(plan.path1, plan.pathLen);
     }
-    // The second source's path shapes the frame as much as the first one's.
-    bool secondSource = plan.settings.enablePoint2 != 0;
-    for (int32_t k = 0; k < plan.trackCount; ++k)
-        secondSource = secondSource || plan.trackPositions[k] == POS_ENABLE_POINT2;
-    if (secondSource && plan.path2 && plan.pathLen > 0) {
+    // The second source's path shapes the frame as much as the first one's,
+    // also one switched off by the frame's own time.
+    if (secondSourceActs(plan) && plan.path2 && plan.pathLen > 0) {
         identity.hasPath2Hash = true;
         identity.path2Hash = pathHash(plan.path2, plan.pathLen);
     }

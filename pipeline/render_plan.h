@@ -21,7 +21,7 @@ struct RenderPlan {
     float frameDuration = 0.0f;
     SimSettings settings{};
     float* path1 = nullptr;  // pathLen pairs (x, y), grid-normalised
-    float* path2 = nullptr;  // only when settings.enablePoint2
+    float* path2 = nullptr;  // only when the second source acts (secondSourceActs)
     int32_t pathLen = 0;
     // Animated Controls 2: the stepped controls that change over steps 0 to
     // frameIndex, sampled at each step's time (gpu/control_tracks.h).

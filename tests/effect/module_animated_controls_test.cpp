@@ -3,7 +3,8 @@
 // key says and the smoke already out drifts on; every frame is still the
 // frame simulated from zero, in any order and in either host; a changed
 // keyframe changes only the frames from its influence on; and frames in
-// order cost one step each as the host hears them.
+// order cost one step each as the host hears them; a second source on
+// only before a frame's own time still joins that frame's identity.
 //
 // Each case makes its own host: the module keeps one solver per process,
 // which a host's global set-down releases, so a fresh host is a render from
@@ -280,6 +281,54 @@ TEST(AnimatedControlsFromTheirTime, AChangedKeyChangesTheFramesFromItsInfluenceO
     standin::EffectInstance alone = keyedScene(*fresh, FROM_THEIR_TIME);
     keyColourToRed(alone);
     EXPECT_EQ(alone.renderFrame({.frame = LAST, .depth = FLOAT}).output.bytes(), changed.back());
+}
+
+// A second source keyed on at frame 0 and off from frame 10: what it
+// emitted until then is still in frame 20, though it is off there.
+constexpr double POINT2_OFF = 10, LATER = 20;
+void secondSourceOnEarlier(standin::EffectInstance& fx) {
+    fx.setKeyframe(ID_ENABLE_POINT2, 0, ParamValue::number(1));
+    fx.setKeyframe(ID_ENABLE_POINT2, POINT2_OFF, ParamValue::number(0));
+}
+void secondSourceAt(standin::EffectInstance& fx, double x) {
+    fx.setValue(ID_SOURCE_POINT2, ParamValue::point(x, HEIGHT * 0.8));
+}
+
+TEST(AnimatedControlsFromTheirTime, ASecondSourceOnEarlierJoinsTheIdentityOfAFrameItIsOffIn) {
+    struct Case {
+        const char* name;
+        int animatedControls;
+        bool onEarlier;
+        bool pointShapesTheFrame;
+    };
+    const Case cases[] = {
+        {"from their time, on until frame 10", FROM_THEIR_TIME, true, true},
+        {"from their time, never on", FROM_THEIR_TIME, false, false},
+        {"whole history, on until frame 10: off at the frame's time is off throughout", WHOLE_HISTORY, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = loadedHost();
+        standin::EffectInstance fx = keyedScene(*host, c.animatedControls);
+        if (c.onEarlier) secondSourceOnEarlier(fx);
+        secondSourceAt(fx, WIDTH * 0.2);
+        const Bytes left = fx.preRenderOnly({.frame = LATER}).identity;
+        secondSourceAt(fx, WIDTH * 0.8);
+        const Bytes right = fx.preRenderOnly({.frame = LATER}).identity;
+        EXPECT_EQ(left != right, c.pointShapesTheFrame) << "moving Source Point 2 changes the frame's identity";
+        fx.setdown();
+        EXPECT_TRUE(strictHostHappy(*host));
+    }
+    // The host would otherwise give the cached frame of the old point: the
+    // point does show in the frame.
+    const auto at = [](double x) {
+        return [x](standin::EffectInstance& fx) {
+            secondSourceOnEarlier(fx);
+            secondSourceAt(fx, x);
+        };
+    };
+    EXPECT_NE(frameFromZero(FROM_THEIR_TIME, LATER, at(WIDTH * 0.2)),
+              frameFromZero(FROM_THEIR_TIME, LATER, at(WIDTH * 0.8)));
 }
 
 // Premiere Pro has no AEGP suites: the module samples every control through

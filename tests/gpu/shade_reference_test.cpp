@@ -1,6 +1,8 @@
 // The shading kernel against its text before its powers took cheaper forms
 // (reference_render.cl, run with the program's other sections): on a smoky
 // state, at each depth, the frames may differ by at most one 8-bit step.
+// And the render dispatch on the device at odd widths, where the last
+// column is the left pixel of a work-item of its own.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +13,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "gpu/cl_api.h"
 #include "gpu/shade.h"
 #include "gpu/simulate.h"
 #include "host/default_settings.h"
@@ -185,6 +189,47 @@ TEST_F(ShadeAgainstOldText, SmokyFramesWithinOneEightBitStepAtEveryDepth) {
             ASSERT_FALSE(std::all_of(want.begin(), want.end(), [](uint8_t b) { return b == 0; }));
             const Difference d = difference(got, want, depth.bpp);
             EXPECT_LE(d.most, depth.most) << d.changed << " channels differ";
+        }
+    }
+}
+
+class OddWidths : public SolverFixture {
+protected:
+    // Every cell of the grid the shading reads, coarse and fine, holds d.
+    void fillDye(cl_float4 d) {
+        ASSERT_EQ(solver().clearBuffers(), CL_SUCCESS);
+        const ClApi& cl = clApi();
+        for (const auto& [buffer, edge] : {std::pair{solver().dye.get(), solver().gridN},
+                                           std::pair{solver().dyeHi.get(), solver().fineEdge}}) {
+            if (!buffer || edge <= 0) continue;
+            const std::vector<cl_float4> cells(std::size_t(edge) * std::size_t(edge), d);
+            ASSERT_EQ(cl.clEnqueueWriteBuffer(solver().queue, buffer, CL_TRUE, 0, cells.size() * sizeof(cl_float4),
+                                              cells.data(), 0, nullptr, nullptr),
+                      CL_SUCCESS);
+        }
+    }
+};
+
+// Uniform dye shades every pixel alike, so at 17, 33 and 1921 pixels the
+// last column must look as its neighbour does, as it does one pixel wider.
+TEST_F(OddWidths, TheLastColumnIsShadedAsTheOthers) {
+    ASSERT_NO_FATAL_FAILURE(fillDye(cl_float4{{0.3f, 0.25f, 0.2f, 2.0f}}));
+    constexpr int32_t ROWS = 8;
+    for (const int32_t width : {17, 18, 33, 34, 1921, 1922}) {
+        SCOPED_TRACE(width);
+        SimSettings s = defaultSimSettings(width, ROWS);
+        s.bloomIntensity = 0;
+        s.cellLife = 0;
+        s.hasCollider = false;
+        s.hasSourceLayer = false;
+        std::vector<uint8_t> frame(std::size_t(width) * ROWS * 4, 0);
+        ASSERT_EQ(renderToOutput(solver(), frame.data(), width, ROWS, width * 4, 4, s), CL_SUCCESS);
+        for (int32_t y = 0; y < ROWS; ++y) {
+            const uint8_t* last = &frame[(std::size_t(y) * width + std::size_t(width - 1)) * 4];
+            const uint8_t* before = last - 4;
+            EXPECT_GT(last[0], 100) << "row " << y << ": the smoke's alpha reaches the last column";
+            for (int k = 0; k < 4; ++k)
+                EXPECT_NEAR(last[k], before[k], 1) << "row " << y << " channel " << k;
         }
     }
 }

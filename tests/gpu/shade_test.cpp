@@ -53,9 +53,27 @@ TEST_F(RenderDispatch, FullHdFrameRunsOverWholeGroupsAndReadsBack) {
 }
 
 TEST_F(RenderDispatch, OddSizesRoundUpToWholeGroups) {
-    ASSERT_EQ(render(1001, 7, 4004, 4), CL_SUCCESS);
-    EXPECT_EQ(shading().global[0], 504u) << "1001 pixels take 501 work-items, two pixels each";
-    EXPECT_EQ(shading().global[1], 8u);
+    // Two pixels a work-item across: an odd width's last column is the left
+    // pixel of one more work-item, which can take a whole group more.
+    const struct {
+        int32_t width;
+        std::size_t workItems;
+    } widths[] = {
+        {17, 16},    // 9 work-items, two groups; 8 would end at column 15
+        {18, 16},
+        {33, 24},    // 17 work-items, three groups; 16 would end at column 31
+        {34, 24},
+        {1001, 504},  // 501 work-items
+        {1921, 968},  // 961 work-items, 121 groups; 960 would end at column 1919
+        {1922, 968},
+    };
+    for (const auto& w : widths) {
+        SCOPED_TRACE(w.width);
+        recorder.dispatches.clear();
+        ASSERT_EQ(render(w.width, 7, w.width * 4, 4), CL_SUCCESS);
+        EXPECT_EQ(shading().global[0], w.workItems);
+        EXPECT_EQ(shading().global[1], 8u);
+    }
     recorder.dispatches.clear();
     ASSERT_EQ(render(1920, 1081, 7680, 4), CL_SUCCESS);
     EXPECT_EQ(shading().global[1], 1088u);

@@ -127,6 +127,67 @@ TEST(LayerMapUpload, KeptWhileLayerAndPlacementStayTheSame) {
     }
 }
 
+// Each placement field of each layer, on its own: the simulation starts over
+// when any of them changes, and must not start on the maps of the old
+// placement. From the opaque layer at the origin at full size, 4 output
+// pixels (16 grid cells) of Position or Anchor Point, or a scale of 200 %,
+// moves or grows it over other cells, so every change here changes the maps.
+struct PlacementField {
+    const char* name;
+    Maps maps;
+    float SimSettings::*field;
+    float value;
+};
+
+// The cells the layer's placement covers: the source's coverage or the collider's occupancy.
+std::vector<float> sampled(Maps maps, const OpaqueLayer& layer, const SimSettings& settings, int32_t n) {
+    std::vector<float> cells(std::size_t(n) * std::size_t(n)), colour(cells.size() * 4);
+    if (maps == Maps::source)
+        sampleSourceCells(layerPixels(layer.world), sourcePlacement(settings), OUT_EDGE, OUT_EDGE, n, cells.data(),
+                          colour.data());
+    else
+        sampleColliderCells(layerPixels(layer.world), colliderPlacement(settings), OUT_EDGE, OUT_EDGE, n,
+                            cells.data());
+    return cells;
+}
+
+TEST(LayerMapUpload, EveryPlacementFieldOfEitherLayerBuildsTheMapsAgain) {
+    const PlacementField fields[] = {
+        {"source position x", Maps::source, &SimSettings::sourcePosX, 4.0f},
+        {"source position y", Maps::source, &SimSettings::sourcePosY, 4.0f},
+        {"source anchor x", Maps::source, &SimSettings::sourceAnchorX, 4.0f},
+        {"source anchor y", Maps::source, &SimSettings::sourceAnchorY, 4.0f},
+        {"source scale x", Maps::source, &SimSettings::sourceInvScaleX, 0.5f},
+        {"source scale y", Maps::source, &SimSettings::sourceInvScaleY, 0.5f},
+        {"collider position x", Maps::collider, &SimSettings::colliderPosX, 4.0f},
+        {"collider position y", Maps::collider, &SimSettings::colliderPosY, 4.0f},
+        {"collider anchor x", Maps::collider, &SimSettings::colliderAnchorX, 4.0f},
+        {"collider anchor y", Maps::collider, &SimSettings::colliderAnchorY, 4.0f},
+        {"collider scale x", Maps::collider, &SimSettings::colliderInvScaleX, 0.5f},
+        {"collider scale y", Maps::collider, &SimSettings::colliderInvScaleY, 0.5f},
+    };
+    for (const PlacementField& f : fields) {
+        SCOPED_TRACE(f.name);
+        ClRecorder recorder;
+        SolverContext ctx = fakeReadyContext();
+        const OpaqueLayer layer;
+        SimSettings settings = placedAtTheOrigin();
+        ASSERT_EQ(build(ctx, f.maps, layer.world, settings), CL_SUCCESS);
+        recorder.writes.clear();
+        ASSERT_EQ(build(ctx, f.maps, layer.world, settings), CL_SUCCESS);
+        ASSERT_TRUE(recorder.writes.empty()) << "kept while nothing changes";
+
+        const std::vector<float> was = sampled(f.maps, layer, settings, ctx.gridN);
+        settings.*f.field = f.value;
+        ASSERT_NE(sampled(f.maps, layer, settings, ctx.gridN), was) << "the change moves what the maps hold";
+        ASSERT_EQ(build(ctx, f.maps, layer.world, settings), CL_SUCCESS);
+        const std::vector<cl_mem> rebuilt = f.maps == Maps::source
+                                                ? std::vector<cl_mem>{ctx.edgeMap, ctx.colorMap}
+                                                : std::vector<cl_mem>{ctx.collider};
+        EXPECT_EQ(writtenBuffers(recorder), rebuilt) << "every map of the layer is built and written again";
+    }
+}
+
 TEST(LayerMapUpload, AMapWrittenByOthersSinceIsBuiltAgain) {
     const OpaqueLayer layer;
     for (const Maps maps : {Maps::source, Maps::collider}) {
