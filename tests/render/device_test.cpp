@@ -132,6 +132,9 @@ TEST(Device, ADeviceThatFailsToSetUpStopsTheRenderSayingWhy) {
         const char* name;
         const char* fault;
         const char* failure;
+        // Failed in the module alone: the program's own device check, in a
+        // process of its own, finds the device.
+        bool inModuleOnly = false;
     };
     const Case table[] = {
         {"build", "ZARNET_SHIM_BROKEN_PROGRAM=1", "clBuildProgram failed with CL_BUILD_PROGRAM_FAILURE (-11)"},
@@ -140,13 +143,19 @@ TEST(Device, ADeviceThatFailsToSetUpStopsTheRenderSayingWhy) {
         {"kernel", "ZARNET_SHIM_FAIL=clCreateKernel", "clCreateKernel zarnet_inject failed with CL_OUT_OF_RESOURCES"},
         {"buffer", "ZARNET_SHIM_FAIL=clCreateBuffer", "clCreateBuffer vel failed with CL_OUT_OF_RESOURCES"},
         {"zeroing", "ZARNET_SHIM_FAIL=clEnqueueWriteBuffer", "clEnqueueWriteBuffer vel failed with CL_OUT_OF_RESOURCES"},
+        // A query that fails is no answer that there is no device.
+        {"platforms", "ZARNET_SHIM_FAIL=clGetPlatformIDs", "clGetPlatformIDs failed with CL_OUT_OF_RESOURCES (-5)", true},
+        {"devices", "ZARNET_SHIM_FAIL=clGetDeviceIDs", "clGetDeviceIDs failed with CL_OUT_OF_RESOURCES (-5)", true},
     };
+    const std::string moduleOnly =
+        "ZARNET_SHIM_FAIL_FROM=" + std::filesystem::path(ZARNET_EFFECT_MODULE).filename().string();
     const auto dir = freshFolder("setup_fails");
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
         const ProgramResult r = runRender({"--width", "16", "--height", "16", "--frames", "0-2", "--format", "raw",
                                            "--out", c.name},
-                                          dir, faultyRuntime({c.fault}));
+                                          dir, faultyRuntime(c.inModuleOnly ? std::vector<std::string>{c.fault, moduleOnly}
+                                                                            : std::vector<std::string>{c.fault}));
         EXPECT_EQ(r.exitCode, 1) << r.err;
         const std::string said = "zarnet-render: frame 0: the effect's render failed with error ";
         const std::size_t at = r.err.find(said);
