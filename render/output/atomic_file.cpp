@@ -144,6 +144,10 @@ PendingFile::~PendingFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+void PendingFile::write(const std::vector<uint8_t>& bytes) {
+    if (!writeAll(fd_, bytes.data(), bytes.size())) failWith(target_, errno);
+}
+
 void PendingFile::commit() {
     // The writer has closed its own handle; fsync through ours reaches the same file.
     if (::fsync(fd_) != 0 || ::rename(temp_.c_str(), target_.c_str()) != 0) failWith(target_, errno);

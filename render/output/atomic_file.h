@@ -14,8 +14,10 @@ namespace zarnet {
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 // A file another writer fills by name (a movie muxer opens its own
-// handle): a hidden temporary file beside the target until commit()
-// flushes it and renames it over the target. Removed if never committed.
+// handle), or write() fills: a hidden temporary file beside the target
+// until commit() flushes it and renames it over the target. Removed if
+// never committed. Several of them let a run put its files in place
+// together, once all are written.
 class PendingFile {
 public:
     // Throws RenderError naming the target when the temporary file cannot be
@@ -27,6 +29,8 @@ public:
 
     const std::filesystem::path& tempPath() const { return temp_; }
     const std::filesystem::path& target() const { return target_; }
+    // Appends bytes to the temporary file. Throws RenderError naming the target.
+    void write(const std::vector<uint8_t>& bytes);
     // Throws RenderError naming the target.
     void commit();
 
