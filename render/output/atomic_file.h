@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace zarnet {
@@ -43,15 +44,19 @@ private:
 
 // Throws RenderError when no file can be put in place under that name (a
 // folder is in the way, or the name is too long for the file system): said
-// before the work whose result it would hold.
+// before the work whose result it would hold. The target's folder need not
+// exist yet: then its nearest existing parent's file system is asked.
 void checkTargetName(const std::filesystem::path& target);
 
 // Creates the folder (and its parents); throws RenderError when it cannot.
 void ensureFolder(const std::filesystem::path& folder);
 
-// Creates and removes a probe file: throws RenderError when the folder does
-// not take new files (read-only, no permission), before any work is done.
-void checkFolderWritable(const std::filesystem::path& folder);
+// Creates the folder as ensureFolder does, then creates and removes a probe
+// file named as the temporary file of the longest name the run will write
+// there: throws RenderError when the folder does not take such files
+// (read-only, no permission, a path too long), before any work is done,
+// and then removes the folders it made.
+void prepareOutputFolder(const std::filesystem::path& folder, const std::string& longestName);
 
 // Removes the temporary files that runs stopped mid-write left in the folder
 // (only those no running writer holds); returns how many.

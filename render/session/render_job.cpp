@@ -1,5 +1,6 @@
 #include "render/session/render_job.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <functional>
@@ -95,6 +96,21 @@ void checkOutputs(const RenderJob& job) {
         checkMovieFrameSize(MovieSpec{format, path, job.settings.fps, job.background}, width, height);
     }
     if (job.contactSheet) checkTargetName(plan.folder / CONTACT_SHEET_NAME);
+}
+
+std::string longestOutputName(const RenderJob& job) {
+    const OutputPlan plan = planOutputs(job.outDir, job.formats);
+    std::vector<std::string> names;
+    if (!job.settings.frames.empty()) {
+        const int64_t last = *std::max_element(job.settings.frames.begin(), job.settings.frames.end());
+        for (const OutputFormat format : plan.frameFormats) names.push_back(frameFileName(last, format));
+    }
+    for (const auto& movie : plan.movies) names.push_back(movie.second.filename().string());
+    if (job.contactSheet) names.emplace_back(CONTACT_SHEET_NAME);
+    std::string longest;
+    for (const std::string& name : names)
+        if (name.size() > longest.size()) longest = name;
+    return longest;
 }
 
 void renderFrames(EffectSession& session, const RenderJob& job) {
