@@ -189,7 +189,7 @@ const BadInput BAD_INPUTS[] = {
     {"missing_plugin", {"--plugin", "missing.so"}, "effect module \"missing.so\" not found"},
     {"plugin_not_module", {"--plugin", "text.png"}, "cannot load effect module"},
     {"out_is_file", {"--out", "in_the_way"}, "cannot create the output folder \"in_the_way\""},
-    // Not writable even for root: noticed before the effect loads.
+    // Not writable even for root: noticed before the first frame.
     {"out_not_writable", {"--out", "/proc"}, "cannot write into the output folder \"/proc\""},
     {"deep_nesting", {"deep.json"}, "deep.json:1:74: nested deeper than 64 levels", deepJson},
     {"number_overflow", {"overflow.json"}, "overflow.json:1:26: number out of range"},
