@@ -165,6 +165,8 @@ const BadInput BAD_INPUTS[] = {
     {"set_bad_point", {"--set", "Source Point=12"}, "\"x,y\" in composition pixels"},
     {"set_bad_colour", {"--set", "Color/Color=300,0,0"}, "each from 0 to 255"},
     {"set_bad_checkbox", {"--set", "Enable Second Source=maybe"}, "0 or 1, on or off"},
+    // Any finite angle wraps into the host's range; one past it in fixed-point steps is none.
+    {"set_angle_beyond_fixed_point", {"--set", "Rotation=1e308"}, "\"Input/Rotation\" (ID 4) is out of range at 1e+308"},
     {"width_zero", {"--width", "0"}, "--width: 0 pixels is outside 1 to 30000"},
     {"height_huge", {"--height", "99999"}, "--height: 99999 pixels is outside 1 to 30000"},
     {"width_text", {"--width", "wide"}, "--width: \"wide\" is not valid"},
