@@ -96,6 +96,10 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
         std::cerr << noticeLine(form, "error", device.line, "zarnet-render: " + device.line) << "\n";
         return EXIT_RENDER_FAILED;
     }
+    // A folder that is there is tidied of what killed runs left, whatever
+    // comes of this one; one that is not is made only once all is checked.
+    removeAbandonedTemporaries(plan.folder);
+
     // Ctrl-C reaches the host's abort: a long frame stops within a step.
     auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps, &interruptRequested());
     const auto params = resolveParams(session->table, scene.params, cl->sets,
@@ -110,7 +114,6 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
     // Every refusal comes before the folder is made: a refused run leaves none behind.
     checkOutputs(job);
     prepareOutputFolder(plan.folder, longestOutputName(job));
-    removeAbandonedTemporaries(plan.folder);
 
     if (!job.quiet) std::cerr << noticeLine(form, "device", device.line, device.line) << "\n";
     rendering = true;

@@ -59,7 +59,8 @@ void ensureFolder(const std::filesystem::path& folder);
 void prepareOutputFolder(const std::filesystem::path& folder, const std::string& longestName);
 
 // Removes the temporary files that runs stopped mid-write left in the folder
-// (only those no running writer holds); returns how many.
+// (only those no running writer holds); returns how many. A missing folder
+// holds none.
 int removeAbandonedTemporaries(const std::filesystem::path& folder);
 
 }  // namespace zarnet
