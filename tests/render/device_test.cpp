@@ -173,6 +173,35 @@ TEST(Device, ADeviceThatFailsToSetUpStopsTheRenderSayingWhy) {
     EXPECT_NE(first.find("undeclared_value"), std::string::npos) << built.err;
 }
 
+// The program's own device query failing (not finding nothing) is no
+// answer that there is no device: not even --allow-no-device renders
+// transparent frames then, and listing fails with the same line.
+TEST(Device, AFailingDeviceQueryStopsTheProgramNamingTheCall) {
+    struct Case {
+        const char* fault;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"ZARNET_SHIM_FAIL=clGetPlatformIDs", "clGetPlatformIDs failed with -5 CL_OUT_OF_RESOURCES"},
+        {"ZARNET_SHIM_FAIL=clGetDeviceIDs",
+         "clGetDeviceIDs failed on the platform \"Portable Computing Language\" with -5 CL_OUT_OF_RESOURCES"},
+    };
+    const auto dir = freshFolder("query_fails");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string line = std::string("zarnet-render: cannot ask for the OpenCL devices: ") + c.said + "\n";
+        for (const char* allow : {"--quiet", "--allow-no-device"}) {
+            const ProgramResult r = runRender(tiny({allow, "--out", "frames"}), dir, faultyRuntime({c.fault}));
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+            EXPECT_EQ(r.err, line);
+            EXPECT_FALSE(std::filesystem::exists(dir / "frames"));
+        }
+        const ProgramResult listed = runRender({"--list-devices"}, dir, faultyRuntime({c.fault}));
+        EXPECT_EQ(listed.exitCode, 1);
+        EXPECT_EQ(listed.err, line);
+    }
+}
+
 TEST(Device, ADeviceWithoutRoomForTheQualityRendersALowerOneAndSaysSoOnce) {
     const auto dir = freshFolder("small_device");
     // Room for High's fine pair (1536 x 1536 float4), not for Ultra's or Extreme's.
