@@ -39,6 +39,7 @@ struct Place {
     std::size_t offset = 0;
     std::size_t size = 0;
     bool functionPointer = false;
+    std::string category;
 };
 
 template <class T, class Probe>
@@ -46,7 +47,8 @@ void member(const char* kind, const char* name, Probe probeMember) {
     T& object = probe<T>();
     const Place place = probeMember(&object);
     Measured m{kind, name, std::to_string(place.offset),
-               std::string(kind) == "func" ? std::to_string(place.offset / 8) : std::to_string(place.size), ""};
+               std::string(kind) == "func" ? std::to_string(place.offset / 8) : std::to_string(place.size),
+               place.category};
     m.declared = place.declared;
     m.functionSlot = place.functionPointer && place.size == sizeof(void (*)());
     add(m);
@@ -95,7 +97,7 @@ void applicationId(const char* name, long long value) {
             using M = std::remove_reference_t<decltype(p->PATH)>;                                      \
             return {true, static_cast<std::size_t>(reinterpret_cast<const char*>(&p->PATH) -           \
                                                    reinterpret_cast<const char*>(p)),                  \
-                    sizeof(M), isFunctionPointer<M>};                                                  \
+                    sizeof(M), isFunctionPointer<M>, category<M>()};                                   \
         } else {                                                                                       \
             return {};                                                                                 \
         }                                                                                              \

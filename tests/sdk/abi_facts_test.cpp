@@ -1,7 +1,8 @@
 // sdk/ against the host's binary interface: every row of the tables given
 // (rows copied from the host SDK's facts, one table per platform) must equal
-// what this compiler makes of sdk/, and every fact measured here must have its
-// row. A third check reads the sdk/ headers themselves: every top-level name
+// what this compiler makes of sdk/ (sizes, alignments, offsets, slots, the
+// kind of each member's type, values), and every fact measured here must have
+// its row. A third check reads the sdk/ headers themselves: every top-level name
 // they declare is measured here, or is one of our own names.
 //
 //   abi_facts_test SDK_FOLDER TABLE...
@@ -74,8 +75,26 @@ bool readTable(const std::string& path, std::vector<Row>& rows, std::vector<std:
 
 std::string rowText(const Row& r) { return r.where + ": " + r.kind + " " + r.name; }
 
+// What kind of type a member's row names (its note, in words): built-in
+// types by their words, named ones by their own row in the same table.
+std::string categoryOfType(std::string type, const std::map<std::string, const Row*>& named) {
+    type = type.substr(0, type.find(';'));
+    if (type.rfind("pointer to function", 0) == 0) return "function pointer";
+    if (type.rfind("pointer to", 0) == 0) return "pointer";
+    if (type.rfind("array", 0) == 0) return "array";
+    if (type.rfind("anonymous", 0) == 0) return "record";
+    static const std::set<std::string> integers = {"char", "short", "int", "long", "unsigned char", "unsigned short",
+                                                    "unsigned int", "int8_t", "uint8_t", "int16_t", "uint16_t",
+                                                    "int32_t", "uint32_t", "int64_t", "uint64_t"};
+    if (integers.count(type)) return "int";
+    if (type == "float" || type == "double") return "float";
+    const auto found = named.find(type);
+    if (found == named.end()) return "";
+    return found->second->kind == "record" ? "record" : found->second->c;
+}
+
 void compareRow(const Row& row, const Measured& m, const std::map<std::string, const Row*>& lastSlot,
-                std::vector<std::string>& problems) {
+                const std::map<std::string, const Row*>& named, std::vector<std::string>& problems) {
     const auto differ = [&](const char* what, const std::string& theirs, const std::string& ours) {
         if (theirs != ours) problems.push_back(rowText(row) + ": " + what + " " + theirs + " in the host, " + ours + " in sdk/");
     };
@@ -98,6 +117,9 @@ void compareRow(const Row& row, const Measured& m, const std::map<std::string, c
     } else if (row.kind == "member") {
         differ("offset", row.a, m.a);
         differ("size", row.b, m.b);
+        const std::string expected = categoryOfType(row.note, named);
+        if (expected.empty()) problems.push_back(rowText(row) + ": its type " + row.note + " has no row in the table");
+        else differ("kind of type", expected, m.c);
     } else if (row.kind == "func") {
         differ("offset", row.a, m.a);
         differ("slot", row.b, m.b);
@@ -215,6 +237,10 @@ int main(int argc, char** argv) {
             const Row*& last = lastSlot[record];
             if (last == nullptr || std::stoll(row.a) > std::stoll(last->a)) last = &row;
         }
+        std::map<std::string, const Row*> named;  // record and typedef rows by name, for members' types
+        for (const Row& row : rows) {
+            if (row.kind == "record" || row.kind == "typedef") named.emplace(row.name, &row);
+        }
         std::set<std::string> answered;
         for (const Row& row : rows) {
             const std::string key = keyOf(row.kind, row.name, row.a, row.c);
@@ -224,7 +250,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (!answered.insert(key).second) problems.push_back(rowText(row) + ": a second row for the same fact");
-            compareRow(row, *found->second, lastSlot, problems);
+            compareRow(row, *found->second, lastSlot, named, problems);
         }
         for (const auto& [key, m] : ours) {
             if (answered.count(key) == 0) problems.push_back(std::string(argv[i]) + ": no row for " + key);
