@@ -56,6 +56,45 @@ std::string category() {
     else return "?";
 }
 
+// How a value travels in a call, in the facts' words: v void, iN an integer
+// of N bytes, fN a float of N bytes, p a pointer, sN a record of N bytes.
+inline std::string sizedClass(char kind, std::size_t bytes) {
+    std::string text(1, kind);
+    text.append(std::to_string(bytes));
+    return text;
+}
+
+template <class T>
+std::string abiClass() {
+    if constexpr (std::is_void_v<T>) return "v";
+    else if constexpr (std::is_pointer_v<T>) return "p";
+    else if constexpr (std::is_floating_point_v<T>) return sizedClass('f', sizeof(T));
+    else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) return sizedClass('i', sizeof(T));
+    else return sizedClass('s', sizeof(T));
+}
+
+// A callback's classes as return(arguments); empty for a slot declared by its
+// place alone, whose signature sdk/ does not state.
+template <class F>
+struct Signature {
+    static std::string text() { return ""; }
+};
+template <class R, class... Args>
+struct Signature<R (*)(Args...)> {
+    static std::string text() {
+        if constexpr (std::is_same_v<R (*)(Args...), void (*)()>) {
+            return "";
+        } else {
+            std::string s = abiClass<R>();
+            s.push_back('(');
+            ((s.append(abiClass<Args>()), s.push_back(',')), ...);
+            if constexpr (sizeof...(Args) > 0) s.pop_back();
+            s.push_back(')');
+            return s;
+        }
+    }
+};
+
 std::string hex32(long long value);
 
 }  // namespace zarnet::abi_facts

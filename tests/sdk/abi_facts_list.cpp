@@ -40,6 +40,7 @@ struct Place {
     std::size_t size = 0;
     bool functionPointer = false;
     std::string category;
+    std::string signature;
 };
 
 template <class T, class Probe>
@@ -51,6 +52,7 @@ void member(const char* kind, const char* name, Probe probeMember) {
                place.category};
     m.declared = place.declared;
     m.functionSlot = place.functionPointer && place.size == sizeof(void (*)());
+    m.note = place.signature;
     add(m);
 }
 
@@ -97,7 +99,7 @@ void applicationId(const char* name, long long value) {
             using M = std::remove_reference_t<decltype(p->PATH)>;                                      \
             return {true, static_cast<std::size_t>(reinterpret_cast<const char*>(&p->PATH) -           \
                                                    reinterpret_cast<const char*>(p)),                  \
-                    sizeof(M), isFunctionPointer<M>, category<M>()};                                   \
+                    sizeof(M), isFunctionPointer<M>, category<M>(), Signature<M>::text()};             \
         } else {                                                                                       \
             return {};                                                                                 \
         }                                                                                              \

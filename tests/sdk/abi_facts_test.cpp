@@ -124,6 +124,10 @@ void compareRow(const Row& row, const Measured& m, const std::map<std::string, c
         differ("offset", row.a, m.a);
         differ("slot", row.b, m.b);
         if (!m.functionSlot) problems.push_back(rowText(row) + ": not a function pointer in sdk/");
+        // A slot sdk/ declares with its signature (not by place alone) passes
+        // and returns values of the host's classes.
+        const auto abi = row.note.find("abi=");
+        if (!m.note.empty()) differ("call", abi == std::string::npos ? "?" : row.note.substr(abi + 4), m.note);
     } else if (row.kind == "typedef") {
         differ("size", row.a, m.a);
         differ("alignment", row.b, m.b);
