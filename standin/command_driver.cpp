@@ -120,7 +120,7 @@ PF_Err HostState::call(PF_Cmd cmd, InstanceState* instance, FrameState* frame, d
     in.utils = utilCallbacks();
     in.effect_ref = instance != nullptr ? &instance->ref : &moduleRef;
     in.quality = 1;  // high quality
-    in.version = PF_SpecVersion{PF_Vers_MAJOR, PF_Vers_MINOR};
+    in.version = PF_SpecVersion{PF_PLUG_IN_VERSION, PF_PLUG_IN_SUBVERS};
     in.appl_id = options.app == HostApp::PremierePro ? PF_APPL_ID_PREMIERE : PF_APPL_ID_AE;
     in.num_params = static_cast<A_long>(params.size());
     in.time_step = timeStep();

@@ -52,8 +52,8 @@ CommandResult uiCommand(InstanceState& instance, PF_Cmd cmd, double frame, void*
 std::shared_ptr<InstanceState> newInstance(HostState& host) {
     auto state = std::make_shared<InstanceState>();
     state->host = &host;
-    state->ref = _PF_ProgressInfo{&host, state.get()};
-    state->comp = _AEGP_CompH{state.get()};
+    state->ref = PF_ProgressInfo{&host, state.get()};
+    state->comp = _AEGP_Comp{&state->comp, state.get()};
     state->layers[state->inputLayerId] = Layer::solid(host.options.inputWidth, host.options.inputHeight);
     host.instances.push_back(state);
     return state;
@@ -205,7 +205,7 @@ Host::Host(const std::string& modulePath, HostOptions options) : state_(std::mak
         throw std::invalid_argument("the time scale must be a positive multiple of the frame rate");
     }
     state_->options = std::move(options);
-    state_->moduleRef = _PF_ProgressInfo{state_.get(), nullptr};
+    state_->moduleRef = PF_ProgressInfo{state_.get(), nullptr};
     // A module path names a file: absolute, so the loader never searches its
     // library path for a bare file name. (UTF-8 on every platform.)
     const std::filesystem::path given(std::u8string(modulePath.begin(), modulePath.end()));

@@ -21,24 +21,29 @@ struct HostState;
 struct InstanceState;
 }  // namespace zarnet::standin::detail
 
-// The host's opaque handle types, defined here so that every handle the
-// effect holds leads back to the stand-in's own records.
-struct _PF_ProgressInfo {
+// The host's opaque types, defined here so that every handle the effect holds
+// leads back to the stand-in's own records. An AEGP handle is the address of
+// the object's pointer to itself, as the host's handles point at a pointer.
+struct PF_ProgressInfo {
     zarnet::standin::detail::HostState* host = nullptr;
     zarnet::standin::detail::InstanceState* instance = nullptr;  // null for module-level commands
 };
-struct _AEGP_EffectRefH {
+struct _AEGP_Effect {
+    _AEGP_Effect* self = nullptr;
     zarnet::standin::detail::InstanceState* instance = nullptr;
 };
-struct _AEGP_StreamRef {
+struct _AEGPp_Stream {
+    _AEGPp_Stream* self = nullptr;
     zarnet::standin::detail::InstanceState* instance = nullptr;
     int position = 0;
 };
-struct _AEGP_LayerH {
+struct _AEGP_Layer {
+    _AEGP_Layer* self = nullptr;
     zarnet::standin::detail::InstanceState* instance = nullptr;
     int layerId = 0;
 };
-struct _AEGP_CompH {
+struct _AEGP_Comp {
+    _AEGP_Comp* self = nullptr;
     zarnet::standin::detail::InstanceState* instance = nullptr;
 };
 
@@ -88,14 +93,14 @@ struct CallContext {
     std::map<const PF_ParamDef*, OutstandingParam> outstanding;
     std::map<std::string, int> suites;  // "name/version" -> acquisitions minus releases
     // AEGP handles given out during the command, to be disposed within it.
-    std::map<AEGP_EffectRefH, std::unique_ptr<_AEGP_EffectRefH>> liveEffects;
-    std::map<AEGP_StreamRefH, std::unique_ptr<_AEGP_StreamRef>> liveStreams;
+    std::map<AEGP_EffectRefH, std::unique_ptr<_AEGP_Effect>> liveEffects;
+    std::map<AEGP_StreamRefH, std::unique_ptr<_AEGPp_Stream>> liveStreams;
     std::multiset<AEGP_StreamRefH> liveStreamValues;
 };
 
 struct InstanceState {
     HostState* host = nullptr;  // null once the host has set it down for good
-    _PF_ProgressInfo ref;
+    PF_ProgressInfo ref;
     PF_Handle sequenceData = nullptr;
     bool live = true;
     PF_Err setupErr = PF_Err_NONE;
@@ -104,8 +109,8 @@ struct InstanceState {
     LayerWorlds layerWorlds;  // each layer's last world, handed out again while it is the same
     int inputLayerId = 1;
     int nextLayerId = 2;
-    std::map<int, std::unique_ptr<_AEGP_LayerH>> layerHandles;
-    _AEGP_CompH comp;
+    std::map<int, std::unique_ptr<_AEGP_Layer>> layerHandles;
+    _AEGP_Comp comp;
 
     std::map<int, Track> tracks;  // by position
     std::map<int, bool> hidden;   // by position
@@ -116,7 +121,7 @@ struct HostState {
     HostOptions options;
     std::optional<LoadedModule> module;  // unloaded by the Host after its global set-down
     PF_EffectMainFunc entry = nullptr;
-    _PF_ProgressInfo moduleRef;
+    PF_ProgressInfo moduleRef;
 
     bool globalSetupDone = false;
     bool globalSetdownDone = false;

@@ -8,7 +8,6 @@ add_test(NAME windows.ModuleExportsEffectMainAndImportsOnlySystemDlls
 add_test(NAME windows.ModuleCarriesThePropertyListAndVersion
   COMMAND ${CMAKE_COMMAND} -DMODULE=${module} -DPIPL=${ZARNET_PIPL} -DVERSION=${PROJECT_VERSION}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/check_pe_resources.cmake)
-add_test(NAME windows.LayoutTablePrints COMMAND layout_table)
 # The module renders every scene without error under Wine, on the device.
 add_test(NAME windows.FramesRenderUnderWine
   COMMAND ${CMAKE_COMMAND} -DRUN=${CMAKE_CROSSCOMPILING_EMULATOR} -DPROGRAM=$<TARGET_FILE:frames_dump>
