@@ -114,6 +114,17 @@ bool expect(bool ok, const std::string& what) {
     if (!ok) fail(what);
     return ok;
 }
+// Flags and versions, shown in hex.
+struct Hex {
+    uint32_t value;
+    bool operator==(const Hex&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, Hex h) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", unsigned(h.value));
+    return out << text;
+}
+
 // Numbers as numbers (also one-byte ones), text as text.
 template <class T>
 auto shown(const T& value) {
@@ -1046,6 +1057,13 @@ void compareBytes(const std::vector<unsigned char>& got, const std::string& path
     fail(what + " differs from the reference from byte " + std::to_string(diff.first - got.begin()));
 }
 
+// Every frame of the scene shows smoke: a frame left transparent would also
+// equal a reference the stand-in failed to draw.
+void expectSmoke(const std::vector<unsigned char>& pixels) {
+    expect(std::any_of(pixels.begin(), pixels.end(), [](unsigned char b) { return b != 0; }),
+           "the frame is fully transparent");
+}
+
 struct Session {
     std::string reference;
     uint32_t eglo = 0, egl2 = 0, ever = 0;
@@ -1058,9 +1076,9 @@ void globalSetup(const Session& s) {
     Command c;
     Records r = records(nullptr, 0, false);
     expectEq(send("PF_Cmd_GLOBAL_SETUP", c, r), K("PF_Err_NONE"), "error");
-    expectEq(r.out.get<uint32_t>(at("PF_OutData.out_flags")), s.eglo, "out_flags against the property list's eGLO");
-    expectEq(r.out.get<uint32_t>(at("PF_OutData.out_flags2")), s.egl2, "out_flags2 against the property list's eGL2");
-    expectEq(r.out.get<uint32_t>(at("PF_OutData.my_version")), s.ever, "my_version against the property list's eVER");
+    expectEq(Hex{r.out.get<uint32_t>(at("PF_OutData.out_flags"))}, Hex{s.eglo}, "out_flags against the property list's eGLO");
+    expectEq(Hex{r.out.get<uint32_t>(at("PF_OutData.out_flags2"))}, Hex{s.egl2}, "out_flags2 against the property list's eGL2");
+    expectEq(Hex{r.out.get<uint32_t>(at("PF_OutData.my_version"))}, Hex{s.ever}, "my_version against the property list's eVER");
     if (host.premiere) {
         expectEq(host.calls["AEGP_RegisterWithAEGP"], registrations, "AEGP registrations in Premiere Pro");
     } else {
@@ -1079,8 +1097,8 @@ void paramsSetup() {
     Command c;
     Records r = records(nullptr, 0, false);
     expectEq(send("PF_Cmd_PARAMS_SETUP", c, r), K("PF_Err_NONE"), "error");
-    // 56 controls in 78 slots of the parameter list, groups and the input included.
-    expectEq(host.declared.size(), std::size_t(78), "parameter records added, plus the input layer");
+    // 56 controls in 78 records, groups included, after the input layer.
+    expectEq(host.declared.size() - 1, std::size_t(78), "parameter records added");
     expectEq(r.out.get<int32_t>(at("PF_OutData.num_params")), int32_t(host.declared.size()), "num_params");
 
     const std::set<int32_t> types{K("PF_Param_LAYER"),  K("PF_Param_POINT"),        K("PF_Param_POPUP"),
@@ -1325,6 +1343,7 @@ void run(const std::string& modulePath, const std::string& reference) {
             if (step.instance == 'P') continue;
             const std::string stepName = hostabi::stepName(step, i);
             const RenderedFrame frame = smartFrame(step.instance == 'A' ? a : b, step, stepName);
+            expectSmoke(frame.pixels);
             compareBytes(frame.pixels, reference + "/" + stepName + ".raw", "the frame");
             compareBytes(frame.identity, reference + "/" + stepName + ".id", "the cache identity");
             identities[{step.instance, step.frame}] = frame.identity;
@@ -1346,7 +1365,9 @@ void run(const std::string& modulePath, const std::string& reference) {
             const Step& step = steps[i];
             if (step.instance != 'P') continue;
             const std::string stepName = hostabi::stepName(step, i);
-            compareBytes(premiereFrame(p, step, stepName), reference + "/" + stepName + ".raw", "the frame");
+            const std::vector<unsigned char> pixels = premiereFrame(p, step, stepName);
+            expectSmoke(pixels);
+            compareBytes(pixels, reference + "/" + stepName + ".raw", "the frame");
         }
         sequenceSetdown(p);
         globalSetdown();
