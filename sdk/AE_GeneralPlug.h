@@ -121,7 +121,7 @@ typedef struct {
     A_UncalledProc AEGP_StartUndoGroup;
     A_UncalledProc AEGP_EndUndoGroup;
     A_Err (*AEGP_RegisterWithAEGP)(AEGP_GlobalRefcon global_refcon, const A_char* plugin_nameZ,
-                                       AEGP_PluginID* plugin_id);
+                                   AEGP_PluginID* plugin_id);
 } AEGP_UtilitySuite6;
 
 #define kAEGPPFInterfaceSuite "AEGP PF Interface Suite"
@@ -129,9 +129,9 @@ typedef struct {
 typedef struct {
     A_Err (*AEGP_GetEffectLayer)(PF_ProgPtr effect_pp_ref, AEGP_LayerH* layerPH);
     A_Err (*AEGP_GetNewEffectForEffect)(AEGP_PluginID aegp_plugin_id, PF_ProgPtr effect_pp_ref,
-                                            AEGP_EffectRefH* effect_refPH);
+                                        AEGP_EffectRefH* effect_refPH);
     A_Err (*AEGP_ConvertEffectToCompTime)(PF_ProgPtr effect_pp_ref, A_long what_timeL, A_u_long time_scaleLu,
-                                              A_Time* comp_timePT);
+                                          A_Time* comp_timePT);
 } AEGP_PFInterfaceSuite1;
 
 #define kAEGPEffectSuite "AEGP Effect Suite"
@@ -159,23 +159,9 @@ typedef struct {
     A_UncalledProc AEGP_GetNewLayerStream;
     A_UncalledProc AEGP_GetEffectNumParamStreams;
     A_Err (*AEGP_GetNewEffectStreamByIndex)(AEGP_PluginID aegp_plugin_id, AEGP_EffectRefH effect_refH,
-                                                PF_ParamIndex param_index, AEGP_StreamRefH* streamPH);
+                                            PF_ParamIndex param_index, AEGP_StreamRefH* streamPH);
     A_UncalledProc AEGP_GetNewMaskStream;
     A_Err (*AEGP_DisposeStream)(AEGP_StreamRefH streamH);
-    A_UncalledProc AEGP_GetStreamName;
-    A_UncalledProc AEGP_GetStreamUnitsText;
-    A_UncalledProc AEGP_GetStreamProperties;
-    A_UncalledProc AEGP_IsStreamTimevarying;
-    A_UncalledProc AEGP_GetStreamType;
-    A_Err (*AEGP_GetNewStreamValue)(AEGP_PluginID aegp_plugin_id, AEGP_StreamRefH streamH,
-                                        AEGP_LTimeMode time_mode, const A_Time* timePT,
-                                        A_Boolean pre_expressionB, AEGP_StreamValue2* valueP);
-    A_Err (*AEGP_DisposeStreamValue)(AEGP_StreamValue2* valueP);
-    A_UncalledProc AEGP_SetStreamValue;
-    A_Err (*AEGP_GetLayerStreamValue)(AEGP_LayerH layerH, AEGP_LayerStream which_stream,
-                                          AEGP_LTimeMode time_mode, const A_Time* timePT,
-                                          A_Boolean pre_expressionB, AEGP_StreamVal2* stream_valP,
-                                          AEGP_StreamType* stream_typeP0);
 } AEGP_StreamSuite2;
 
 typedef struct {
@@ -185,7 +171,7 @@ typedef struct {
     A_UncalledProc AEGP_GetNewLayerStream;
     A_UncalledProc AEGP_GetEffectNumParamStreams;
     A_Err (*AEGP_GetNewEffectStreamByIndex)(AEGP_PluginID aegp_plugin_id, AEGP_EffectRefH effect_refH,
-                                                PF_ParamIndex param_index, AEGP_StreamRefH* streamPH);
+                                            PF_ParamIndex param_index, AEGP_StreamRefH* streamPH);
     A_UncalledProc AEGP_GetNewMaskStream;
     A_Err (*AEGP_DisposeStream)(AEGP_StreamRefH streamH);
     A_UncalledProc AEGP_GetStreamName;
@@ -194,14 +180,14 @@ typedef struct {
     A_UncalledProc AEGP_IsStreamTimevarying;
     A_UncalledProc AEGP_GetStreamType;
     A_Err (*AEGP_GetNewStreamValue)(AEGP_PluginID aegp_plugin_id, AEGP_StreamRefH streamH,
-                                        AEGP_LTimeMode time_mode, const A_Time* timePT,
-                                        A_Boolean pre_expressionB, AEGP_StreamValue2* valueP);
+                                    AEGP_LTimeMode time_mode, const A_Time* timePT,
+                                    A_Boolean pre_expressionB, AEGP_StreamValue2* valueP);
     A_Err (*AEGP_DisposeStreamValue)(AEGP_StreamValue2* valueP);
     A_UncalledProc AEGP_SetStreamValue;
     A_Err (*AEGP_GetLayerStreamValue)(AEGP_LayerH layerH, AEGP_LayerStream which_stream,
-                                          AEGP_LTimeMode time_mode, const A_Time* timePT,
-                                          A_Boolean pre_expressionB, AEGP_StreamVal2* stream_valP,
-                                          AEGP_StreamType* stream_typeP0);
+                                      AEGP_LTimeMode time_mode, const A_Time* timePT,
+                                      A_Boolean pre_expressionB, AEGP_StreamVal2* stream_valP,
+                                      AEGP_StreamType* stream_typeP0);
 } AEGP_StreamSuite6;
 
 #define kAEGPDynamicStreamSuite "AEGP Dynamic Stream Suite"
@@ -213,7 +199,7 @@ typedef struct {
     A_UncalledProc AEGP_GetNumStreamsInGroup;
     A_UncalledProc AEGP_GetDynamicStreamFlags;
     A_Err (*AEGP_SetDynamicStreamFlag)(AEGP_StreamRefH streamH, AEGP_DynStreamFlags one_flag,
-                                           A_Boolean undoableB, A_Boolean setB);
+                                       A_Boolean undoableB, A_Boolean setB);
 } AEGP_DynamicStreamSuite2;
 
 #define kAEGPLayerSuite "AEGP Layer Suite"
@@ -265,7 +251,7 @@ typedef struct {
     A_UncalledProc AEGP_DeleteLayer;
     A_UncalledProc AEGP_DuplicateLayer;
     A_Err (*AEGP_GetLayerFromLayerID)(AEGP_CompH parent_compH, AEGP_LayerIDVal id,
-                                          AEGP_LayerH* layerPH);
+                                      AEGP_LayerH* layerPH);
 } AEGP_LayerSuite8;
 
 #ifdef __cplusplus
