@@ -1,11 +1,12 @@
-// The host's basic suite and the AEGP suites the effect uses, answered from
-// the instance's in-memory composition. Every handle given out is tracked so
-// the host can report the ones never disposed.
+// The host's basic suite, the Effect Sequence Data suite and the AEGP suites
+// the effect uses, answered from the instance's in-memory composition. Every
+// handle given out is tracked so the host can report the ones never disposed.
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "AE_EffectSuites.h"
 #include "standin/host_state.h"
 
 namespace zarnet::standin::detail {
@@ -250,6 +251,18 @@ A_Err getLayerObjectType(AEGP_LayerH layer, AEGP_ObjectType* type) {
     return A_Err_NONE;
 }
 
+// ---- Effect Sequence Data ----
+
+// The instance's sequence data, read-only, for commands whose in_data carries
+// none (a render thread's).
+PF_Err getConstSequenceData(PF_ProgPtr ref, PF_ConstHandle* sequenceData) {
+    HostState* host = activeHost();
+    InstanceState* instance = instanceOf(ref);
+    if (host == nullptr || instance == nullptr || sequenceData == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    *sequenceData = instance->sequenceData;
+    return PF_Err_NONE;
+}
+
 // ---- tables ----
 
 // Slots the effect never calls stay null.
@@ -304,6 +317,7 @@ AEGP_LayerSuite8 layerSuite() {
     return suite;
 }
 
+const PF_EffectSequenceDataSuite1 SEQUENCE_DATA{getConstSequenceData};
 const AEGP_UtilitySuite6 UTILITY = utilitySuite();
 const AEGP_PFInterfaceSuite1 PF_INTERFACE = pfInterfaceSuite();
 const AEGP_EffectSuite4 EFFECT = effectSuite();
@@ -319,6 +333,7 @@ const void* findSuite(const std::string& name, int32_t version) {
         const void* suite;
     };
     static const Entry entries[] = {
+        {kPFEffectSequenceDataSuite, kPFEffectSequenceDataSuiteVersion1, &SEQUENCE_DATA},
         {kAEGPUtilitySuite, kAEGPUtilitySuiteVersion6, &UTILITY},
         {kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1, &PF_INTERFACE},
         {kAEGPEffectSuite, kAEGPEffectSuiteVersion4, &EFFECT},

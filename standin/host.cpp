@@ -152,7 +152,11 @@ FrameResult EffectInstance::renderWithRenderCommand(const RenderOptions& options
 }
 
 void EffectInstance::renderFrames(const std::vector<RenderOptions>& frames, int threads, const FrameDone& done) {
-    live(state_);
+    InstanceState& instance = live(state_);
+    const auto renderOnThread = [&](const RenderOptions& options) {
+        if (instance.host->options.app == HostApp::PremierePro) return detail::renderCommandFrame(instance, options);
+        return detail::smartFrame(instance, options, false, true);
+    };
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::exception_ptr failure;
@@ -162,7 +166,7 @@ void EffectInstance::renderFrames(const std::vector<RenderOptions>& frames, int 
             const std::size_t index = next++;
             if (index >= frames.size()) return;
             try {
-                done(index, renderFrame(frames[index]));
+                done(index, renderOnThread(frames[index]));
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(failureMutex);
                 if (!failure) failure = std::current_exception();

@@ -74,6 +74,9 @@ struct FrameState {
     FrameResult* result = nullptr;
     RenderOptions options;
     FramePhase phase = FramePhase::None;
+    // Rendered on a render thread: its smart commands get no sequence data in
+    // in_data, and the effect reads it through the Effect Sequence Data suite.
+    bool renderThread = false;
     std::map<A_long, DeclaredCheckout> declared;
     std::map<A_long, CheckedOutLayer> pixelWorlds;  // smart-render layer worlds by checkout id
 };
@@ -190,7 +193,10 @@ CommandResult setdownInstance(InstanceState& instance);
 
 // After Effects: pre-render, then (unless abandoned) smart render; the
 // pre-render data is released by the host afterwards either way.
-FrameResult smartFrame(InstanceState& instance, const RenderOptions& options, bool abandon);
+FrameResult smartFrame(InstanceState& instance, const RenderOptions& options, bool abandon, bool renderThread = false);
+// The sequence data in_data carries for a command of the instance: none for a
+// render thread's frame, as the host hands its render threads none.
+PF_Handle sequenceDataFor(const InstanceState& instance, const FrameState* frame);
 // PF_Cmd_FRAME_SETUP, PF_Cmd_RENDER and PF_Cmd_FRAME_SETDOWN with params[]
 // at the frame's time and a zeroed output of the (downsampled) input's size.
 FrameResult renderCommandFrame(InstanceState& instance, const RenderOptions& options);
