@@ -1233,6 +1233,7 @@ RenderedFrame smartFrame(Instance& instance, const Step& step, const std::string
     pre.bits = step.bits;
     pre.preRender = true;
     Records r = records(&instance, step.frame, !step.noSequenceData);
+    const int suiteReads = host.calls["PF_GetConstSequenceData"];
     Block input(F().size("PF_PreRenderInput"));
     const std::size_t request = at("PF_PreRenderInput.output_request");
     putRect(input, request + at("PF_RenderRequest.rect"), {0, 0, WIDTH, HEIGHT});
@@ -1245,6 +1246,7 @@ RenderedFrame smartFrame(Instance& instance, const Step& step, const std::string
     extra.put(at("PF_PreRenderExtra.cb"), tables->preRender.data());
     expectEq(send("PF_Cmd_SMART_PRE_RENDER", pre, r, nullptr, nullptr, extra.data()), K("PF_Err_NONE"),
              "pre-render error");
+    const int readSequenceData = host.calls["PF_GetConstSequenceData"] - suiteReads;
     expect(readRect(output.data(), at("PF_PreRenderOutput.result_rect")) == Rect{0, 0, WIDTH, HEIGHT},
            "pre-render result_rect is not the input's");
     const std::multiset<int> checkedOut(pre.layerCheckouts.begin(), pre.layerCheckouts.end());
@@ -1255,6 +1257,9 @@ RenderedFrame smartFrame(Instance& instance, const Step& step, const std::string
     const auto release = output.get<Delete>(F().slotOffset("PF_PreRenderOutput.delete_pre_render_data_func"));
     expect(data && release, "pre-render left no pre_render_data or no delete_pre_render_data_func");
     frame.identity = pre.identity;
+    // Without sequence_data, as on the host's render threads, the instance is
+    // known only through the Effect Sequence Data suite.
+    if (step.noSequenceData) expect(readSequenceData > 0, "pre-render without sequence_data never read it through the suite");
 
     Command smart;
     smart.instance = &instance;
