@@ -98,8 +98,12 @@ const Facts& F() {
     static const Facts facts(HOST_FACTS);
     return facts;
 }
-std::size_t at(const std::string& member) { return F().at(member); }
-int32_t K(const std::string& constant) { return F().value(constant); }
+std::size_t at(const std::string& member) {
+    return F().at(member);
+}
+int32_t K(const std::string& constant) {
+    return F().value(constant);
+}
 
 // ---------------- checks ----------------
 
@@ -128,8 +132,10 @@ std::ostream& operator<<(std::ostream& out, Hex h) {
 // Numbers as numbers (also one-byte ones), text as text.
 template <class T>
 auto shown(const T& value) {
-    if constexpr (std::is_arithmetic_v<T>) return +value;
-    else return value;
+    if constexpr (std::is_arithmetic_v<T>)
+        return +value;
+    else
+        return value;
 }
 template <class A, class B>
 bool expectEq(const A& got, const B& want, const std::string& what) {
@@ -259,7 +265,6 @@ public:
     }
     void* data() { return block_.data(); }
     const Block& block() const { return block_; }
-    const std::string& record() const { return record_; }
 
 private:
     std::string record_;
@@ -275,7 +280,8 @@ struct Layer {
 Layer patchLayer(const Patch& p) {
     Layer layer;
     for (int y = p.top; y < p.bottom; ++y)
-        for (int x = p.left; x < p.right; ++x) layer.argb[std::size_t(y) * WIDTH + x] = {p.alpha, p.red, p.green, p.blue};
+        for (int x = p.left; x < p.right; ++x)
+            layer.argb[std::size_t(y) * WIDTH + x] = {p.alpha, p.red, p.green, p.blue};
     return layer;
 }
 // 0: the layer the effect is applied to (transparent); 1: the source; 2: the collider.
@@ -284,7 +290,9 @@ const std::array<Layer, 3>& layers() {
     return all;
 }
 
-int bytesPerPixel(int bits) { return bits == 8 ? 4 : bits == 16 ? 8 : 16; }
+int bytesPerPixel(int bits) {
+    return bits == 8 ? 4 : bits == 16 ? 8 : 16;
+}
 
 // A pixel world: a PF_LayerDef record and the pixels it points to.
 struct World {
@@ -309,7 +317,8 @@ struct World {
             for (int x = 0; x < width; ++x)
                 for (int c = 0; c < 4; ++c) {
                     const float v = layer.argb[std::size_t(y) * layer.width + x][c];
-                    unsigned char* to = pixels.data() + (std::size_t(y) * width + x) * bytesPerPixel(bits) + c * channel;
+                    unsigned char* to =
+                        pixels.data() + (std::size_t(y) * width + x) * bytesPerPixel(bits) + c * channel;
                     if (bits == 8) {
                         *to = static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
                     } else if (bits == 16) {
@@ -392,7 +401,7 @@ struct HandleRecord {
 struct HostState {
     bool premiere = false;
     Entry entry = nullptr;
-    int moduleRef = 0;  // its address is the effect_ref of module-level commands
+    int moduleRef = 0;            // its address is the effect_ref of module-level commands
     std::vector<Block> declared;  // parameter records by position; [0] is the host's input layer
     int sourcePosition = -1, colliderPosition = -1, qualityPosition = -1;
     std::map<void*, std::unique_ptr<HandleRecord>> handles;
@@ -403,7 +412,9 @@ struct HostState {
 };
 HostState host;
 
-void called(const char* what) { ++host.calls[what]; }
+void called(const char* what) {
+    ++host.calls[what];
+}
 
 Command* commandFor(void* ref, const char* what) {
     called(what);
@@ -435,8 +446,8 @@ int layerAtPosition(int position) {
 int32_t toFixed(double value) {
     const double steps = value * 65536.0;
     if (std::isnan(steps)) return 0;
-    return int32_t(std::llround(std::clamp(steps, double(std::numeric_limits<int32_t>::min()),
-                                           double(std::numeric_limits<int32_t>::max()))));
+    return int32_t(std::llround(
+        std::clamp(steps, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max()))));
 }
 
 // A parameter's record as the host hands it out: what the effect declared
@@ -454,10 +465,12 @@ Block paramRecord(int position, int bits, std::unique_ptr<World>* world) {
         r.put(ad + at("PF_AngleDef.value"), r.get<int32_t>(ad + at("PF_AngleDef.dephault")));
     } else if (type == K("PF_Param_CHECKBOX")) {
         const std::size_t bd = u + at("PF_ParamDefUnion.bd");
-        r.put(bd + at("PF_CheckBoxDef.value"), int32_t(r.get<unsigned char>(bd + at("PF_CheckBoxDef.dephault")) ? 1 : 0));
+        r.put(bd + at("PF_CheckBoxDef.value"),
+              int32_t(r.get<unsigned char>(bd + at("PF_CheckBoxDef.dephault")) ? 1 : 0));
     } else if (type == K("PF_Param_POPUP")) {
         const std::size_t pd = u + at("PF_ParamDefUnion.pd");
-        const int32_t value = position == host.qualityPosition ? QUALITY : r.get<int16_t>(pd + at("PF_PopupDef.dephault"));
+        const int32_t value =
+            position == host.qualityPosition ? QUALITY : r.get<int16_t>(pd + at("PF_PopupDef.dephault"));
         r.put(pd + at("PF_PopupDef.value"), value);
     } else if (type == K("PF_Param_COLOR")) {
         const std::size_t cd = u + at("PF_ParamDefUnion.cd");
@@ -592,9 +605,9 @@ int32_t checkoutLayer(void* ref, int32_t index, int32_t checkoutId, const void* 
     expectEq(step, TIME_STEP, "checkout_layer time step");
     expectEq(scale, TIME_SCALE, "checkout_layer time scale");
     expect(time >= 0, "checkout_layer at a negative time");
-    expect(index == 0 || (index > 0 && std::size_t(index) < host.declared.size() &&
-                          host.declared[std::size_t(index)].get<int32_t>(at("PF_ParamDef.param_type")) ==
-                              K("PF_Param_LAYER")),
+    expect(index == 0 ||
+               (index > 0 && std::size_t(index) < host.declared.size() &&
+                host.declared[std::size_t(index)].get<int32_t>(at("PF_ParamDef.param_type")) == K("PF_Param_LAYER")),
            "checkout_layer of position " + std::to_string(index) + ", not a layer parameter");
     expect(c->declared.count(checkoutId) == 0 || c->declared[checkoutId] == index,
            "checkout id " + std::to_string(checkoutId) + " used for two positions");
@@ -811,7 +824,8 @@ int32_t getLayerParentComp(void* layer, void** parent) {
 
 int32_t getLayerFromLayerId(void* parent, int32_t id, void** layer) {
     current("AEGP_GetLayerFromLayerID");
-    if (!expect(parent == &comp && layer, "AEGP_GetLayerFromLayerID of another composition")) return K("A_Err_PARAMETER");
+    if (!expect(parent == &comp && layer, "AEGP_GetLayerFromLayerID of another composition"))
+        return K("A_Err_PARAMETER");
     *layer = nullptr;
     if (!expect(id >= 1 && id <= 3, "AEGP_GetLayerFromLayerID of layer id " + std::to_string(id)))
         return K("A_Err_PARAMETER");
@@ -980,7 +994,8 @@ int32_t send(const std::string& cmd, Command& c, Records& r, void** params = nul
     host.command = nullptr;
     const std::string during = " during " + cmd;
     expect(c.outstanding.empty(), std::to_string(c.outstanding.size()) + " parameter(s) never checked in" + during);
-    for (const auto& [key, count] : c.suites) expectEq(count, 0, "suite " + key + " acquisitions minus releases" + during);
+    for (const auto& [key, count] : c.suites)
+        expectEq(count, 0, "suite " + key + " acquisitions minus releases" + during);
     expect(c.effects.empty(), "AEGP effect handle(s) never disposed" + during);
     expect(c.streams.empty(), "AEGP stream(s) never disposed" + during);
     expect(c.values.empty(), "AEGP stream value(s) never disposed" + during);
@@ -1023,7 +1038,9 @@ PropertyList readPropertyList(const std::vector<unsigned char>& bytes) {
         return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
                uint32_t(bytes[at + 3]) << 24;
     };
-    auto code = [&](std::size_t at) { return std::string{char(bytes[at + 3]), char(bytes[at + 2]), char(bytes[at + 1]), char(bytes[at])}; };
+    auto code = [&](std::size_t at) {
+        return std::string{char(bytes[at + 3]), char(bytes[at + 2]), char(bytes[at + 1]), char(bytes[at])};
+    };
     PropertyList list;
     const uint32_t count = u32(6);
     std::size_t at = 10;
@@ -1076,9 +1093,12 @@ void globalSetup(const Session& s) {
     Command c;
     Records r = records(nullptr, 0, false);
     expectEq(send("PF_Cmd_GLOBAL_SETUP", c, r), K("PF_Err_NONE"), "error");
-    expectEq(Hex{r.out.get<uint32_t>(at("PF_OutData.out_flags"))}, Hex{s.eglo}, "out_flags against the property list's eGLO");
-    expectEq(Hex{r.out.get<uint32_t>(at("PF_OutData.out_flags2"))}, Hex{s.egl2}, "out_flags2 against the property list's eGL2");
-    expectEq(Hex{r.out.get<uint32_t>(at("PF_OutData.my_version"))}, Hex{s.ever}, "my_version against the property list's eVER");
+    expectEq(Hex{r.out.get<uint32_t>(at("PF_OutData.out_flags"))}, Hex{s.eglo},
+             "out_flags against the property list's eGLO");
+    expectEq(Hex{r.out.get<uint32_t>(at("PF_OutData.out_flags2"))}, Hex{s.egl2},
+             "out_flags2 against the property list's eGL2");
+    expectEq(Hex{r.out.get<uint32_t>(at("PF_OutData.my_version"))}, Hex{s.ever},
+             "my_version against the property list's eVER");
     if (host.premiere) {
         expectEq(host.calls["AEGP_RegisterWithAEGP"], registrations, "AEGP registrations in Premiere Pro");
     } else {
@@ -1101,9 +1121,9 @@ void paramsSetup() {
     expectEq(host.declared.size() - 1, std::size_t(78), "parameter records added");
     expectEq(r.out.get<int32_t>(at("PF_OutData.num_params")), int32_t(host.declared.size()), "num_params");
 
-    const std::set<int32_t> types{K("PF_Param_LAYER"),  K("PF_Param_POINT"),        K("PF_Param_POPUP"),
+    const std::set<int32_t> types{K("PF_Param_LAYER"),    K("PF_Param_POINT"),        K("PF_Param_POPUP"),
                                   K("PF_Param_CHECKBOX"), K("PF_Param_FLOAT_SLIDER"), K("PF_Param_ANGLE"),
-                                  K("PF_Param_COLOR"),  K("PF_Param_GROUP_START"),  K("PF_Param_GROUP_END")};
+                                  K("PF_Param_COLOR"),    K("PF_Param_GROUP_START"),  K("PF_Param_GROUP_END")};
     std::set<int32_t> ids;
     const std::size_t u = at("PF_ParamDef.u");
     int starts = 0, ends = 0;
@@ -1139,7 +1159,8 @@ void paramsSetup() {
             expect(dephault >= 1 && dephault <= count, where + "'s popup default is not one of its choices");
         } else if (type == K("PF_Param_CHECKBOX")) {
             const std::size_t bd = u + at("PF_ParamDefUnion.bd");
-            expect(d.get<const char*>(bd + at("PF_CheckBoxDef.u.nameptr")) != nullptr, where + "'s checkbox has no label");
+            expect(d.get<const char*>(bd + at("PF_CheckBoxDef.u.nameptr")) != nullptr,
+                   where + "'s checkbox has no label");
         } else if (type == K("PF_Param_POINT")) {
             const std::size_t td = u + at("PF_ParamDefUnion.td");
             for (const char* m : {"PF_PointDef.x_dephault", "PF_PointDef.y_dephault"}) {
@@ -1259,7 +1280,8 @@ RenderedFrame smartFrame(Instance& instance, const Step& step, const std::string
     frame.identity = pre.identity;
     // Without sequence_data, as on the host's render threads, the instance is
     // known only through the Effect Sequence Data suite.
-    if (step.noSequenceData) expect(readSequenceData > 0, "pre-render without sequence_data never read it through the suite");
+    if (step.noSequenceData)
+        expect(readSequenceData > 0, "pre-render without sequence_data never read it through the suite");
 
     Command smart;
     smart.instance = &instance;
@@ -1325,7 +1347,9 @@ void run(const std::string& modulePath, const std::string& reference) {
     host.specMajor = uint16_t(spec & 0xFFFF);
     host.specMinor = uint16_t(spec >> 16);
     const auto& name = pipl.properties.at("name");
-    s.pluginName = name.empty() ? "" : std::string(name.begin() + 1, name.begin() + 1 + std::min<std::size_t>(name[0], name.size() - 1));
+    s.pluginName = name.empty() ? ""
+                                : std::string(name.begin() + 1,
+                                              name.begin() + 1 + std::min<std::size_t>(name[0], name.size() - 1));
 
     const std::vector<Step> steps = hostabi::steps();
     std::map<std::pair<char, int>, std::vector<unsigned char>> identities;  // by instance and frame

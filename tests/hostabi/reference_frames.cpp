@@ -51,9 +51,12 @@ void check(PF_Err err, const std::string& what) {
     if (err) throw std::runtime_error(what + " failed: " + std::to_string(err));
 }
 
-Depth depthOf(int bits) { return bits == 8 ? Depth::Bits8 : bits == 16 ? Depth::Bits16 : Depth::Bits32; }
+Depth depthOf(int bits) {
+    return bits == 8 ? Depth::Bits8 : bits == 16 ? Depth::Bits16 : Depth::Bits32;
+}
 
-void render(EffectInstance& fx, const hostabi::Step& step, std::size_t index, const std::string& folder, bool identity) {
+void render(EffectInstance& fx, const hostabi::Step& step, std::size_t index, const std::string& folder,
+            bool identity) {
     const std::string name = hostabi::stepName(step, index);
     const FrameResult result = fx.renderFrame({.frame = double(step.frame), .depth = depthOf(step.bits)});
     if (result.preRenderErr || result.renderErr || !result.rendered)

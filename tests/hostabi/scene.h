@@ -30,9 +30,9 @@ inline constexpr Patch SOURCE_PATCH{26, 20, 38, 27, 1.0f, 0.9f, 0.5f, 0.2f};
 inline constexpr Patch COLLIDER_PATCH{16, 8, 48, 11, 1.0f, 1.0f, 1.0f, 1.0f};
 
 struct Step {
-    char instance;   // 'A', 'B' (After Effects) or 'P' (Premiere Pro)
+    char instance;  // 'A', 'B' (After Effects) or 'P' (Premiere Pro)
     int frame;
-    int bits;        // 8, 16 or 32
+    int bits;             // 8, 16 or 32
     bool noSequenceData;  // the render commands carry no sequence_data (the facts-only host)
 };
 

@@ -14,7 +14,8 @@ namespace hostabi {
 RawModule::RawModule(const std::string& path) {
     const std::size_t dot = path.find_last_of('.');
     const std::size_t slash = path.find_last_of('/');
-    const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
+    const std::string base =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
     std::ifstream in(base + ".pipl", std::ios::binary);
     if (!in) throw std::runtime_error("no property list " + base + ".pipl beside " + path);
     pipl_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -28,6 +29,8 @@ RawModule::RawModule(const std::string& path) {
     }
 }
 
-RawModule::~RawModule() { dlclose(handle_); }
+RawModule::~RawModule() {
+    dlclose(handle_);
+}
 
 }  // namespace hostabi

@@ -26,6 +26,8 @@ RawModule::RawModule(const std::string& path) {
     std::memcpy(pipl_.data(), bytes, pipl_.size());
 }
 
-RawModule::~RawModule() { FreeLibrary(static_cast<HMODULE>(handle_)); }
+RawModule::~RawModule() {
+    FreeLibrary(static_cast<HMODULE>(handle_));
+}
 
 }  // namespace hostabi
