@@ -310,13 +310,16 @@ struct World {
         putRect(record, at("PF_LayerDef.extent_hint"), {0, 0, w, h});
         putScale(record, at("PF_LayerDef.pix_aspect_ratio"), 1, 1);
     }
-    // The channels in the host's forms: 8 bits 0-255, 16 bits 0-32768, 32 bits float.
-    void fill(const Layer& layer) {
+    // The channels in the host's forms: 8 bits 0-255, 16 bits 0-32768, 32 bits
+    // float; at a resolution factor 1/den each pixel is the layer's pixel at
+    // (x * den, y * den).
+    void fill(const Layer& layer, int den) {
         const int channel = bytesPerPixel(bits) / 4;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 for (int c = 0; c < 4; ++c) {
-                    const float v = layer.argb[std::size_t(y) * layer.width + x][c];
+                    const int sx = std::min(x * den, layer.width - 1), sy = std::min(y * den, layer.height - 1);
+                    const float v = layer.argb[std::size_t(sy) * layer.width + sx][c];
                     unsigned char* to =
                         pixels.data() + (std::size_t(y) * width + x) * bytesPerPixel(bits) + c * channel;
                     if (bits == 8) {
@@ -331,9 +334,19 @@ struct World {
     }
 };
 
-std::unique_ptr<World> layerWorld(int layer, int bits) {
-    auto world = std::make_unique<World>(WIDTH, HEIGHT, bits);
-    world->fill(layers()[std::size_t(layer)]);
+// How a frame's worlds are made: the depth and the resolution factor 1/den.
+struct Format {
+    int bits = 8;
+    int den = 1;
+};
+// A full-resolution extent at the factor: rounded up.
+int scaled(int extent, const Format& f) {
+    return (extent + f.den - 1) / f.den;
+}
+
+std::unique_ptr<World> layerWorld(int layer, const Format& f) {
+    auto world = std::make_unique<World>(scaled(WIDTH, f), scaled(HEIGHT, f), f.bits);
+    world->fill(layers()[std::size_t(layer)], f.den);
     return world;
 }
 
@@ -375,7 +388,7 @@ struct FlagCall {
 struct Command {
     std::string name;
     Instance* instance = nullptr;
-    int bits = 8;
+    Format format;
     bool preRender = false, smartRender = false;
     std::map<int32_t, int> declared;  // pre-render checkout id -> position
     std::vector<unsigned char> identity;
@@ -453,7 +466,7 @@ int32_t toFixed(double value) {
 // A parameter's record as the host hands it out: what the effect declared
 // with the value the composition holds (defaults, except the scene's layers
 // and quality). A layer parameter's pixels go to *world.
-Block paramRecord(int position, int bits, std::unique_ptr<World>* world) {
+Block paramRecord(int position, const Format& format, std::unique_ptr<World>* world) {
     Block r = host.declared.at(std::size_t(position));
     const std::size_t u = at("PF_ParamDef.u");
     const int32_t type = r.get<int32_t>(at("PF_ParamDef.param_type"));
@@ -476,19 +489,20 @@ Block paramRecord(int position, int bits, std::unique_ptr<World>* world) {
         const std::size_t cd = u + at("PF_ParamDefUnion.cd");
         r.put(cd + at("PF_ColorDef.value"), r.get<uint32_t>(cd + at("PF_ColorDef.dephault")));
     } else if (type == K("PF_Param_POINT")) {
-        // Points are declared in percent of the layer; the host hands out pixels.
+        // Points are declared in percent of the layer; the host hands out
+        // pixels of the frame's resolution.
         const std::size_t td = u + at("PF_ParamDefUnion.td");
         const double x = r.get<int32_t>(td + at("PF_PointDef.x_dephault")) / 65536.0 / 100.0 * WIDTH;
         const double y = r.get<int32_t>(td + at("PF_PointDef.y_dephault")) / 65536.0 / 100.0 * HEIGHT;
-        r.put(td + at("PF_PointDef.x_value"), toFixed(x));
-        r.put(td + at("PF_PointDef.y_value"), toFixed(y));
+        r.put(td + at("PF_PointDef.x_value"), toFixed(x * (1.0 / format.den)));
+        r.put(td + at("PF_PointDef.y_value"), toFixed(y * (1.0 / format.den)));
     } else if (type == K("PF_Param_LAYER")) {
         const std::size_t ld = u + at("PF_ParamDefUnion.ld");
         const Block empty(F().size("PF_LayerDef"));
         r.putBytes(ld, empty.data(), empty.size());
         const int layer = layerAtPosition(position);
         if (layer >= 0 && world) {
-            *world = layerWorld(layer, bits);
+            *world = layerWorld(layer, format);
             r.putBytes(ld, (*world)->record.data(), (*world)->record.size());
         }
     }
@@ -509,7 +523,7 @@ int32_t checkoutParam(void* ref, int32_t index, int32_t time, int32_t step, uint
     expectEq(scale, TIME_SCALE, "checkout_param time scale");
     expect(time >= 0 && time % TIME_STEP == 0, "checkout_param at time " + std::to_string(time));
     std::unique_ptr<World> world;
-    const Block record = paramRecord(index, c->bits, &world);
+    const Block record = paramRecord(index, c->format, &world);
     std::memcpy(def, record.data(), record.size());
     if (world) c->paramWorlds.push_back(std::move(world));
     expect(c->outstanding.count(def) == 0, "checkout_param into a record still checked out");
@@ -617,7 +631,7 @@ int32_t checkoutLayer(void* ref, int32_t index, int32_t checkoutId, const void* 
     Block out(F().size("PF_CheckoutResult"));
     putScale(out, at("PF_CheckoutResult.par"), 1, 1);
     if (const int layer = layerAtPosition(index); layer >= 0) {
-        const Rect extent{0, 0, WIDTH, HEIGHT};
+        const Rect extent{0, 0, scaled(WIDTH, c->format), scaled(HEIGHT, c->format)};
         const Rect asked = readRect(request, at("PF_RenderRequest.rect"));
         Rect r{std::max(extent.left, asked.left), std::max(extent.top, asked.top), std::min(extent.right, asked.right),
                std::min(extent.bottom, asked.bottom)};
@@ -656,7 +670,7 @@ int32_t checkoutLayerPixels(void* ref, int32_t checkoutId, void** world) {
     const int layer = layerAtPosition(declared->second);
     if (layer < 0) return K("PF_Err_NONE");
     auto& pixels = c->pixelWorlds[checkoutId];
-    if (!pixels) pixels = layerWorld(layer, c->bits);
+    if (!pixels) pixels = layerWorld(layer, c->format);
     *world = pixels->record.data();
     return K("PF_Err_NONE");
 }
@@ -952,7 +966,7 @@ struct Records {
     Block out{F().size("PF_OutData")};
 };
 
-Records records(Instance* instance, int frame, bool withSequenceData) {
+Records records(Instance* instance, int frame, bool withSequenceData, int den = 1) {
     Records r;
     Block& in = r.in;
     in.putBytes(at("PF_InData.inter"), tables->interact.block().data(), tables->interact.block().size());
@@ -968,8 +982,8 @@ Records records(Instance* instance, int frame, bool withSequenceData) {
     in.put(at("PF_InData.local_time_step"), int32_t(TIME_STEP));
     in.put(at("PF_InData.total_time"), int32_t(10 * TIME_SCALE));
     in.put(at("PF_InData.time_scale"), uint32_t(TIME_SCALE));
-    putScale(in, at("PF_InData.downsample_x"), 1, 1);
-    putScale(in, at("PF_InData.downsample_y"), 1, 1);
+    putScale(in, at("PF_InData.downsample_x"), 1, uint32_t(den));
+    putScale(in, at("PF_InData.downsample_y"), 1, uint32_t(den));
     putScale(in, at("PF_InData.pixel_aspect_ratio"), 1, 1);
     in.put(at("PF_InData.pica_basicP"), tables->basic.data());
     void* sequenceData = instance && withSequenceData ? instance->sequenceData : nullptr;
@@ -1007,10 +1021,10 @@ struct ParamArray {
     std::vector<Block> records;
     std::vector<void*> pointers;
     std::vector<std::unique_ptr<World>> worlds;
-    ParamArray(int bits) {
+    explicit ParamArray(const Format& format) {
         for (std::size_t p = 0; p < host.declared.size(); ++p) {
             std::unique_ptr<World> world;
-            records.push_back(paramRecord(int(p), bits, &world));
+            records.push_back(paramRecord(int(p), format, &world));
             if (world) worlds.push_back(std::move(world));
         }
         for (Block& b : records) pointers.push_back(b.data());
@@ -1230,7 +1244,7 @@ void updateParamsUi(Instance& instance, const Session& s) {
     Command c;
     c.instance = &instance;
     Records r = records(&instance, 0, true);
-    ParamArray params(8);
+    ParamArray params(Format{});
     expectEq(send("PF_Cmd_UPDATE_PARAMS_UI", c, r, params.pointers.data()), K("PF_Err_NONE"), "error");
     std::ostringstream got;
     for (const FlagCall& call : c.flags) {
@@ -1251,13 +1265,14 @@ RenderedFrame smartFrame(Instance& instance, const Step& step, const std::string
     RenderedFrame frame;
     Command pre;
     pre.instance = &instance;
-    pre.bits = step.bits;
+    pre.format = {step.bits, step.den};
     pre.preRender = true;
-    Records r = records(&instance, step.frame, !step.noSequenceData);
+    Records r = records(&instance, step.frame, !step.noSequenceData, step.den);
     const int suiteReads = host.calls["PF_GetConstSequenceData"];
     Block input(F().size("PF_PreRenderInput"));
     const std::size_t request = at("PF_PreRenderInput.output_request");
-    putRect(input, request + at("PF_RenderRequest.rect"), {0, 0, WIDTH, HEIGHT});
+    const Rect full{0, 0, scaled(WIDTH, pre.format), scaled(HEIGHT, pre.format)};
+    putRect(input, request + at("PF_RenderRequest.rect"), full);
     input.put(request + at("PF_RenderRequest.channel_mask"), int32_t(0xF));
     input.put(at("PF_PreRenderInput.bitdepth"), int16_t(step.bits));
     Block output(F().size("PF_PreRenderOutput"));
@@ -1268,7 +1283,7 @@ RenderedFrame smartFrame(Instance& instance, const Step& step, const std::string
     expectEq(send("PF_Cmd_SMART_PRE_RENDER", pre, r, nullptr, nullptr, extra.data()), K("PF_Err_NONE"),
              "pre-render error");
     const int readSequenceData = host.calls["PF_GetConstSequenceData"] - suiteReads;
-    expect(readRect(output.data(), at("PF_PreRenderOutput.result_rect")) == Rect{0, 0, WIDTH, HEIGHT},
+    expect(readRect(output.data(), at("PF_PreRenderOutput.result_rect")) == full,
            "pre-render result_rect is not the input's");
     const std::multiset<int> checkedOut(pre.layerCheckouts.begin(), pre.layerCheckouts.end());
     expect(checkedOut == std::multiset<int>{0, host.sourcePosition, host.colliderPosition},
@@ -1285,15 +1300,15 @@ RenderedFrame smartFrame(Instance& instance, const Step& step, const std::string
 
     Command smart;
     smart.instance = &instance;
-    smart.bits = step.bits;
+    smart.format = pre.format;
     smart.smartRender = true;
     smart.declared = pre.declared;
-    World out(WIDTH, HEIGHT, step.bits);
+    World out(full.right, full.bottom, step.bits);
     smart.output = &out;
-    Records rs = records(&instance, step.frame, !step.noSequenceData);
+    Records rs = records(&instance, step.frame, !step.noSequenceData, step.den);
     Block smartInput(F().size("PF_SmartRenderInput"));
     const std::size_t smartRequest = at("PF_SmartRenderInput.output_request");
-    putRect(smartInput, smartRequest + at("PF_RenderRequest.rect"), {0, 0, WIDTH, HEIGHT});
+    putRect(smartInput, smartRequest + at("PF_RenderRequest.rect"), full);
     smartInput.put(smartRequest + at("PF_RenderRequest.channel_mask"), int32_t(0xF));
     smartInput.put(at("PF_SmartRenderInput.bitdepth"), int16_t(step.bits));
     smartInput.put(at("PF_SmartRenderInput.pre_render_data"), data);
@@ -1317,13 +1332,14 @@ RenderedFrame smartFrame(Instance& instance, const Step& step, const std::string
 
 std::vector<unsigned char> premiereFrame(Instance& instance, const Step& step, const std::string& name) {
     phase = name;
-    World out(WIDTH, HEIGHT, step.bits);
-    ParamArray params(step.bits);
+    const Format format{step.bits, step.den};
+    World out(scaled(WIDTH, format), scaled(HEIGHT, format), step.bits);
+    ParamArray params(format);
     for (const char* cmd : {"PF_Cmd_FRAME_SETUP", "PF_Cmd_RENDER", "PF_Cmd_FRAME_SETDOWN"}) {
         Command c;
         c.instance = &instance;
-        c.bits = step.bits;
-        Records r = records(&instance, step.frame, true);
+        c.format = format;
+        Records r = records(&instance, step.frame, true, step.den);
         expectEq(send(cmd, c, r, params.pointers.data(), out.record.data()), K("PF_Err_NONE"), cmd);
     }
     return out.pixels;

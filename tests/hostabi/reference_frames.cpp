@@ -58,7 +58,9 @@ Depth depthOf(int bits) {
 void render(EffectInstance& fx, const hostabi::Step& step, std::size_t index, const std::string& folder,
             bool identity) {
     const std::string name = hostabi::stepName(step, index);
-    const FrameResult result = fx.renderFrame({.frame = double(step.frame), .depth = depthOf(step.bits)});
+    const FrameResult result = fx.renderFrame({.frame = double(step.frame),
+                                               .depth = depthOf(step.bits),
+                                               .downsample = {1, static_cast<A_u_long>(step.den)}});
     if (result.preRenderErr || result.renderErr || !result.rendered)
         throw std::runtime_error(name + ": the render failed");
     writeFrame(folder + "/" + name + ".raw", result.output);

@@ -30,22 +30,24 @@ inline constexpr Patch SOURCE_PATCH{26, 20, 38, 27, 1.0f, 0.9f, 0.5f, 0.2f};
 inline constexpr Patch COLLIDER_PATCH{16, 8, 48, 11, 1.0f, 1.0f, 1.0f, 1.0f};
 
 struct Step {
-    char instance;  // 'A', 'B' (After Effects) or 'P' (Premiere Pro)
+    char instance;        // 'A', 'B' (After Effects) or 'P' (Premiere Pro)
     int frame;
     int bits;             // 8, 16 or 32
     bool noSequenceData;  // the render commands carry no sequence_data (the facts-only host)
+    int den = 1;          // resolution factor 1/den
 };
 
 // In this order: A, then B (created second), then P in a Premiere Pro session.
 inline std::vector<Step> steps() {
-    return {{'A', 0, 8, false},  {'A', 1, 16, false}, {'A', 2, 32, false}, {'A', 3, 8, false},
-            {'A', 1, 32, false}, {'B', 0, 16, false}, {'B', 1, 16, true},  {'B', 2, 8, true},
-            {'P', 0, 8, false},  {'P', 1, 16, false}, {'P', 2, 32, false}, {'P', 4, 8, false}};
+    return {{'A', 0, 8, false},     {'A', 1, 16, false},   {'A', 2, 32, false},  {'A', 3, 8, false},
+            {'A', 1, 32, false},    {'A', 4, 16, false, 2}, {'B', 0, 16, false},  {'B', 1, 16, true},
+            {'B', 2, 8, true},      {'P', 0, 8, false},     {'P', 1, 16, false},  {'P', 2, 32, false},
+            {'P', 4, 8, false},     {'P', 3, 32, false, 2}};
 }
 
 inline std::string stepName(const Step& step, std::size_t index) {
     return std::string(1, step.instance) + "_" + std::to_string(index) + "_frame" + std::to_string(step.frame) + "_" +
-           std::to_string(step.bits) + "bit";
+           std::to_string(step.bits) + "bit_1of" + std::to_string(step.den);
 }
 
 }  // namespace hostabi
