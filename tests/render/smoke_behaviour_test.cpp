@@ -61,11 +61,12 @@ std::vector<FrameImage> render(const std::filesystem::path& dir, const std::file
 // composition; its lowest row at y = 570, its column x = 810-1110). The
 // measure: the share of the smoke (summed alpha) above the disc's lowest row
 // and more than 100 px beside its column, frame 209, here at a quarter of
-// the size. In open air the plume rises up the middle, so some 30-40 % of
-// it is there; smoke that flows round the disc puts more there, at every
-// Bounce. Where the wall pushed the flow sideways into a jet along the
-// disc's lowest row (Bounce 0: 26 %, Bounce 50: 52 %), the smoke spread
-// flat across the frame and hardly rose.
+// the size. In open air the plume rises up the middle, so only about a third
+// of it is there (38 %); smoke that flows round the disc puts more there, at
+// every Bounce (73-77 %). Where the wall's stored zero pressure kicked the
+// flow sideways into a jet along the disc's lowest row, the smoke spread flat
+// across the frame and hardly rose (Bounce 0: 26 %, against 28 % in open air
+// then).
 double shareBesideAndAboveTheDisc(const FrameImage& f) {
     const double s = f.width / 1920.0;
     const PixelRect left{0, 0, int32_t(710 * s), int32_t(570 * s)};
