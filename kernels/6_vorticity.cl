@@ -30,8 +30,9 @@ __kernel void zarnet_vorticity(__global float2* vel, __global const float* curl,
     if (vs > 20.0f) vs = 20.0f + log(1.0f + (vs - 20.0f) * 0.1f) * 10.0f;
     /* No confinement in clear fluid: it shows no swirl, and there the force
        only feeds the grid-scale curl turbulence injects until the flow runs
-       away. Nor any boost in bright dye: a stronger push makes cell-scale
-       velocity the projection cannot remove, and the dye tears open. */
+       away. The same strength in faint and bright dye: a stronger push makes
+       cell-scale velocity the projection cannot remove, and the dye tears
+       open. */
     float4 d = dye[idx];
     if (d.x + d.y + d.z == 0.0f) vs = 0.0f;
 
