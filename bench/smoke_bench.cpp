@@ -41,7 +41,7 @@ std::filesystem::path plugin = ZARNET_EFFECT_MODULE;
 std::vector<FrameImage> render(const Scene& scene, const FrameList& frames, Ratio downsample, int32_t depth,
                                const std::vector<std::string>& sets, bool withCollider = true) {
     const int32_t width = scene.width.value_or(1920), height = scene.height.value_or(1080);
-    auto session = openEffect(plugin, HostKind::afterEffects, scene.fps.value_or(30));
+    auto session = openEffect(plugin, HostKind::afterEffects, scene.fps.value_or(FrameRate{}));
     setComposition(*session, width, height);
     if (scene.collider && withCollider)
         setColliderLayer(*session, readImageFile(scene.collider->image, "collider image"), *scene.collider);
