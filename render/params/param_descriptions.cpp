@@ -66,8 +66,10 @@ constexpr std::array DESCRIPTIONS = {
     ParamDescription{45, V::shown,
                      "percent: strength of the lighting: shade, highlight and rim; it also darkens the colours, so "
                      "lower it (with Saturation and Exposure up) to keep them near the ones chosen"},
-    ParamDescription{46, V::shown, "percent: glow round the bright smoke; 0 turns it off"},
-    ParamDescription{47, V::shown, "percent: brightness above which the smoke glows"},
+    ParamDescription{46, V::shown,
+                     "percent: brightens the smoke's colours round its bright parts, a glow within the smoke; it "
+                     "adds no opacity, so nothing shows beyond the smoke's edge; 0 turns it off"},
+    ParamDescription{47, V::shown, "percent: brightness above which the smoke's colours glow"},
     ParamDescription{50, V::shown, "a layer the smoke flows round"},
     ParamDescription{51, V::shown,
                      "percent: how hard the collider pushes back the flow that meets it: at 0 the flow stops at the "
