@@ -34,14 +34,15 @@ struct Rendered {
 };
 
 // The frames through the effect on the stand-in, with the cache offered when given.
-Rendered renderWith(StateCache* cache, const FrameList& frames, const std::vector<std::string>& sets = {}) {
+Rendered renderWith(StateCache* cache, const FrameList& frames, const std::vector<std::string>& sets = {},
+                    const std::vector<ParamEntry>& scene = {}) {
     std::vector<standin::OfferedSuite> offered;
     if (cache) offered.push_back(cache->offered());
     const auto session = openEffect(ZARNET_EFFECT_MODULE, HostKind::afterEffects, {30, 1}, nullptr, offered);
     setComposition(*session, WIDTH, HEIGHT);
     std::vector<std::string> all = {"77=Standard"};
     all.insert(all.end(), sets.begin(), sets.end());
-    applyParams(*session, resolveParams(session->table, {}, all, {double(WIDTH), double(HEIGHT)}));
+    applyParams(*session, resolveParams(session->table, scene, all, {double(WIDTH), double(HEIGHT)}));
     Rendered r;
     session->onSteps = [&](int64_t frame, int64_t, int64_t total) { r.stepsNeeded[frame] = total; };
     renderEffectFrames(*session, frames, 8, {1, 1}, 1,
@@ -108,6 +109,30 @@ TEST(StateCacheRender, OnlyAStateOfTheSameRunIsUsed) {
         EXPECT_EQ(r.stepsNeeded.at(8), c.steps);
         EXPECT_EQ(r.frames.at(8).bytes, renderWith(nullptr, {8}, {c.set}).frames.at(8).bytes);
     }
+}
+
+// Runs that agree in their settings but not in what their steps take (the
+// emitter's path here) have states of other names: none is used, and none
+// needs passing over.
+TEST(StateCacheRender, AStateOfAnotherPathIsNotUsed) {
+    const fs::path dir = freshFolder("path");
+    const auto moving = [](double endFrame) {
+        return std::vector<ParamEntry>{
+            {"Source Point", {{0, "20%,50%"}, {endFrame, "80%,50%"}}, true, "test: Source Point"}};
+    };
+    StateCache pass(dir / "cache", false, -1);
+    pass.prepare();
+    renderWith(&pass, frameRange(0, 7), {}, moving(20));
+    std::vector<std::string> lines;
+    StateCache reader(dir / "cache", true, -1);
+    reader.warn = [&](const std::string& line) { lines.push_back(line); };
+    reader.prepare();
+    const Rendered same = renderWith(&reader, {8}, {}, moving(20));
+    EXPECT_EQ(same.stepsNeeded.at(8), 1);
+    const Rendered other = renderWith(&reader, {8}, {}, moving(40));
+    EXPECT_EQ(other.stepsNeeded.at(8), 9);
+    EXPECT_EQ(other.frames.at(8).bytes, renderWith(nullptr, {8}, {}, moving(40)).frames.at(8).bytes);
+    EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
 std::vector<std::string> sceneArgs(const std::string& frames) {
