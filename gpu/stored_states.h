@@ -76,8 +76,8 @@ struct StoredRun {
 };
 
 // Brings the device to the latest stored state after a step in
-// (start + CHECKPOINT_INTERVAL, count], when there is one, and returns its
-// step (else `start`): nearer ones are cheaper to step to than to load. The
+// (start, count], when there is one, and returns its step (else `start`):
+// a state loads in less time than one step takes (docs/benchmarks.md). The
 // history then records the steps up to it, and a host copy keeps it.
 int32_t resumeFromStore(SolverContext& ctx, SimHistory& history, const StoredRun& run, int32_t start, int32_t count);
 

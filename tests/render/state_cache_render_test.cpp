@@ -85,8 +85,15 @@ TEST(StateCacheRender, AFrameStartsFromTheLatestStateBeforeItAndShowsTheSamePixe
     const Rendered nine = renderWith(&cache, {9});
     EXPECT_EQ(nine.stepsNeeded.count(9), 0u);
     EXPECT_EQ(nine.frames.at(9).bytes, fromZero.frames.at(9).bytes);
-    // A state within CHECKPOINT_INTERVAL steps is not worth its load: frame 2 steps from zero.
+    // No state before frame 2: from zero.
     EXPECT_EQ(renderWith(&cache, {2}).stepsNeeded.at(2), 3);
+    // Frames in a row go on from the frame before, and from a stored state
+    // where one lies ahead of that: frame 11 from the state after step 11.
+    const Rendered row = renderWith(&cache, {9, 10, 11});
+    EXPECT_EQ(row.stepsNeeded.count(9), 0u);
+    EXPECT_EQ(row.stepsNeeded.at(10), 1);
+    EXPECT_EQ(row.stepsNeeded.count(11), 0u);
+    EXPECT_EQ(row.frames.at(11).bytes, fromZero.frames.at(11).bytes);
 }
 
 // What decides the state decides whether a stored one is used: a control the
@@ -191,17 +198,24 @@ TEST_F(StateCacheProgram, ASimulationPassWritesStatesOnlyAndAChunkFromThemEquals
 
 TEST_F(StateCacheProgram, ADamagedStateIsPassedOverWithOneLineAndTheFramesStayTheSame) {
     ASSERT_EQ(renderArgs(dir, "0-11", {"--format", "none", "--state-cache", "cache", "--quiet"}).exitCode, 0);
+    // The state after step 7, the one frame 8 would start from, by the step in its header.
+    int damaged = 0;
     for (const fs::path& file : stateFiles(dir / "cache")) {
         std::vector<uint8_t> b = fileBytes(file);
+        StateFileHeader h;
+        ASSERT_TRUE(decodeStateHeader(b.data(), b.size(), h));
+        if (h.step != 7) continue;
         b[b.size() / 2] ^= 0x08;
         writeBytes(file, b);
+        ++damaged;
     }
+    ASSERT_EQ(damaged, 1);
     const ProgramResult r = renderArgs(dir, "8-11", {"--quiet", "--state-cache", "cache", "--out", "chunk"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(cacheLines(r.err), 1) << r.err;
     EXPECT_NE(r.err.find("checksum"), std::string::npos) << r.err;
     expectSameFrames(dir / "reference", dir / "chunk", 8, 11);
-    // The damaged state after step 7 was written again whole on the way.
+    // The damaged state was written again whole on the way from the one before it.
     const ProgramResult again = renderArgs(dir, "8-11", {"--quiet", "--state-cache", "cache", "--out", "again"});
     EXPECT_EQ(cacheLines(again.err), 0) << again.err;
     expectSameFrames(dir / "reference", dir / "again", 8, 11);
