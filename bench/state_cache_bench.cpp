@@ -9,6 +9,7 @@
 //     and a plain write of them to a file, and beside lz4 on the same bytes.
 //
 //   state_cache_bench [WIDTH HEIGHT]     (default 640 360, the built-in scene)
+//   state_cache_bench --chunk [W H]      only the chunk table
 
 #include <lz4.h>
 #include <zstd.h>
@@ -217,13 +218,15 @@ void qualityTable(const fs::path& scratch) {
 
 int main(int argc, char** argv) {
     try {
-        if (argc == 3) {
-            zarnet::width = std::atoi(argv[1]);
-            zarnet::height = std::atoi(argv[2]);
+        const bool chunkOnly = argc > 1 && std::string(argv[1]) == "--chunk";
+        const int first = chunkOnly ? 2 : 1;
+        if (argc == first + 2) {
+            zarnet::width = std::atoi(argv[first]);
+            zarnet::height = std::atoi(argv[first + 1]);
         }
         const zarnet::ScratchFolder scratch;
         zarnet::chunkTable(scratch.path);
-        zarnet::qualityTable(scratch.path);
+        if (!chunkOnly) zarnet::qualityTable(scratch.path);
     } catch (const std::exception& e) {
         std::cerr << "state_cache_bench: " << e.what() << "\n";
         return 1;

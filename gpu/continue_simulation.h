@@ -21,8 +21,8 @@ namespace zarnet {
 
 // Brings the device to the latest usable state at or before step `count`
 // (cleared when there is none) and returns the first step still to run
-// (count + 1 when none is), a later state in the store before the kept
-// ones. The context holds
+// (count + 1 when none is), a state in the store counting when it saves
+// more than CHECKPOINT_INTERVAL steps over the kept ones. The context holds
 // no live state until finishRun; a failed clear is kept in status.
 int32_t prepareRun(SolverContext& ctx, SimHistory& history, const SimStateKey& key, const SimSettings& settings,
                    const EmitterPaths& paths, const ControlTracks& tracks, int32_t count, ClStatus& status,

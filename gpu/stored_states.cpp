@@ -97,7 +97,7 @@ StateView StateIdentities::view(int32_t step, int32_t gridN, int32_t dyeN) const
 int32_t resumeFromStore(SolverContext& ctx, SimHistory& h, const StoredRun& run, int32_t start, int32_t count) {
     if (!run.active()) return start;
     const int32_t dyeN = run.dyeN;
-    for (int32_t s = count; s > start; --s) {
+    for (int32_t s = count; s > start + CHECKPOINT_INTERVAL; --s) {
         const StateView view = run.ids->view(s, ctx.gridN, dyeN);
         if (!run.store->has(view)) continue;
         Checkpoint copy;

@@ -76,9 +76,11 @@ struct StoredRun {
 };
 
 // Brings the device to the latest stored state after a step in
-// (start, count], when there is one, and returns its step (else `start`):
-// a state loads in less time than one step takes (docs/benchmarks.md). The
-// history then records the steps up to it, and a host copy keeps it.
+// (start + CHECKPOINT_INTERVAL, count], when there is one, and returns its
+// step (else `start`). Nearer ones are left: the kept copies come every
+// CHECKPOINT_INTERVAL steps, so frames in a row read the store once, at
+// their first frame, and not a file every few frames from a shared folder.
+// The history then records the steps up to it, and a host copy keeps it.
 int32_t resumeFromStore(SolverContext& ctx, SimHistory& history, const StoredRun& run, int32_t start, int32_t count);
 
 // Hands the state after `step`, which the device holds now, to the store
