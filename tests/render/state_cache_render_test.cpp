@@ -145,6 +145,38 @@ TEST(StateCacheRender, AStateOfAnotherPathIsNotUsed) {
     EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
+// One effect renders with its emitter in one place, then in another: the
+// second run's states go under their own names, not the first run's.
+TEST(StateCacheRender, AnotherPathInTheSameEffectStoresItsOwnStates) {
+    const fs::path dir = freshFolder("same_effect");
+    const std::vector<std::string> places = {"Source Point=30%,60%", "Source Point=60%,60%"};
+    {
+        StateCache cache(dir / "cache", false, -1);
+        cache.prepare();
+        const auto session =
+            openEffect(ZARNET_EFFECT_MODULE, HostKind::afterEffects, {30, 1}, nullptr, {cache.offered()});
+        setComposition(*session, WIDTH, HEIGHT);
+        for (const std::string& place : places) {
+            applyParams(*session, resolveParams(session->table, {}, {"77=Standard", place},
+                                                {double(WIDTH), double(HEIGHT)}));
+            renderEffectFrames(*session, frameRange(0, 7), 8, {1, 1}, 1,
+                               [](std::size_t, const std::function<FrameImage()>& frame) { frame(); });
+        }
+    }
+    EXPECT_EQ(stateFiles(dir / "cache").size(), 4u);
+    std::vector<std::string> lines;
+    StateCache reader(dir / "cache", true, -1);
+    reader.warn = [&](const std::string& line) { lines.push_back(line); };
+    reader.prepare();
+    for (const std::string& place : places) {
+        SCOPED_TRACE(place);
+        const Rendered r = renderWith(&reader, {8}, {place});
+        EXPECT_EQ(r.stepsNeeded.at(8), 1);
+        EXPECT_EQ(r.frames.at(8).bytes, renderWith(nullptr, {8}, {place}).frames.at(8).bytes);
+    }
+    EXPECT_TRUE(lines.empty()) << lines.front();
+}
+
 // Premiere Pro's render command reaches the same store.
 TEST(StateCacheRender, PremiereProFramesStartFromStoredStatesToo) {
     const fs::path dir = freshFolder("premiere");
