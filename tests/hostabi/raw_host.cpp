@@ -919,6 +919,9 @@ int32_t acquireSuite(const char* name, int32_t version, const void** suite) {
         *suite = offered.table->data();
         return K("kSPNoError");
     }
+    // A suite only our own render program offers (its state store): a host
+    // has none, and answers so; the module must go on without it.
+    if (std::string(name) == "Zarnet State Store Suite") return NOT_FOUND;
     fail("asked for suite " + key + ", a name and version the host does not have");
     return NOT_FOUND;
 }
