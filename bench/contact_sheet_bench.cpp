@@ -1,8 +1,8 @@
 // Memory of a long render's contact sheet: the growth of this process's peak
 // resident memory while a sheet takes FRAMES frames of WIDTH x HEIGHT (one
-// 8-bit frame, drawn again for each), beside the bytes the sheet holds, the
-// image it becomes and what keeping the frames would take. Also the CPU time
-// per frame. Run by hand: build/bench/contact_sheet_bench [FRAMES [WIDTH HEIGHT]]
+// 8-bit frame, drawn again for each) and is composed, beside the bytes the
+// sheet holds, the image it becomes and what keeping the thumbnails or the
+// frames would take. Also the CPU time per frame. Run by hand: build/bench/contact_sheet_bench [FRAMES [WIDTH HEIGHT]]
 // (default 2000 frames of 320 x 180).
 
 #include <sys/resource.h>
@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
         std::printf("bytes the sheet holds          %10.1f MiB\n", mib(double(contactSheetBytes(sheet))));
         std::printf("peak resident growth           %10.1f MiB (%.1f before, %.1f after)\n",
                     (after - before) / 1024.0, before / 1024.0, after / 1024.0);
+        // What a sheet composed at the end would hold instead: every frame's 16-bit thumbnail, or every frame.
+        const double thumbBytes = double(sheet.thumbWidth) * sheet.thumbHeight * bytesPerPixel(16);
+        std::printf("thumbnails, were they kept     %10.1f MiB (%dx%d, 16-bit)\n", mib(double(frames) * thumbBytes),
+                    sheet.thumbWidth, sheet.thumbHeight);
         std::printf("the frames, were they kept     %10.1f MiB\n", mib(double(frames) * double(frame.bytes.size())));
         std::printf("CPU per frame                  %10.3f ms\n", 1000.0 * cpu / double(frames));
         return out.bytes.empty() ? 1 : 0;
