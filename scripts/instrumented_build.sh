@@ -19,11 +19,16 @@ LAUNCHER=""
 if command -v ccache >/dev/null 2>&1; then
   LAUNCHER="-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
 fi
+# The race checks build without optimisation: the optimiser may merge or drop
+# the very loads and stores that race (it may assume there are none), and an
+# InOrder::fail() that sets its failure without the lock went unreported at
+# -O1 and -O2 but not at -O0.
 case ${1:-address} in
-  address) DIR=build-fuzz; OPTIONS="-DZARNET_FUZZ=ON -DZARNET_SANITIZE=address,undefined,float-cast-overflow" ;;
-  thread) DIR=build-tsan; OPTIONS="-DZARNET_SANITIZE=thread" ;;
+  address) DIR=build-fuzz; TYPE=RelWithDebInfo
+    OPTIONS="-DZARNET_FUZZ=ON -DZARNET_SANITIZE=address,undefined,float-cast-overflow" ;;
+  thread) DIR=build-tsan; TYPE=Debug; OPTIONS="-DZARNET_SANITIZE=thread" ;;
   *) echo "instrumented_build.sh: \"$1\" is not a build; expected address or thread" >&2; exit 2 ;;
 esac
 # shellcheck disable=SC2086
-cmake -S . -B "$DIR" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$DIR" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE="$TYPE" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $LAUNCHER $OPTIONS

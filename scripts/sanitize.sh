@@ -5,11 +5,11 @@
 #    included), in build-fuzz/, the tree scripts/fuzz.sh uses: the stand-in,
 #    the effect module through it, and the render program.
 # 2. ThreadSanitizer, in build-tsan/: every suite whose code runs on several
-#    threads, which is the whole render program's suite (each render encodes
-#    its outputs on threads of their own beside the render threads; the
-#    encode pipeline and the in-order hand-over are tested there directly)
-#    the stand-in's (its host renders frames on several threads) and the
-#    module under those render threads.
+#    threads. That is the stand-in's (its host renders frames on several
+#    threads), the module's under those render threads, and the whole render
+#    program's suite: each render encodes its outputs on threads of their
+#    own beside the render threads, and the encode pipeline and the in-order
+#    hand-over are tested there directly.
 #
 # The kernel and device suites are left out: their work happens inside PoCL,
 # which is not instrumented. Each step builds every target of the test
