@@ -18,7 +18,7 @@ SECONDS_EACH=${1:-60}
 TARGETS=${*:-"fuzz_scene fuzz_png fuzz_param_value fuzz_module_file fuzz_pipl fuzz_host_sequence"}
 
 DIR=build-fuzz
-./scripts/instrumented_build.sh
+./scripts/instrumented_build.sh address
 # shellcheck disable=SC2086
 cmake --build "$DIR" -j2 --target $TARGETS
 

@@ -6,13 +6,17 @@
 namespace zarnet {
 namespace {
 
-volatile std::sig_atomic_t pendingSignal = 0;
+// Atomics, not volatile sig_atomic_t: the handler runs on whichever thread
+// took the signal, and the render and encoding threads read the note.
+std::atomic<int> pendingSignal{0};
 std::atomic<bool> requested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "stored from a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "stored from a signal handler");
 
-// Async-signal-safe: two stores. The first signal noted is the one reported.
+// Async-signal-safe: lock-free atomics only. The first signal noted is the one reported.
 void noteSignal(int signal) {
-    if (pendingSignal == 0) pendingSignal = signal;
+    int none = 0;
+    pendingSignal.compare_exchange_strong(none, signal);
     requested.store(true);
 }
 

@@ -143,4 +143,6 @@ FrameImage composeContactSheet(const ContactSheet& sheet) {
     return emptySheet(none);
 }
 
+std::size_t contactSheetBytes(const ContactSheet& sheet) { return sheet.image.bytes.capacity(); }
+
 }  // namespace zarnet

@@ -34,5 +34,8 @@ struct ContactSheet {
 void addToContactSheet(ContactSheet& sheet, const FrameImage& frame, int64_t frameNumber);
 // Opaque 8-bit image of the grid, at most SHEET_MAX_WIDTH wide.
 FrameImage composeContactSheet(const ContactSheet& sheet);
+// Bytes of pixels the sheet holds: every cell's thumbnail lives in its one
+// image, so this stays that image's size however many frames were added.
+std::size_t contactSheetBytes(const ContactSheet& sheet);
 
 }  // namespace zarnet

@@ -1,9 +1,9 @@
 // Contact sheets: each cell carries its frame number in its top-left
 // corner, drawn from the digits below (declared here by hand, light on a
-// dark box with a one-pixel margin), a label never leaves its cell, and a
-// long render's sheet shrinks its cells to stay within a screen's width.
-
-#include <sys/resource.h>
+// dark box with a one-pixel margin), a label never leaves its cell, a long
+// render's sheet shrinks its cells to stay within a screen's width, and the
+// sheet holds its own image, never the frames. (Its memory in a long render
+// is a benchmark's figure: bench/contact_sheet_bench.)
 
 #include <gtest/gtest.h>
 
@@ -111,21 +111,31 @@ TEST(ContactSheet, ALongRenderFitsAScreensWidth) {
     expectLabel(out, left, top, doubled);
 }
 
-// The sheet is drawn as frames arrive and holds no thumbnail: 2000 frames
-// of 320 x 180 kept as thumbnails took 0.46 MB each (920 MB); the sheet
-// itself, 45 x 45 cells of 38 x 21, is 1894 x 1129 pixels: 8.6 MB.
-TEST(ContactSheet, ALongRenderKeepsTheSheetOnlyInMemory) {
-    const auto peakKilobytes = [] {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return usage.ru_maxrss;
+// The sheet is drawn as frames arrive: from the first frame on it holds its
+// own image, the grid of every planned cell, and nothing of the frames it
+// was given, however many come. Sheet sizes by hand:
+// - 2000 frames of 320 x 180: 45 x 45 cells, too wide at 320, shrink to
+//   (1920 - 4) / 45 - 4 = 38 x 21, so 1894 x 1129 pixels; one frame kept as
+//   it came would add 320 x 180 x 4 bytes, 2000 of them 461 MB;
+// - 4 float frames of 1920 x 1080: 2 x 2 cells of 320 x 180, so 652 x 372
+//   pixels, 0.97 MB, where one frame is 33 MB.
+TEST(ContactSheet, HoldsItsOwnImageAndNoFrame) {
+    struct Case {
+        int32_t width, height, depth, frames, sheetWidth, sheetHeight;
     };
-    const long before = peakKilobytes();
-    ContactSheet sheet{2000};
-    for (int64_t k = 0; k < 2000; ++k) addToContactSheet(sheet, blankFrame(320, 180, 8), k);
-    const FrameImage out = composeContactSheet(sheet);
-    EXPECT_EQ(out.width, GAP + 45 * (38 + GAP));
-    EXPECT_LT(peakKilobytes() - before, 100 * 1024);
+    for (const Case& c : {Case{320, 180, 8, 2000, 1894, 1129}, Case{1920, 1080, 32, 4, 652, 372}}) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames of " + std::to_string(c.width));
+        const std::size_t sheetBytes = std::size_t{4} * c.sheetWidth * c.sheetHeight;  // opaque 8-bit
+        const FrameImage frame = blankFrame(c.width, c.height, c.depth);
+        ContactSheet sheet{static_cast<std::size_t>(c.frames)};
+        for (int64_t k = 0; k < c.frames; ++k) {
+            addToContactSheet(sheet, frame, k);
+            ASSERT_EQ(contactSheetBytes(sheet), sheetBytes) << "after frame " << k;
+        }
+        const FrameImage out = composeContactSheet(sheet);
+        EXPECT_EQ(out.width, c.sheetWidth);
+        EXPECT_EQ(out.height, c.sheetHeight);
+    }
 }
 
 }  // namespace

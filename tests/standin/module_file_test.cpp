@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -89,17 +90,25 @@ TEST(ModuleFileTest, IntactModulesPass) {
 }
 
 // Without section headers (as stripping tools may leave a module) the load
-// segments alone must catch a cut, wherever it falls in the loaded first half.
+// segments alone must catch a cut, wherever it falls in the loaded bytes
+// (where they end follows the build: debug sections may fill most of the file).
 TEST(ModuleFileTest, EveryCutInsideTheLoadedBytesIsCaught) {
     Bytes bytes = readAll(FAKE_EFFECT_PATH);
     Elf64_Ehdr header;
     std::memcpy(&header, bytes.data(), sizeof header);
+    std::size_t loadedEnd = 0;
+    for (std::size_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment;
+        std::memcpy(&segment, bytes.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+        if (segment.p_type == PT_LOAD) loadedEnd = std::max<std::size_t>(loadedEnd, segment.p_offset + segment.p_filesz);
+    }
+    ASSERT_GT(loadedEnd, 4096u);
     header.e_shoff = 0;
     header.e_shnum = 0;
     header.e_shstrndx = 0;
     std::memcpy(bytes.data(), &header, sizeof header);
     EXPECT_EQ(moduleImageProblem(bytes), "");
-    for (std::size_t size = 0; size < bytes.size() / 2; size += 61)
+    for (std::size_t size = 0; size < loadedEnd; size += 61)
         EXPECT_NE(moduleImageProblem(cutTo(bytes, size)), "") << "cut to " << size << " bytes";
 }
 
