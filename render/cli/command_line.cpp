@@ -144,12 +144,12 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     cl.plugin = plugin;
     if (app.count("--from-frames") > 0) {
         if (fromFrames.empty()) throw RenderError("--from-frames: the frames folder name is empty");
+        if (app.count("--format") == 0)
+            throw RenderError("--from-frames needs --format with the movies to make: mov, mp4 or gif");
         for (const OutputFormat f : cl.formats)
             if (!isMovieFormat(f))
                 throw RenderError("--from-frames makes movies from frame files: --format " +
                                   std::string(formatExtension(f)) + " is a frame file; list only mov, mp4 or gif");
-        if (app.count("--format") == 0)
-            throw RenderError("--from-frames needs --format with the movies to make: mov, mp4 or gif");
         cl.fromFrames = fromFrames;
     }
     if (app.count("--device") > 0) cl.device = device;
