@@ -41,7 +41,8 @@ int32_t agreeingSteps(SimHistory& h, const SimSettings& settings, const EmitterP
 }  // namespace
 
 int32_t prepareRun(SolverContext& ctx, SimHistory& h, const SimStateKey& key, const SimSettings& settings,
-                   const EmitterPaths& paths, const ControlTracks& tracks, int32_t count, ClStatus& status) {
+                   const EmitterPaths& paths, const ControlTracks& tracks, int32_t count, ClStatus& status,
+                   const StoredRun& stored) {
     int32_t live = ctx.liveStep;
     ctx.liveStep = -1;  // the steps about to run change it
     if (!h.hasKey || !sameStateKey(h.key, key)) {
@@ -55,23 +56,26 @@ int32_t prepareRun(SolverContext& ctx, SimHistory& h, const SimStateKey& key, co
         // A failed write leaves a state of neither kind: start over.
         start = restoreCheckpoint(ctx, *c) ? c->step : -1;
     }
+    start = resumeFromStore(ctx, h, stored, start, count);
     if (start < 0) status.check(ctx.clearBuffers());
     return start + 1;
 }
 
 void noteStep(const SolverContext& ctx, SimHistory& h, int32_t i, const EmitterStep& emitters,
-              const SimSettings& stepSettings) {
+              const SimSettings& stepSettings, const StoredRun& stored) {
     if (std::size_t(i) == h.path.size()) {
         h.path.push_back(emitters);
         h.stepped.push_back(steppedSettings(stepSettings));
     }
-    if ((i + 1) % CHECKPOINT_INTERVAL != 0 || hasCheckpointAt(h.checkpoints, i)) return;
-    keepCheckpoint(ctx, h.checkpoints, i);
+    if ((i + 1) % CHECKPOINT_INTERVAL != 0) return;
+    if (!hasCheckpointAt(h.checkpoints, i)) keepCheckpoint(ctx, h.checkpoints, i);
+    saveToStore(ctx, h, stored, i);
 }
 
 void keepStoppedRun(SolverContext& ctx, int32_t lastStep) { ctx.liveStep = lastStep; }
 
-cl_int finishRun(SolverContext& ctx, SimHistory& history, int32_t count, ClStatus& status) {
+cl_int finishRun(SolverContext& ctx, SimHistory& history, int32_t count, ClStatus& status,
+                 const StoredRun& stored) {
     if (!status.check(clApi().clFinish(ctx.queue)) || !status.ok()) {
         // Copies taken during a failed run may hold its faults: keep nothing.
         dropAllCheckpoints(history.checkpoints);
@@ -79,6 +83,7 @@ cl_int finishRun(SolverContext& ctx, SimHistory& history, int32_t count, ClStatu
         return status.first();
     }
     ctx.liveStep = count;
+    if (stored.active() && count >= 0 && count == stored.store->lastStep()) saveToStore(ctx, history, stored, count);
     return CL_SUCCESS;
 }
 

@@ -1,6 +1,7 @@
 #include "gpu/simulate.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "gpu/cl_api.h"
 #include "gpu/cl_status.h"
@@ -13,7 +14,7 @@ namespace zarnet {
 
 cl_int simulate(SolverContext& ctx, SimHistory& history, int32_t count, float dt, const SimSettings& settings,
                 const float* path1, const float* path2, int32_t pathLen, const AbortCheck& abort,
-                const ControlTracks& tracks) {
+                const ControlTracks& tracks, StateStore* store) {
     if (!ctx.ready) return CL_INVALID_CONTEXT;
     // The fine pair must hold this quality's grid before any step writes it.
     if (const cl_int held = ctx.holdFineGrid(fineGridEdge(settings.quality, ctx.gridN));
@@ -21,8 +22,14 @@ cl_int simulate(SolverContext& ctx, SimHistory& history, int32_t count, float dt
         return held;
     const EmitterPaths paths{path1, path2, pathLen};
     const SimStateKey key = simStateKey(settingsAtStep(settings, tracks, 0), dt, ctx.gridN, ctx.maps);
+    std::optional<StateIdentities> ids;
+    StoredRun stored;
+    if (store && count >= 0) {
+        ids.emplace(key, settings, paths, tracks, count);
+        stored = {store, &*ids, fineGridEdge(settings.quality, ctx.gridN)};
+    }
     ClStatus status;
-    const int32_t first = prepareRun(ctx, history, key, settings, paths, tracks, count, status);
+    const int32_t first = prepareRun(ctx, history, key, settings, paths, tracks, count, status, stored);
     // Wide counters: count may be the largest int32.
     const int64_t total = std::max<int64_t>(int64_t(count) - first + 1, 0);
     for (int64_t frame = first; status.ok() && frame <= count; ++frame) {
@@ -39,9 +46,9 @@ cl_int simulate(SolverContext& ctx, SimHistory& history, int32_t count, float dt
         placeEmitters(s, emitters);
         // From the frame index, not a running sum, so every frame lands on its own time.
         if (!status.check(step(ctx, dt, float(i) * dt, s))) break;
-        noteStep(ctx, history, i, emitters, s);
+        noteStep(ctx, history, i, emitters, s, stored);
     }
-    const cl_int finished = finishRun(ctx, history, count, status);
+    const cl_int finished = finishRun(ctx, history, count, status, stored);
     if (abort && finished == CL_SUCCESS && total > 0) abort(total, total);
     return finished;
 }

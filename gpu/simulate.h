@@ -13,6 +13,7 @@
 #include "gpu/sim_history.h"
 #include "gpu/sim_settings.h"
 #include "gpu/solver_context.h"
+#include "gpu/stored_states.h"
 
 namespace zarnet {
 
@@ -34,9 +35,11 @@ inline constexpr cl_int SIMULATION_ABORTED = 1;
 // request is seen within one step, not after the whole run, and the counts
 // told are steps the device has finished. A run that needs no step is told
 // nothing. With tracks, step i runs with the tracked controls' values at i
-// and the run is kept under the settings of step 0.
+// and the run is kept under the settings of step 0. With a store, the run
+// may start from a state in it, and hands it the states it keeps copies of
+// (and the one the store asks for last); the bytes stepped are the same.
 cl_int simulate(SolverContext& ctx, SimHistory& history, int32_t count, float dt, const SimSettings& settings,
                 const float* path1, const float* path2, int32_t pathLen, const AbortCheck& abort = {},
-                const ControlTracks& tracks = {});
+                const ControlTracks& tracks = {}, StateStore* store = nullptr);
 
 }  // namespace zarnet

@@ -54,7 +54,7 @@ AbortCheck hostAbortCheck(const PF_InData& in_data) {
 
 PF_Err renderPlanToOutput(Solver& solver, const RenderPlan& plan, const SimSettings& planSettings,
                           PF_EffectWorld& output, const FrameLayers& layers, float resolutionFactor,
-                          const AbortCheck& abort, FrameNotice* notice) {
+                          const AbortCheck& abort, FrameNotice* notice, StateStore* store, bool shade) {
     if (!hasPixels(output)) return PF_Err_NONE;
     SolverContext& ctx = solver.context;
     if (!ctx.ready) {
@@ -102,12 +102,12 @@ PF_Err renderPlanToOutput(Solver& solver, const RenderPlan& plan, const SimSetti
     if (status.ok()) {
         const cl_int simulated =
             simulate(ctx, solver.history, plan.frameIndex, dt, settings, plan.path1, plan.path2, plan.pathLen, abort,
-                     planTracks(plan));
+                     planTracks(plan), store);
         // Stopped between two steps: the output stays as cleared, nothing half-shaded.
         if (simulated == SIMULATION_ABORTED) return PF_Interrupt_CANCEL;
         status.check(simulated);
     }
-    if (status.ok())
+    if (status.ok() && shade)
         status.check(renderToOutput(ctx, output.data, width, height, output.rowbytes, bytesPerPixel, settings));
     // A failed frame leaves nothing half-shaded behind.
     if (!status.ok()) clearWorld(output);

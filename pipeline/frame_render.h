@@ -75,8 +75,11 @@ AbortCheck hostAbortCheck(const PF_InData& in_data);
 // device failed to set up, every frame is the host's error for that failure
 // (a failed set-up is not tried again: see docs/architecture.md), with the failure in
 // the notice. The notice, when given, also gets the qualities asked and got.
+// A store, when given, holds states from other processes (simulate); with
+// `shade` false the frame is simulated and its output left cleared.
 PF_Err renderPlanToOutput(Solver& solver, const RenderPlan& plan, const SimSettings& settings,
                           PF_EffectWorld& output, const FrameLayers& layers, float resolutionFactor,
-                          const AbortCheck& abort = {}, FrameNotice* notice = nullptr);
+                          const AbortCheck& abort = {}, FrameNotice* notice = nullptr,
+                          StateStore* store = nullptr, bool shade = true);
 
 }  // namespace zarnet

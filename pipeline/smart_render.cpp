@@ -2,6 +2,7 @@
 
 #include "pipeline/frame_render.h"
 #include "pipeline/layer_placement.h"
+#include "pipeline/offered_state_store.h"
 #include "pipeline/param_positions.h"
 #include "pipeline/pre_render.h"
 #include "pipeline/render_plan.h"
@@ -76,8 +77,9 @@ PF_Err smartRender(const PF_InData& in_data, PF_OutData&, PF_SmartRenderExtra& e
     FrameLayers layers;
     layers.source = source;
     layers.collider = [&] { return checkoutPixels(in_data, cb, COLLIDER_CHECKOUT_ID); };
+    OfferedStateStore store(in_data.pica_basicP);
     return renderPlanToOutput(processSolver(), plan, settings, *output, layers, downsampleOf(in_data).x,
-                              hostAbortCheck(in_data), notice);
+                              hostAbortCheck(in_data), notice, store.get(), store.shadeFrames());
 }
 
 }  // namespace zarnet

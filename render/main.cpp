@@ -1,7 +1,9 @@
 // zarnet-render: renders the effect on the host stand-in, from a scene file
 // or the built-in scene, into image files.
 
+#include <cstdint>
 #include <iostream>
+#include <memory>
 #include <new>
 
 #include "render/output/atomic_file.h"
@@ -22,6 +24,7 @@
 #include "render/cli/quote.h"
 #include "render/cli/render_error.h"
 #include "render/session/render_job.h"
+#include "render/session/state_cache.h"
 #include "render/scene/scene.h"
 
 namespace zarnet {
@@ -102,19 +105,42 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
     if (collider) colliderImage = readImageFile(collider->image, "collider image");
 
     checkCompositionFits(job.settings.width, job.settings.height, job.settings.depth);
+    // A simulation pass (--format none) writes no file but states.
+    const bool writesFiles = !job.formats.empty();
     const OutputPlan plan = planOutputs(job.outDir, job.formats);  // a wrong --out fails before the device is asked
     const DeviceCheck device = checkDevice(cl->device, cl->allowNoDevice);
     if (!device.usable) {
         std::cerr << noticeLine(form, "error", device.line, "zarnet-render: " + device.line) << "\n";
         return EXIT_RENDER_FAILED;
     }
-    ensureFolder(plan.folder);
-    checkFolderWritable(plan.folder);
-    removeAbandonedTemporaries(plan.folder);
-    checkOutputs(job);
+    if (writesFiles) {
+        ensureFolder(plan.folder);
+        checkFolderWritable(plan.folder);
+        removeAbandonedTemporaries(plan.folder);
+        checkOutputs(job);
+    }
+
+    // The cache's notes go among the progress lines once frames render.
+    EffectSession* noticeTo = nullptr;
+    std::unique_ptr<StateCache> cache;
+    std::vector<standin::OfferedSuite> offered;
+    if (cl->stateCache) {
+        const int64_t last = job.settings.frames.empty() ? -1 : job.settings.frames.back();
+        cache = std::make_unique<StateCache>(*cl->stateCache, writesFiles,
+                                             last <= INT32_MAX ? int32_t(last) : -1);
+        cache->warn = [&noticeTo, form](const std::string& said) {
+            if (noticeTo && noticeTo->onNotice)
+                noticeTo->onNotice(said);
+            else
+                std::cerr << noticeLine(form, "warning", said, "zarnet-render: warning: " + said) << "\n";
+        };
+        cache->prepare();
+        offered.push_back(cache->offered());
+    }
 
     // Ctrl-C reaches the host's abort: a long frame stops within a step.
-    auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps, &interruptRequested());
+    auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps, &interruptRequested(), offered);
+    noticeTo = session.get();
     const auto params = resolveParams(session->table, scene.params, cl->sets,
                                       {double(job.settings.width), double(job.settings.height)});
     if (const auto warning = emitterOutsideWarning(session->table, params, job.settings.frames, job.settings.width,

@@ -290,6 +290,8 @@ SPErr acquireSuite(const char* name, int32_t version, const void** suite) {
     if (suite != nullptr) *suite = nullptr;
     if (host == nullptr || name == nullptr || suite == nullptr) return SUITE_NOT_FOUND;
     const void* found = suiteMissing(*host, name, version) ? nullptr : findSuite(name, version);
+    for (const OfferedSuite& offered : host->options.offeredSuites)
+        if (!found && offered.name == name && offered.version == version) found = offered.suite;
     if (found == nullptr) return SUITE_NOT_FOUND;
     if (CallContext* command = activeContext()) ++command->suites[suiteKey(name, version)];
     *suite = found;

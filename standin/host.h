@@ -48,6 +48,13 @@ struct SuiteId {
     int version = -1;  // -1: every version of that name
 };
 
+// A suite by name and version, and the function table AcquireSuite hands out.
+struct OfferedSuite {
+    std::string name;
+    int32_t version = 0;
+    const void* suite = nullptr;
+};
+
 struct HostOptions {
     HostApp app = HostApp::AfterEffects;  // PremierePro: appl_id 'PrMr', no AEGP suite, PF_Cmd_RENDER
     int framesPerSecond = 30;
@@ -57,6 +64,9 @@ struct HostOptions {
     // 1001); framesPerSecond is then not used.
     A_long timeStep = 0;
     std::vector<SuiteId> missingSuites{};  // AcquireSuite fails for these
+    // Suites the program running the host offers beside the host's own; each
+    // must outlive the host.
+    std::vector<OfferedSuite> offeredSuites{};
     bool registerWithAegpFails = false;  // AEGP_RegisterWithAEGP answers an error and gives no id
     bool nullBasicSuite = false;         // in_data->pica_basicP is null
     AEGP_PluginID aegpPluginId = 73;     // the id AEGP_RegisterWithAEGP hands out

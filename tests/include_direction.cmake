@@ -7,8 +7,9 @@
 # make_example_images.cpp) use every part, and the parts form a stack:
 # session/ uses params/, scene/, output/ and cli/; params/ uses scene/,
 # output/ and cli/; scene/ uses output/ and cli/; output/ uses cli/; cli/
-# uses none of them. The
-# benchmarks use the product (the module, the stand-in that drives it and
+# uses none of them. suites/ declares what the render program offers the
+# module beside the host's suites: both sides, and nothing else below the
+# pipeline, use it. The benchmarks use the product (the module, the stand-in that drives it and
 # the render program's own pieces), never a test header.
 # An include is checked by the file it names (found beside the including
 # file or from the source root, or, for a bare name, by file name anywhere in
@@ -19,21 +20,22 @@ cmake_minimum_required(VERSION 3.25)
 # The parts checked for direction, and the folders of the project's own
 # sources (all of them searched for loops).
 set(render_parts render/cli render/output render/params render/scene render/session)
-set(checked_parts kernels gpu pipeline host standin render ${render_parts} bench)
-set(source_folders kernels gpu pipeline host standin render bench sdk fuzz tests)
+set(checked_parts kernels gpu pipeline host standin render ${render_parts} bench suites)
+set(source_folders kernels gpu pipeline host standin render bench sdk suites fuzz tests)
 
 set(allowed_kernels kernels)
 set(allowed_gpu gpu kernels)
-set(allowed_pipeline pipeline gpu kernels sdk)
-set(allowed_host host pipeline gpu kernels sdk)
+set(allowed_suites suites)
+set(allowed_pipeline pipeline gpu kernels sdk suites)
+set(allowed_host host pipeline gpu kernels sdk suites)
 set(allowed_standin standin sdk)
-set(allowed_render render ${render_parts} standin sdk)
-set(allowed_render/session render/session render/scene render/params render/output render/cli standin sdk)
+set(allowed_render render ${render_parts} standin sdk suites)
+set(allowed_render/session render/session render/scene render/params render/output render/cli standin sdk suites)
 set(allowed_render/params render/params render/scene render/output render/cli standin sdk)
 set(allowed_render/scene render/scene render/output render/cli standin sdk)
 set(allowed_render/output render/output render/cli standin sdk)
 set(allowed_render/cli render/cli standin sdk)
-set(allowed_bench bench host pipeline gpu kernels sdk render ${render_parts} standin)
+set(allowed_bench bench host pipeline gpu kernels sdk suites render ${render_parts} standin)
 
 # The part a project path belongs to: the longest checked part that holds
 # it, else its top folder.

@@ -71,8 +71,14 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     app.add_option("--host", host, "Which host to stand in for: ae or premiere (default ae)")->type_name("ae|premiere");
     app.add_option("--format", format,
                    "Output formats, comma-separated: frame files png, exr, raw; movies mov (ProRes 4444 with "
-                   "alpha), mp4 (H.264 over --background), gif (default png)")
-        ->type_name("png,mov,...");
+                   "alpha), mp4 (H.264 over --background), gif (default png); none: a simulation pass that "
+                   "steps the frames and writes only their states to --state-cache, no files")
+        ->type_name("png,mov,...|none");
+    std::string stateCache;
+    app.add_option("--state-cache", stateCache,
+                   "Folder of simulation states: written as the frames are simulated, and a frame starts from "
+                   "the latest matching state before it instead of frame 0; safe to delete")
+        ->type_name("DIR");
     app.add_option("--background", background, "Colour behind the smoke in mp4 and gif (default #000000)")
         ->type_name("#rrggbb");
     app.add_option("--png-compression", pngCompression,
@@ -140,6 +146,12 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     if (app.count("--source") > 0) cl.sourceImage = source;
     if (app.count("--collider") > 0) cl.colliderImage = collider;
     if (outDir.empty()) throw RenderError("--out: the output folder name is empty");
+    if (app.count("--state-cache") > 0) {
+        if (stateCache.empty()) throw RenderError("--state-cache: the folder name is empty");
+        cl.stateCache = stateCache;
+    }
+    if (cl.formats.empty() && cl.contactSheet)
+        throw RenderError("--contact-sheet: --format none shades no frames to put on a sheet");
     cl.outDir = outDir;
     cl.plugin = plugin;
     if (app.count("--from-frames") > 0) {

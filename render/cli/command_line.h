@@ -28,7 +28,8 @@ struct CommandLine {
     std::vector<std::string> sets;  // KEY=VALUE, in the order given
     std::optional<std::filesystem::path> sourceImage;
     std::optional<std::filesystem::path> colliderImage;
-    std::vector<OutputFormat> formats{OutputFormat::png};
+    std::vector<OutputFormat> formats{OutputFormat::png};  // empty: --format none, a simulation pass
+    std::optional<std::filesystem::path> stateCache;       // --state-cache DIR
     std::array<uint8_t, 3> background{0, 0, 0};
     PngCompression pngCompression = PngCompression::standard;
     ExrValues exrValues = ExrValues::display;

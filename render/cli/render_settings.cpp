@@ -179,12 +179,18 @@ OutputFormat parseFormat(std::string_view text, std::string_view where) {
     if (t == "mov") return OutputFormat::mov;
     if (t == "mp4") return OutputFormat::mp4;
     if (t == "gif") return OutputFormat::gif;
-    fail(where, text, "png, exr, raw, mov, mp4 or gif, or a comma list such as png,mov");
+    fail(where, text, "png, exr, raw, mov, mp4 or gif, or a comma list such as png,mov, or none");
 }
 
 std::vector<OutputFormat> parseFormatList(std::string_view text, std::string_view where) {
     std::vector<OutputFormat> formats;
-    for (const auto& part : splitTrimmed(text, ',')) {
+    const auto parts = splitTrimmed(text, ',');
+    for (const auto& part : parts) {
+        if (lowerCase(trimmed(part)) != "none") continue;
+        if (parts.size() > 1) fail(where, text, "none alone (a simulation pass writes no files), or formats without it");
+        return formats;
+    }
+    for (const auto& part : parts) {
         const OutputFormat format = parseFormat(part, where);
         if (std::find(formats.begin(), formats.end(), format) == formats.end()) formats.push_back(format);
     }

@@ -91,7 +91,8 @@ PngCompression parsePngCompression(std::string_view text, std::string_view where
 ExrValues parseExrValues(std::string_view text, std::string_view where);
 OutputFormat parseFormat(std::string_view text, std::string_view where);
 
-// "png,mov": each format once, in the order given.
+// "png,mov": each format once, in the order given. "none", alone: no
+// formats at all (a simulation pass).
 std::vector<OutputFormat> parseFormatList(std::string_view text, std::string_view where);
 
 std::string_view formatExtension(OutputFormat format);

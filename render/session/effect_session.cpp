@@ -124,7 +124,8 @@ FrameImage frameImage(const EffectSession& session, int64_t frame, const standin
 }  // namespace
 
 std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, HostKind host, FrameRate fps,
-                                          const std::atomic<bool>* cancel) {
+                                          const std::atomic<bool>* cancel,
+                                          const std::vector<standin::OfferedSuite>& offered) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(plugin, ec))
         throw RenderError("effect module " + quoteText(plugin.string()) + " not found (--plugin PATH names another)");
@@ -139,6 +140,7 @@ std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, H
         options.timeStep = fps.den;
     }
     options.abortFlag = cancel;
+    options.offeredSuites = offered;
 
     auto session = std::make_unique<EffectSession>();
     options.progress = [listener = &session->onSteps](double frame, A_long done, A_long total) {

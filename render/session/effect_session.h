@@ -32,6 +32,7 @@ using FrameWarning = std::function<void(int64_t frame, const std::string& text)>
 struct EffectSession {
     StepListener onSteps;                           // set while frames render; outlives the host
     FrameWarning onWarning;                         // set while frames render
+    std::function<void(const std::string&)> onNotice;  // set while frames render: a line not of one frame
     std::unique_ptr<standin::Host> host;            // declared before the instance: outlives it
     std::optional<standin::EffectInstance> instance;
     ParamTable table;                               // from the controls the effect declared
@@ -40,9 +41,11 @@ struct EffectSession {
 // Loads the module, runs global and params set-up and applies the effect
 // once. Throws RenderError when the module cannot be loaded or set up. While
 // `cancel` reads true, the host's abort and progress callbacks answer that
-// the user cancelled, so a frame stops within a simulation step.
+// the user cancelled, so a frame stops within a simulation step. The
+// host offers the effect the `offered` suites beside its own.
 std::unique_ptr<EffectSession> openEffect(const std::filesystem::path& plugin, HostKind host, FrameRate fps,
-                                          const std::atomic<bool>* cancel = nullptr);
+                                          const std::atomic<bool>* cancel = nullptr,
+                                          const std::vector<standin::OfferedSuite>& offered = {});
 
 // Throws RenderError when frames of this size would not fit in this
 // machine's memory (the host's layers and worlds, the copies made for

@@ -59,10 +59,17 @@ public:
             reportLine(shown.progress, stderr,
                        noticeLine(shown.progress.form, "warning", said, "zarnet-render: warning: " + said));
         };
+        session_.onNotice = [&shown](const std::string& text) {
+            const std::lock_guard<std::mutex> lock(shown.mutex);
+            const std::string said = printableLine(text);
+            reportLine(shown.progress, stderr,
+                       noticeLine(shown.progress.form, "warning", said, "zarnet-render: warning: " + said));
+        };
     }
     ~StepListening() {
         session_.onSteps = nullptr;
         session_.onWarning = nullptr;
+        session_.onNotice = nullptr;
     }
     StepListening(const StepListening&) = delete;
     StepListening& operator=(const StepListening&) = delete;
