@@ -156,7 +156,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     cl.plugin = plugin;
     if (app.count("--from-frames") > 0) {
         if (fromFrames.empty()) throw RenderError("--from-frames: the frames folder name is empty");
-        if (app.count("--format") == 0)
+        if (app.count("--format") == 0 || cl.formats.empty())
             throw RenderError("--from-frames needs --format with the movies to make: mov, mp4 or gif");
         for (const OutputFormat f : cl.formats)
             if (!isMovieFormat(f))

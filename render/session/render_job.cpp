@@ -9,7 +9,7 @@
 #include "render/output/atomic_file.h"
 #include "render/output/contact_sheet.h"
 #include "render/output/frame_encode.h"
-#include "render/output/frame_read.h"
+#include "render/scene/frame_read.h"
 #include "render/cli/render_error.h"
 #include "render/output/gif_timing.h"
 #include "render/session/encode_pipeline.h"

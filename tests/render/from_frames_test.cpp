@@ -14,7 +14,7 @@
 
 #include "render/cli/render_error.h"
 #include "render/output/frame_encode.h"
-#include "render/output/frame_read.h"
+#include "render/scene/frame_read.h"
 #include "render/output/straight_pixels.h"
 #include "tests/render/output_files.h"
 #include "tests/render/program_run.h"

@@ -1,4 +1,4 @@
-#include "render/output/frame_read.h"
+#include "render/scene/frame_read.h"
 
 #include <algorithm>
 #include <csetjmp>
