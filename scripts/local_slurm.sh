@@ -123,6 +123,7 @@ JobAcctGatherType=jobacct_gather/none
 AccountingStorageType=accounting_storage/none
 JobCompType=jobcomp/none
 MpiDefault=none
+MailProg=/bin/true
 SwitchType=switch/none
 SchedulerType=sched/backfill
 SelectType=select/cons_tres
@@ -130,7 +131,6 @@ SelectTypeParameters=CR_CPU
 # The nodes as written here, whatever the machine reports.
 SlurmdParameters=config_overrides
 ReturnToService=2
-SchedulerParameters=defer_batch=0
 MinJobAge=300
 SlurmctldTimeout=30
 SlurmdTimeout=30
