@@ -123,7 +123,9 @@ void StateCache::tell(const std::string& line) {
 
 bool StateCache::unusable(const std::filesystem::path& path, const std::string& why) {
     const bool first = passedOver_.insert(path.filename().string()).second;
-    if (first) tell("passing over " + quoteText(path.string()) + ": " + why);
+    if (first)
+        tell("passing over " + quoteText(path.filename().string()) + " in " + quoteText(path.parent_path().string()) +
+             ": " + why);
     return false;
 }
 
