@@ -77,6 +77,11 @@ start_cluster() {
   for tool in munged mungekey slurmctld slurmd sinfo; do
     command -v "$tool" >/dev/null 2>&1 || { echo "local_slurm.sh: $tool is not installed" >&2; exit 3; }
   done
+  # A Unix socket's path holds at most 107 bytes.
+  if [ "${#DIR}" -gt 80 ]; then
+    echo "local_slurm.sh: the cluster folder's path is longer than 80 bytes (munge's socket lives in it)" >&2
+    exit 2
+  fi
   mkdir -p "$DIR/munge" "$DIR/log" "$DIR/ctld" "$DIR/zn1" "$DIR/zn2" "$DIR/run"
   chmod 700 "$DIR/munge"
   : >"$DIR/pids"
