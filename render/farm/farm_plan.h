@@ -45,7 +45,7 @@ inline constexpr std::string_view FARM_LOG_FOLDER = "farm-logs";
 
 // Throws RenderError for a request that cannot be run: no frames, a chunk
 // under 1, a movie without PNG frames, a render argument the farm sets
-// itself.
+// itself, an output folder with % in its path.
 void checkFarmRequest(const FarmRequest& request);
 
 // The jobs in submission order: simulation, chunks, then the movie if asked.

@@ -205,7 +205,7 @@ TEST(Farm, RefusesWhatItCannotSubmit) {
         std::vector<std::string> args;
         std::string said;
     };
-    const std::vector<std::string> base = {"--cache", "c", "--out", "o", "--render", "fake-render"};
+    const std::vector<std::string> base = {"--cache", "c", "--render", "fake-render"};
     const std::vector<Case> cases = {
         {{"--frames", "0-9", "--chunk", "0"}, "--chunk: \"0\" is not valid"},
         {{"--frames", "0-9,20", "--chunk", "5"}, "expected one range A-B"},
@@ -215,10 +215,12 @@ TEST(Farm, RefusesWhatItCannotSubmit) {
         {{"--frames", "0-9", "--chunk", "5", "--", "--frames", "3"}, "\"--frames\" is set by zarnet-farm"},
         {{"--frames", "0-9", "--chunk", "5", "--", "--out=x"}, "\"--out=x\" is set by zarnet-farm"},
         {{"--chunk", "5"}, "--frames is required"},
+        {{"--frames", "0-9", "--chunk", "5", "--out", "100%"}, "choose a folder without %"},
     };
     for (const Case& c : cases) {
         auto args = c.args;
         args.insert(args.begin(), base.begin(), base.end());
+        if (!has(args, "--out")) args.insert(args.begin(), {"--out", "o"});
         const ProgramResult r = f.farm(args);
         EXPECT_EQ(r.exitCode, 2) << c.said;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,14 +105,44 @@ TEST(FramePngReadBack, SixteenBitColoursComeBackForEdgeAndSpreadAlphas) {
     EXPECT_EQ(movieRows(back), movieRows(world));
 }
 
+// A 4 x 4 PNG as libpng writes it with these settings; rows of zeros.
+std::vector<uint8_t> otherPng(int colour, int interlace) {
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<uint8_t> row(4 * 4 * 2, 0);
+    std::vector<png_bytep> rows(4, row.data());
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_set_write_fn(
+            png, &out,
+            [](png_structp p, png_bytep data, png_size_t n) {
+                auto* sink = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+                sink->insert(sink->end(), data, data + n);
+            },
+            nullptr);
+        png_set_IHDR(png, info, 4, 4, 8, colour, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_write_image(png, rows.data());
+        png_write_end(png, info);
+    }
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 TEST(FramePngReadBack, RefusesWhatIsNotAFrameFile) {
     const auto dir = freshFolder("refuse");
+    writeBytes(dir / "grey.png", otherPng(PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE));
+    writeBytes(dir / "adam7.png", otherPng(PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7));
     writeBytes(dir / "text.png", {'n', 'o', 't', ' ', 'p', 'n', 'g'});
     auto png = encodePng(pairsFrame({{255, 10}}, 8));
     png.resize(png.size() / 2);
     writeBytes(dir / "cut.png", png);
     for (const auto& [name, said] : std::vector<std::pair<std::string, std::string>>{
-             {"text.png", "not a PNG file"}, {"cut.png", "ends early"}, {"none.png", "none.png"}}) {
+             {"text.png", "not a PNG file"},
+             {"cut.png", "ends early"},
+             {"none.png", "none.png"},
+             {"grey.png", "a PNG of 8 bits, colour type 0, 4 x 4 is not a frame file"},
+             {"adam7.png", "a PNG of 8 bits, colour type 6, interlaced, 4 x 4 is not a frame file"}}) {
         try {
             readFramePng(dir / name);
             ADD_FAILURE() << name << " was read";
