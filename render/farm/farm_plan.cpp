@@ -82,6 +82,11 @@ void checkFarmRequest(const FarmRequest& request) {
             throw RenderError("--format: a farm movie is encoded from the PNG frame files; add png");
         if (request.formats.empty()) throw RenderError("--format: name the frame files to write, e.g. png");
     }
+    // Slurm reads % in a job's folder and log paths as a pattern (%j: the
+    // job id), and the jobs run in the output folder.
+    if (request.out.string().find('%') != std::string::npos)
+        throw RenderError("--out " + quoteText(request.out.string()) +
+                          ": Slurm reads % in a job's folder as a pattern; choose a folder without %");
     for (const std::string& arg : request.renderArgs)
         for (const std::string_view owned : FARM_OWNED)
             if (arg == owned || arg.starts_with(std::string(owned) + "="))

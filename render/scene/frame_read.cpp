@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 
 #include <png.h>
@@ -14,8 +15,8 @@
 namespace zarnet {
 namespace {
 
-// A frame of the largest composition at 16 bits, and its PNG's overhead.
-constexpr std::size_t MAX_FRAME_FILE_BYTES = std::size_t{4} << 30;
+// More than a 16-bit frame of the largest composition stored uncompressed.
+constexpr std::size_t MAX_FRAME_FILE_BYTES = std::size_t{8} << 30;
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr uint32_t WORLD16_SCALE = 32768;
 constexpr uint32_t PNG16_SCALE = 65535;
@@ -50,6 +51,7 @@ struct Header {
     png_uint_32 height = 0;
     int bits = 0;
     int colour = -1;
+    int interlace = PNG_INTERLACE_NONE;
 };
 
 // libpng leaves by longjmp: this frame holds nothing with a destructor.
@@ -61,6 +63,7 @@ bool readPng(png_structp png, png_infop info, Header& header, std::vector<uint8_
     header.height = png_get_image_height(png, info);
     header.bits = png_get_bit_depth(png, info);
     header.colour = png_get_color_type(png, info);
+    header.interlace = png_get_interlace_type(png, info);
     if (!accept(header)) return true;
     const std::size_t stride = png_get_rowbytes(png, info);
     rows.resize(stride * header.height);
@@ -70,7 +73,8 @@ bool readPng(png_structp png, png_infop info, Header& header, std::vector<uint8_
 }
 
 bool isFrameHeader(const Header& h) {
-    return h.colour == PNG_COLOR_TYPE_RGBA && (h.bits == 8 || h.bits == 16) && h.width >= 1 && h.height >= 1 &&
+    return h.colour == PNG_COLOR_TYPE_RGBA && (h.bits == 8 || h.bits == 16) && h.interlace == PNG_INTERLACE_NONE &&
+           h.width >= 1 && h.height >= 1 &&
            h.width <= png_uint_32(MAX_COMP_EDGE) && h.height <= png_uint_32(MAX_COMP_EDGE);
 }
 
@@ -111,9 +115,12 @@ FrameImage readFramePng(const std::filesystem::path& path) {
     if (!made) throw std::bad_alloc();
     if (!read) throw RenderError("cannot read " + shown + ": " + (failure.text[0] ? failure.text : "libpng failed"));
     if (!isFrameHeader(header))
-        throw RenderError("cannot read " + shown + ": a " + std::to_string(header.bits) +
-                          "-bit PNG of colour type " + std::to_string(header.colour) +
-                          " is not a frame file; expected 8- or 16-bit RGBA as zarnet-render writes them");
+        throw RenderError("cannot read " + shown + ": a PNG of " + std::to_string(header.bits) +
+                          " bits, colour type " + std::to_string(header.colour) +
+                          (header.interlace != PNG_INTERLACE_NONE ? ", interlaced" : "") + ", " +
+                          std::to_string(header.width) + " x " + std::to_string(header.height) +
+                          " is not a frame file; expected 8- or 16-bit RGBA, not interlaced, as zarnet-render "
+                          "writes them");
 
     FrameImage frame;
     frame.width = static_cast<int32_t>(header.width);
