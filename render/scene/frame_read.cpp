@@ -18,6 +18,10 @@ namespace {
 // More than a 16-bit frame of the largest composition stored uncompressed.
 constexpr std::size_t MAX_FRAME_FILE_BYTES = std::size_t{8} << 30;
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// Deflate expands its input at most about 1032 times: a header that
+// declares more rows than that of the file cannot be whole, and is refused
+// before its rows are made room for.
+constexpr std::size_t MAX_DEFLATE_RATIO = 1032;
 constexpr uint32_t WORLD16_SCALE = 32768;
 constexpr uint32_t PNG16_SCALE = 65535;
 
@@ -56,7 +60,8 @@ struct Header {
 
 // libpng leaves by longjmp: this frame holds nothing with a destructor.
 // rows: filled once the header passed `accept`.
-bool readPng(png_structp png, png_infop info, Header& header, std::vector<uint8_t>& rows, bool (*accept)(const Header&)) {
+bool readPng(png_structp png, png_infop info, Header& header, std::vector<uint8_t>& rows, std::size_t fileBytes,
+             bool (*accept)(const Header&)) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
     header.width = png_get_image_width(png, info);
@@ -66,6 +71,8 @@ bool readPng(png_structp png, png_infop info, Header& header, std::vector<uint8_
     header.interlace = png_get_interlace_type(png, info);
     if (!accept(header)) return true;
     const std::size_t stride = png_get_rowbytes(png, info);
+    if ((stride + 1) * header.height / MAX_DEFLATE_RATIO > fileBytes)
+        png_error(png, "its header declares more pixels than a file of its length can hold");
     rows.resize(stride * header.height);
     for (png_uint_32 y = 0; y < header.height; ++y) png_read_row(png, rows.data() + stride * y, nullptr);
     png_read_end(png, nullptr);
@@ -109,7 +116,7 @@ FrameImage readFramePng(const std::filesystem::path& path) {
     const bool made = png && info;
     if (made) {
         png_set_read_fn(png, &source, readFromSource);
-        read = readPng(png, info, header, rows, isFrameHeader);
+        read = readPng(png, info, header, rows, bytes.size(), isFrameHeader);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     if (!made) throw std::bad_alloc();

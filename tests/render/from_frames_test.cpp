@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -131,6 +132,15 @@ std::vector<uint8_t> otherPng(int colour, int interlace) {
 
 TEST(FramePngReadBack, RefusesWhatIsNotAFrameFile) {
     const auto dir = freshFolder("refuse");
+    // A whole frame file whose header says 30000 x 30000: no room is made for its rows.
+    auto huge = encodePng(pairsFrame({{255, 10}}, 8));
+    for (const int at : {16, 20}) {
+        const uint8_t edge[4] = {0, 0, 0x75, 0x30};
+        std::copy(edge, edge + 4, huge.begin() + at);
+    }
+    const uLong crc = crc32(0, huge.data() + 12, 17);
+    for (int k = 0; k < 4; ++k) huge[29 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+    writeBytes(dir / "huge.png", huge);
     writeBytes(dir / "grey.png", otherPng(PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE));
     writeBytes(dir / "adam7.png", otherPng(PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7));
     writeBytes(dir / "text.png", {'n', 'o', 't', ' ', 'p', 'n', 'g'});
@@ -141,6 +151,7 @@ TEST(FramePngReadBack, RefusesWhatIsNotAFrameFile) {
              {"text.png", "not a PNG file"},
              {"cut.png", "ends early"},
              {"none.png", "none.png"},
+             {"huge.png", "its header declares more pixels than a file of its length can hold"},
              {"grey.png", "a PNG of 8 bits, colour type 0, 4 x 4 is not a frame file"},
              {"adam7.png", "a PNG of 8 bits, colour type 6, interlaced, 4 x 4 is not a frame file"}}) {
         try {
