@@ -97,15 +97,16 @@ void checkFarmRequest(const FarmRequest& request) {
             return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         }))
         throw RenderError("--name: " + quoteText(name) +
-                              " is not valid; expected letters, digits, - or _ (it names the Slurm jobs)");
+                          " is not valid; expected letters, digits, - or _ (it names the Slurm jobs)");
 }
 
 std::vector<FarmJob> planFarmJobs(const FarmRequest& request) {
     checkFarmRequest(request);
     const std::string frames = rangeText(request.first, request.last);
     const std::string logs = std::string(FARM_LOG_FOLDER) + "/";
-    // Every job works in the output folder, so its log lands there whatever
-    // the path holds (sbatch reads % in --output as a pattern).
+    // Every job works in the output folder and logs into its farm-logs/,
+    // the log named by Slurm's patterns (%x job name, %j job id, %A_%a array
+    // job and task).
     const auto common = [&](FarmStage stage, const std::string& log) {
         std::vector<std::string> options{"--parsable", "--job-name=" + request.name + "-" +
                                                            (stage == FarmStage::simulation ? "sim" : std::string(stageName(stage))),
