@@ -1,8 +1,6 @@
 // zarnet-farm: submits a render split over a Slurm cluster as three steps
 // of zarnet-render command lines (farm_plan.h), or prints them.
 
-#include <unistd.h>
-
 #include <iostream>
 
 #include <CLI/CLI.hpp>
