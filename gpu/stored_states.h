@@ -77,8 +77,10 @@ struct StoredRun {
 
 // Brings the device to the latest stored state after a step in
 // (start + CHECKPOINT_INTERVAL, count], when there is one, and returns its
-// step (else `start`): nearer ones are cheaper to step to than to load. The
-// history then records the steps up to it, and a host copy keeps it.
+// step (else `start`). Nearer ones are left: the kept copies come every
+// CHECKPOINT_INTERVAL steps, so frames in a row read the store once, at
+// their first frame, and not a file every few frames from a shared folder.
+// The history then records the steps up to it, and a host copy keeps it.
 int32_t resumeFromStore(SolverContext& ctx, SimHistory& history, const StoredRun& run, int32_t start, int32_t count);
 
 // Hands the state after `step`, which the device holds now, to the store

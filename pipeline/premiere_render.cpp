@@ -5,6 +5,7 @@
 #include "pipeline/frame_render.h"
 #include "pipeline/frame_time.h"
 #include "pipeline/layer_placement.h"
+#include "pipeline/offered_state_store.h"
 #include "pipeline/param_positions.h"
 #include "pipeline/param_snapshot.h"
 #include "pipeline/plan_memory.h"
@@ -47,8 +48,9 @@ PF_Err renderFromParams(const PF_InData& in_data, PF_ParamDef* params[], PF_Laye
     FrameLayers layers;
     layers.source = source;
     layers.collider = [collider] { return collider; };
+    OfferedStateStore store(in_data.pica_basicP);
     return renderPlanToOutput(processSolver(), *plan, plan->settings, *output, layers, downsampleOf(in_data).x,
-                              hostAbortCheck(in_data), notice);
+                              hostAbortCheck(in_data), notice, store.get(), store.shadeFrames());
 }
 
 }  // namespace zarnet

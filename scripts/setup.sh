@@ -12,7 +12,7 @@ PACKAGES="
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libopenexr-dev nlohmann-json3-dev libcli11-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  libzstd-dev libxxhash-dev
+  libzstd-dev libxxhash-dev liblz4-dev
   ffmpeg
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils
   oclgrind

@@ -35,10 +35,10 @@ struct Rendered {
 
 // The frames through the effect on the stand-in, with the cache offered when given.
 Rendered renderWith(StateCache* cache, const FrameList& frames, const std::vector<std::string>& sets = {},
-                    const std::vector<ParamEntry>& scene = {}) {
+                    const std::vector<ParamEntry>& scene = {}, HostKind host = HostKind::afterEffects) {
     std::vector<standin::OfferedSuite> offered;
     if (cache) offered.push_back(cache->offered());
-    const auto session = openEffect(ZARNET_EFFECT_MODULE, HostKind::afterEffects, {30, 1}, nullptr, offered);
+    const auto session = openEffect(ZARNET_EFFECT_MODULE, host, {30, 1}, nullptr, offered);
     setComposition(*session, WIDTH, HEIGHT);
     std::vector<std::string> all = {"77=Standard"};
     all.insert(all.end(), sets.begin(), sets.end());
@@ -85,8 +85,18 @@ TEST(StateCacheRender, AFrameStartsFromTheLatestStateBeforeItAndShowsTheSamePixe
     const Rendered nine = renderWith(&cache, {9});
     EXPECT_EQ(nine.stepsNeeded.count(9), 0u);
     EXPECT_EQ(nine.frames.at(9).bytes, fromZero.frames.at(9).bytes);
-    // A state within CHECKPOINT_INTERVAL steps is not worth its load: frame 2 steps from zero.
+    // The first state, after step 3, saves too few steps to be read: frame 2 and 4 step from zero.
     EXPECT_EQ(renderWith(&cache, {2}).stepsNeeded.at(2), 3);
+    EXPECT_EQ(renderWith(&cache, {4}).stepsNeeded.at(4), 5);
+    // Frames in a row read the store once: frame 11 goes on from frame 10
+    // although the state after step 11 is stored; frame 20 goes on from
+    // frame 11 (nothing is stored after step 15).
+    const Rendered row = renderWith(&cache, {9, 10, 11, 20});
+    EXPECT_EQ(row.stepsNeeded.count(9), 0u);
+    EXPECT_EQ(row.stepsNeeded.at(10), 1);
+    EXPECT_EQ(row.stepsNeeded.at(11), 1);
+    EXPECT_EQ(row.stepsNeeded.at(20), 9);
+    EXPECT_EQ(row.frames.at(11).bytes, fromZero.frames.at(11).bytes);
 }
 
 // What decides the state decides whether a stored one is used: a control the
@@ -133,6 +143,19 @@ TEST(StateCacheRender, AStateOfAnotherPathIsNotUsed) {
     EXPECT_EQ(other.stepsNeeded.at(8), 9);
     EXPECT_EQ(other.frames.at(8).bytes, renderWith(nullptr, {8}, {}, moving(40)).frames.at(8).bytes);
     EXPECT_TRUE(lines.empty()) << lines.front();
+}
+
+// Premiere Pro's render command reaches the same store.
+TEST(StateCacheRender, PremiereProFramesStartFromStoredStatesToo) {
+    const fs::path dir = freshFolder("premiere");
+    StateCache pass(dir / "cache", false, -1);
+    pass.prepare();
+    renderWith(&pass, frameRange(0, 7), {}, {}, HostKind::premiere);
+    StateCache reader(dir / "cache", true, -1);
+    reader.prepare();
+    const Rendered r = renderWith(&reader, {8}, {}, {}, HostKind::premiere);
+    EXPECT_EQ(r.stepsNeeded.at(8), 1);
+    EXPECT_EQ(r.frames.at(8).bytes, renderWith(nullptr, {8}, {}, {}, HostKind::premiere).frames.at(8).bytes);
 }
 
 std::vector<std::string> sceneArgs(const std::string& frames) {
@@ -191,17 +214,24 @@ TEST_F(StateCacheProgram, ASimulationPassWritesStatesOnlyAndAChunkFromThemEquals
 
 TEST_F(StateCacheProgram, ADamagedStateIsPassedOverWithOneLineAndTheFramesStayTheSame) {
     ASSERT_EQ(renderArgs(dir, "0-11", {"--format", "none", "--state-cache", "cache", "--quiet"}).exitCode, 0);
+    // The state after step 7, the one frame 8 would start from, by the step in its header.
+    int damaged = 0;
     for (const fs::path& file : stateFiles(dir / "cache")) {
         std::vector<uint8_t> b = fileBytes(file);
+        StateFileHeader h;
+        ASSERT_TRUE(decodeStateHeader(b.data(), b.size(), h));
+        if (h.step != 7) continue;
         b[b.size() / 2] ^= 0x08;
         writeBytes(file, b);
+        ++damaged;
     }
+    ASSERT_EQ(damaged, 1);
     const ProgramResult r = renderArgs(dir, "8-11", {"--quiet", "--state-cache", "cache", "--out", "chunk"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(cacheLines(r.err), 1) << r.err;
     EXPECT_NE(r.err.find("checksum"), std::string::npos) << r.err;
     expectSameFrames(dir / "reference", dir / "chunk", 8, 11);
-    // The damaged state after step 7 was written again whole on the way.
+    // The damaged state was written again whole on the way from the one before it.
     const ProgramResult again = renderArgs(dir, "8-11", {"--quiet", "--state-cache", "cache", "--out", "again"});
     EXPECT_EQ(cacheLines(again.err), 0) << again.err;
     expectSameFrames(dir / "reference", dir / "again", 8, 11);
