@@ -12,6 +12,7 @@
 //   state_cache_bench --chunk [W H]      only the chunk table
 
 #include <lz4.h>
+#include <sys/resource.h>
 #include <zstd.h>
 
 #include <chrono>
@@ -53,10 +54,17 @@ struct ScratchFolder {
 
 int32_t width = 640, height = 360;
 
-// Seconds from the first frame asked to each frame's end, by frame.
+// CPU seconds (user and system, every thread of the process: PoCL's too).
+double cpuSeconds() {
+    rusage use{};
+    ::getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + 1e-6 * double(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+}
+
+// Wall and CPU seconds from the first frame asked to each frame's end, by frame.
 struct Timed {
-    std::vector<double> doneAt;
-    double total = 0;
+    std::vector<double> doneAt, cpuAt;
+    double total = 0, cpu = 0;
 };
 
 Timed render(StateCache* cache, const FrameList& frames, const std::vector<std::string>& sets = {}) {
@@ -68,44 +76,52 @@ Timed render(StateCache* cache, const FrameList& frames, const std::vector<std::
     applyParams(*session, resolveParams(session->table, scene.params, sets, {double(width), double(height)}));
     Timed t;
     t.doneAt.resize(frames.size());
+    t.cpuAt.resize(frames.size());
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     renderEffectFrames(*session, frames, 8, Ratio{1, 1}, 1, [&](std::size_t i, const std::function<FrameImage()>& frame) {
         frame();
         t.doneAt[i] = secondsSince(start);
+        t.cpuAt[i] = cpuSeconds() - cpuStart;
     });
     t.total = secondsSince(start);
+    t.cpu = cpuSeconds() - cpuStart;
     return t;
 }
 
 void chunkTable(const fs::path& scratch) {
     std::printf("Frames 200-299 of the built-in scene at %d x %d (quality High), each run a fresh effect\n", width,
                 height);
-    std::printf("%-52s %10s %8s\n", "what", "seconds", "ratio");
+    std::printf("%-56s %9s %7s %9s %7s\n", "what", "wall s", "ratio", "CPU s", "ratio");
     const Timed whole = render(nullptr, frameRange(0, 299));
     const double inRun = whole.doneAt[299] - whole.doneAt[199];
-    std::printf("%-52s %10.2f %8s\n", "inside one run of 0-299 (frame 199 done to 299 done)", inRun, "1.00");
+    const double inRunCpu = whole.cpuAt[299] - whole.cpuAt[199];
+    const auto row = [&](const char* what, double wall, double cpu) {
+        std::printf("%-56s %9.2f %7.2f %9.2f %7.2f\n", what, wall, wall / inRun, cpu, cpu / inRunCpu);
+    };
+    row("inside one run of 0-299 (frame 199 done to 299 done)", inRun, inRunCpu);
     const Timed alone = render(nullptr, frameRange(200, 299));
-    std::printf("%-52s %10.2f %8.2f\n", "as a chunk, no cache (steps 0-199 first)", alone.total, alone.total / inRun);
-    std::printf("%-52s %10.2f %8.2f\n", "  of which before its first frame", alone.doneAt[0], alone.doneAt[0] / inRun);
+    row("as a chunk, no cache (steps 0-199 first)", alone.total, alone.cpu);
+    row("  of which before its first frame", alone.doneAt[0], alone.cpuAt[0]);
     const fs::path folder = scratch / "chunk";
-    {
-        const Timed plain = render(nullptr, frameRange(299, 299));
-        std::printf("%-52s %10.2f %8.2f\n", "frame 299 alone, no cache (the steps 0-299, one shading)", plain.total,
-                    plain.total / inRun);
-    }
     {
         StateCache pass(folder, false, 299);
         pass.prepare();
         const Timed sim = render(&pass, frameRange(0, 299));
-        std::printf("%-52s %10.2f %8.2f\n", "simulation pass 0-299 (--format none), filling", sim.total,
-                    sim.total / inRun);
+        row("simulation pass 0-299 (--format none), filling", sim.total, sim.cpu);
+    }
+    {
+        // Every state is there already: the same pass without the writing.
+        StateCache pass(folder, false, 299);
+        pass.prepare();
+        const Timed sim = render(&pass, frameRange(0, 299));
+        row("simulation pass 0-299 again, nothing left to write", sim.total, sim.cpu);
     }
     StateCache cache(folder, true, 299);
     cache.prepare();
     const Timed cached = render(&cache, frameRange(200, 299));
-    std::printf("%-52s %10.2f %8.2f\n", "as a chunk, from the filled cache", cached.total, cached.total / inRun);
-    std::printf("%-52s %10.2f %8.2f\n", "  of which before its first frame", cached.doneAt[0],
-                cached.doneAt[0] / inRun);
+    row("as a chunk, from the filled cache", cached.total, cached.cpu);
+    row("  of which before its first frame", cached.doneAt[0], cached.cpuAt[0]);
     std::uintmax_t bytes = 0;
     int files = 0;
     for (const auto& e : fs::directory_iterator(folder)) {

@@ -14,6 +14,8 @@ void startHistory(SimHistory& h, const SimStateKey& key, int32_t quality) {
     h.checkpoints.budget = checkpointBudget(quality);
     h.path.clear();
     h.stepped.clear();
+    h.storeHead.clear();
+    h.identities.clear();
     h.key = key;
     h.hasKey = true;
 }
@@ -33,6 +35,7 @@ int32_t agreeingSteps(SimHistory& h, const SimSettings& settings, const EmitterP
     if (agree <= last) {
         h.path.resize(std::size_t(agree));
         h.stepped.resize(std::size_t(agree));
+        if (h.identities.size() > std::size_t(agree)) h.identities.resize(std::size_t(agree));
         dropCheckpointsFrom(h.checkpoints, agree);
     }
     return agree;

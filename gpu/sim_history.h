@@ -37,6 +37,11 @@ struct SimHistory {
     std::vector<EmitterStep> path;    // the emitters of steps 0, 1, ... as stepped under key
     std::vector<SteppedSettings> stepped;  // the stepped settings of steps 0, 1, ...
     CheckpointStore checkpoints;
+    // For a state store (gpu/stored_states.h): the head of the deciding
+    // bytes under key (empty until needed), and the identities of the
+    // states after steps 0, 1, ... as far as worked out (never beyond path).
+    std::vector<uint8_t> storeHead;
+    std::vector<uint64_t> identities;
 };
 
 }  // namespace zarnet

@@ -1,7 +1,6 @@
 #include "gpu/simulate.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "gpu/cl_api.h"
 #include "gpu/cl_status.h"
@@ -22,12 +21,8 @@ cl_int simulate(SolverContext& ctx, SimHistory& history, int32_t count, float dt
         return held;
     const EmitterPaths paths{path1, path2, pathLen};
     const SimStateKey key = simStateKey(settingsAtStep(settings, tracks, 0), dt, ctx.gridN, ctx.maps);
-    std::optional<StateIdentities> ids;
     StoredRun stored;
-    if (store && count >= 0) {
-        ids.emplace(key, settings, paths, tracks, count);
-        stored = {store, &*ids, fineGridEdge(settings.quality, ctx.gridN)};
-    }
+    if (store) stored = {store, fineGridEdge(settings.quality, ctx.gridN), &settings, paths, tracks};
     ClStatus status;
     const int32_t first = prepareRun(ctx, history, key, settings, paths, tracks, count, status, stored);
     // Wide counters: count may be the largest int32.

@@ -44,61 +44,79 @@ void putKey(std::vector<uint8_t>& out, const SimStateKey& key) {
     for (const MapIdentity* m : {&key.maps.edge, &key.maps.colour, &key.maps.collider}) putWord(out, m->hash);
 }
 
-uint64_t chain(uint64_t before, const uint8_t* record, std::size_t bytes) {
-    std::vector<uint8_t> block(sizeof before + bytes);
-    std::memcpy(block.data(), &before, sizeof before);
-    std::memcpy(block.data() + sizeof before, record, bytes);
-    return hashBytes(block.data(), block.size());
+// One step's record: its emitters and stepped settings.
+constexpr std::size_t RECORD_BYTES = sizeof(EmitterStep) + sizeof(SteppedSettings);
+
+void putRecord(uint8_t* out, const EmitterStep& e, const SteppedSettings& s) {
+    std::memcpy(out, &e, sizeof e);
+    std::memcpy(out + sizeof e, s.data(), sizeof(SteppedSettings));
+}
+
+// The identity after a step: the one before it and the step's record.
+uint64_t chain(uint64_t before, const EmitterStep& e, const SteppedSettings& s) {
+    uint8_t block[sizeof before + RECORD_BYTES];
+    std::memcpy(block, &before, sizeof before);
+    putRecord(block + sizeof before, e, s);
+    return hashBytes(block, sizeof block);
+}
+
+bool known(const SimStateKey& key) { return key.maps.edge.known && key.maps.colour.known && key.maps.collider.known; }
+
+// Records the request's steps up to `last` that the history lacks.
+void recordSteps(SimHistory& h, const StoredRun& run, int32_t last) {
+    for (int32_t i = int32_t(h.path.size()); i <= last; ++i) {
+        const SimSettings s = settingsAtStep(*run.settings, run.tracks, i);
+        h.path.push_back(emittersAt(s, run.paths, i));
+        h.stepped.push_back(steppedSettings(s));
+    }
 }
 
 }  // namespace
 
-StateIdentities::StateIdentities(const SimStateKey& key, const SimSettings& settings, const EmitterPaths& paths,
-                                 const ControlTracks& tracks, int32_t count) {
-    if (!key.maps.edge.known || !key.maps.colour.known || !key.maps.collider.known || count < 0) return;
+bool describeState(SimHistory& h, int32_t step, int32_t gridN, int32_t dyeN, std::vector<uint8_t>& key,
+                   StateView& view) {
+    if (!h.hasKey || !known(h.key) || step < 0 || std::size_t(step) >= h.path.size()) return false;
     try {
-        putLayout(bytes_);
-        putKey(bytes_, key);
-        headBytes_ = bytes_.size();
-        recordBytes_ = sizeof(EmitterStep) + sizeof(SteppedSettings);
-        bytes_.reserve(headBytes_ + std::size_t(count + 1) * recordBytes_);
-        emitters_.reserve(std::size_t(count) + 1);
-        stepped_.reserve(std::size_t(count) + 1);
-        identities_.reserve(std::size_t(count) + 1);
-        uint64_t identity = hashBytes(bytes_.data(), headBytes_);
-        for (int32_t i = 0; i <= count; ++i) {
-            const SimSettings s = settingsAtStep(settings, tracks, i);
-            emitters_.push_back(emittersAt(s, paths, i));
-            stepped_.push_back(steppedSettings(s));
-            const std::size_t at = bytes_.size();
-            put(bytes_, &emitters_.back(), sizeof(EmitterStep));
-            put(bytes_, stepped_.back().data(), sizeof(SteppedSettings));
-            identity = chain(identity, bytes_.data() + at, recordBytes_);
-            identities_.push_back(identity);
+        if (h.storeHead.empty()) {
+            putLayout(h.storeHead);
+            putKey(h.storeHead, h.key);
         }
-        usable_ = true;
+        // Identities are worked out once per step while the history holds it.
+        uint64_t identity =
+            h.identities.empty() ? hashBytes(h.storeHead.data(), h.storeHead.size()) : h.identities.back();
+        for (std::size_t i = h.identities.size(); i <= std::size_t(step); ++i) {
+            identity = chain(identity, h.path[i], h.stepped[i]);
+            h.identities.push_back(identity);
+        }
+        const std::size_t records = std::size_t(step) + 1;
+        key.resize(h.storeHead.size() + records * RECORD_BYTES);
+        std::memcpy(key.data(), h.storeHead.data(), h.storeHead.size());
+        for (std::size_t i = 0; i < records; ++i)
+            putRecord(key.data() + h.storeHead.size() + i * RECORD_BYTES, h.path[i], h.stepped[i]);
     } catch (const std::bad_alloc&) {
-        usable_ = false;  // without the store this request runs as it always did
+        return false;  // without the store this request runs as it always did
     }
-}
-
-StateView StateIdentities::view(int32_t step, int32_t gridN, int32_t dyeN) const {
-    StateView v;
-    v.identity = identities_[std::size_t(step)];
-    v.step = step;
-    v.gridN = gridN;
-    v.dyeN = dyeN;
-    v.key = bytes_.data();
-    v.keyBytes = headBytes_ + std::size_t(step + 1) * recordBytes_;
-    v.stateBytes = checkpointBytes(gridN, dyeN);
-    return v;
+    view.identity = h.identities[std::size_t(step)];
+    view.step = step;
+    view.gridN = gridN;
+    view.dyeN = dyeN;
+    view.key = key.data();
+    view.keyBytes = key.size();
+    view.stateBytes = checkpointBytes(gridN, dyeN);
+    return true;
 }
 
 int32_t resumeFromStore(SolverContext& ctx, SimHistory& h, const StoredRun& run, int32_t start, int32_t count) {
-    if (!run.active()) return start;
-    const int32_t dyeN = run.dyeN;
+    if (!run.active() || count <= start + CHECKPOINT_INTERVAL) return start;
+    try {
+        recordSteps(h, run, count);
+    } catch (const std::bad_alloc&) {
+        return start;
+    }
+    std::vector<uint8_t> key;
     for (int32_t s = count; s > start + CHECKPOINT_INTERVAL; --s) {
-        const StateView view = run.ids->view(s, ctx.gridN, dyeN);
+        StateView view;
+        if (!describeState(h, s, ctx.gridN, run.dyeN, key, view)) return start;
         if (!run.store->has(view)) continue;
         Checkpoint copy;
         try {
@@ -108,25 +126,21 @@ int32_t resumeFromStore(SolverContext& ctx, SimHistory& h, const StoredRun& run,
         }
         if (run.store->load(view, copy.data.data()) != StateLoad::loaded) continue;
         copy.step = s;
-        copy.dyeN = dyeN;
+        copy.dyeN = run.dyeN;
         copy.bytes = view.stateBytes;
         // A failed write leaves a state of neither kind: start over.
         if (!restoreCheckpoint(ctx, copy)) return -1;
-        // The history is the request's up to here, so later requests go on from it.
-        for (int32_t i = int32_t(h.path.size()); i <= s; ++i) {
-            h.path.push_back(run.ids->emitters(i));
-            h.stepped.push_back(run.ids->stepped(i));
-        }
         addCheckpoint(h.checkpoints, std::move(copy));
         return s;
     }
     return start;
 }
 
-void saveToStore(const SolverContext& ctx, const SimHistory& h, const StoredRun& run, int32_t step) {
+void saveToStore(const SolverContext& ctx, SimHistory& h, const StoredRun& run, int32_t step) {
     if (!run.active()) return;
-    const StateView view = run.ids->view(step, ctx.gridN, ctx.dyeN);
-    if (run.store->has(view)) return;
+    std::vector<uint8_t> key;
+    StateView view;
+    if (!describeState(h, step, ctx.gridN, ctx.dyeN, key, view) || run.store->has(view)) return;
     if (const Checkpoint* c = latestCheckpoint(h.checkpoints, step); c && c->step == step && c->dyeN == ctx.dyeN) {
         run.store->save(view, c->data.data());
         return;

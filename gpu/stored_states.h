@@ -43,37 +43,23 @@ public:
     virtual int32_t lastStep() const = 0;
 };
 
-// The deciding bytes of one request, steps 0..count, and the emitters and
-// stepped settings those steps run with.
-class StateIdentities {
-public:
-    // Empty (usable() false) when a layer map on the device is not known:
-    // its state cannot be told from another's.
-    StateIdentities(const SimStateKey& key, const SimSettings& settings, const EmitterPaths& paths,
-                    const ControlTracks& tracks, int32_t count);
-    bool usable() const { return usable_; }
-    // The state after `step` (0..count) as the store sees it.
-    StateView view(int32_t step, int32_t gridN, int32_t dyeN) const;
-    const EmitterStep& emitters(int32_t step) const { return emitters_[std::size_t(step)]; }
-    const SteppedSettings& stepped(int32_t step) const { return stepped_[std::size_t(step)]; }
-
-private:
-    bool usable_ = false;
-    std::vector<uint8_t> bytes_;
-    std::size_t headBytes_ = 0;
-    std::size_t recordBytes_ = 0;
-    std::vector<uint64_t> identities_;  // per step
-    std::vector<EmitterStep> emitters_;
-    std::vector<SteppedSettings> stepped_;
-};
-
-// A request's use of the store; null store: none.
+// A request's use of the store: the store, the fine edge its steps run on,
+// and what its steps run with (for steps the history has not recorded yet).
 struct StoredRun {
     StateStore* store = nullptr;
-    const StateIdentities* ids = nullptr;
-    int32_t dyeN = 0;  // the fine edge this request's steps run on
-    bool active() const { return store && ids && ids->usable(); }
+    int32_t dyeN = 0;
+    const SimSettings* settings = nullptr;
+    EmitterPaths paths;
+    ControlTracks tracks;
+    bool active() const { return store != nullptr && settings != nullptr; }
 };
+
+// The state after `step` as the store sees it, from the history's records
+// (which must reach that step); its key bytes go to `key`. False when the
+// state cannot be told from another's (a layer map on the device is not
+// known) or memory runs out.
+bool describeState(SimHistory& history, int32_t step, int32_t gridN, int32_t dyeN, std::vector<uint8_t>& key,
+                   StateView& view);
 
 // Brings the device to the latest stored state after a step in
 // (start + CHECKPOINT_INTERVAL, count], when there is one, and returns its
@@ -85,6 +71,6 @@ int32_t resumeFromStore(SolverContext& ctx, SimHistory& history, const StoredRun
 
 // Hands the state after `step`, which the device holds now, to the store
 // unless it has it: from the host copy of that step when there is one.
-void saveToStore(const SolverContext& ctx, const SimHistory& history, const StoredRun& run, int32_t step);
+void saveToStore(const SolverContext& ctx, SimHistory& history, const StoredRun& run, int32_t step);
 
 }  // namespace zarnet
