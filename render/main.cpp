@@ -91,6 +91,16 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
     const Scene scene = cl->scenePath ? loadSceneFile(*cl->scenePath) : builtinScene();
     RenderJob job{mergeSettings(scene, *cl), cl->formats, cl->outDir, cl->contactSheet, cl->quiet, cl->progress,
                   cl->background, cl->threads, cl->pngCompression, cl->exrValues, {}};
+    if (cl->fromFrames) {
+        // Frames already rendered: no layer, effect or device is needed.
+        const OutputPlan plan = planOutputs(job.outDir, job.formats);
+        ensureFolder(plan.folder);
+        checkFolderWritable(plan.folder);
+        removeAbandonedTemporaries(plan.folder);
+        rendering = true;
+        encodeFromFrameFiles(job, *cl->fromFrames);
+        return 0;
+    }
     const auto source = chosenLayer(scene.source, cl->sourceImage);
     const auto collider = chosenLayer(scene.collider, cl->colliderImage);
     // Images are read before the effect loads, so a wrong path fails fast.

@@ -15,7 +15,7 @@ set -eu
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-60}
 [ $# -gt 0 ] && shift
-TARGETS=${*:-"fuzz_scene fuzz_png fuzz_param_value fuzz_module_file fuzz_pipl fuzz_host_sequence"}
+TARGETS=${*:-"fuzz_scene fuzz_png fuzz_frame_png fuzz_param_value fuzz_module_file fuzz_pipl fuzz_host_sequence"}
 
 DIR=build-fuzz
 ./scripts/instrumented_build.sh address

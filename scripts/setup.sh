@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs everything the build, the tests and the render program need on
 # Debian 12, the cross compiler and Wine for the Windows module included,
-# and the ffmpeg command the encode bench runs as its peer.
+# the ffmpeg command the encode bench runs as its peer, and Slurm with munge
+# for the farm test's one-machine cluster.
 # Safe to run again: apt skips what is already there.
 set -eu
 
@@ -15,6 +16,7 @@ PACKAGES="
   ffmpeg
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 icoutils
   oclgrind
+  slurmctld slurmd slurm-client munge
 "
 
 # shellcheck disable=SC2086

@@ -7,7 +7,8 @@
 # make_example_images.cpp) use every part, and the parts form a stack:
 # session/ uses params/, scene/, output/ and cli/; params/ uses scene/,
 # output/ and cli/; scene/ uses output/ and cli/; output/ uses cli/; cli/
-# uses none of them. suites/ declares what the render program offers the
+# uses none of them; farm/ (zarnet-farm) uses cli/ alone. suites/ declares
+# what the render program offers the
 # module beside the host's suites: both sides, and nothing else below the
 # pipeline, use it. The benchmarks use the product (the module, the stand-in that drives it and
 # the render program's own pieces), never a test header.
@@ -19,7 +20,7 @@ cmake_minimum_required(VERSION 3.25)
 
 # The parts checked for direction, and the folders of the project's own
 # sources (all of them searched for loops).
-set(render_parts render/cli render/output render/params render/scene render/session)
+set(render_parts render/cli render/output render/params render/scene render/session render/farm)
 set(checked_parts kernels gpu pipeline host standin render ${render_parts} bench suites)
 set(source_folders kernels gpu pipeline host standin render bench sdk suites fuzz tests)
 
@@ -35,6 +36,7 @@ set(allowed_render/params render/params render/scene render/output render/cli st
 set(allowed_render/scene render/scene render/output render/cli standin sdk)
 set(allowed_render/output render/output render/cli standin sdk)
 set(allowed_render/cli render/cli standin sdk)
+set(allowed_render/farm render/farm render/cli standin sdk)
 set(allowed_bench bench host pipeline gpu kernels sdk suites render ${render_parts} standin)
 
 # The part a project path belongs to: the longest checked part that holds

@@ -91,6 +91,11 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     app.add_option("--out", outDir,
                    "Output folder (default ./out), or a movie's file name ending in .mov, .mp4 or .gif")
         ->type_name("DIR|FILE");
+    std::string fromFrames;
+    app.add_option("--from-frames", fromFrames,
+                   "Make the movies (and contact sheet) from the PNG frame files a render wrote into DIR, "
+                   "for the listed frames, instead of rendering; --format names movies only")
+        ->type_name("DIR");
     app.add_option("--threads", threads,
                    "Frames rendered at once, as a host's render threads do; files and movies still come in "
                    "list order (default 1)")
@@ -149,6 +154,16 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
         throw RenderError("--contact-sheet: --format none shades no frames to put on a sheet");
     cl.outDir = outDir;
     cl.plugin = plugin;
+    if (app.count("--from-frames") > 0) {
+        if (fromFrames.empty()) throw RenderError("--from-frames: the frames folder name is empty");
+        if (app.count("--format") == 0 || cl.formats.empty())
+            throw RenderError("--from-frames needs --format with the movies to make: mov, mp4 or gif");
+        for (const OutputFormat f : cl.formats)
+            if (!isMovieFormat(f))
+                throw RenderError("--from-frames makes movies from frame files: --format " +
+                                  std::string(formatExtension(f)) + " is a frame file; list only mov, mp4 or gif");
+        cl.fromFrames = fromFrames;
+    }
     if (app.count("--device") > 0) cl.device = device;
     return cl;
 }

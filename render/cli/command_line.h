@@ -34,6 +34,7 @@ struct CommandLine {
     PngCompression pngCompression = PngCompression::standard;
     ExrValues exrValues = ExrValues::display;
     std::filesystem::path outDir = "out";
+    std::optional<std::filesystem::path> fromFrames;  // --from-frames DIR: movies from PNG frames written before
     std::filesystem::path plugin;   // empty: the module built with the program
     bool contactSheet = false;
     bool quiet = false;

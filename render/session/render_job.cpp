@@ -11,6 +11,8 @@
 #include "render/output/atomic_file.h"
 #include "render/output/contact_sheet.h"
 #include "render/output/frame_encode.h"
+#include "render/scene/frame_read.h"
+#include "render/cli/render_error.h"
 #include "render/output/gif_timing.h"
 #include "render/session/encode_pipeline.h"
 #include "render/session/in_order.h"
@@ -120,11 +122,23 @@ std::string longestOutputName(const RenderJob& job) {
     return longest;
 }
 
-void renderFrames(EffectSession& session, const RenderJob& job) {
+namespace {
+
+// Makes one frame of the list; called on the thread that produces it.
+using FrameMaker = std::function<FrameImage()>;
+// Hands frame `index` of the list, made by the maker, to the outputs.
+using Deliver = std::function<void(std::size_t index, const FrameMaker& make)>;
+
+// The outputs of the plan for frames of width x height: each frame that
+// `produce` delivers goes to every output in list order, whichever thread
+// made it; `held` frames wait for their turn at most. cancel: the frames
+// being made can stop, an output failed.
+void writeOutputs(const RenderJob& job, int32_t width, int32_t height, std::size_t held,
+                  const std::function<void()>& cancel,
+                  const std::function<void(SharedProgress&, const Deliver&)>& produce) {
     const RenderSettings& s = job.settings;
     const OutputPlan plan = planOutputs(job.outDir, job.formats);
     std::vector<std::unique_ptr<MovieWriter>> movies;
-    const auto [width, height] = frameSize(s);
     for (const auto& [format, path] : plan.movies) {
         movies.push_back(std::make_unique<MovieWriter>(MovieSpec{format, path, s.fps, job.background}));
         movies.back()->start(width, height);
@@ -167,15 +181,14 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
         reportFrameDone(shown.progress, s.frames[i], ProgressClock::now(), written);
     };
     // Frames in hand would go nowhere.
-    hooks.failed = [&] { cancelFrames(session); };
+    hooks.failed = cancel;
     EncodePipeline pipeline(std::move(streams), ENCODE_DEPTH, std::move(hooks));
 
     // In the order of the list, whichever thread finished first.
-    InOrder<FrameImage> inOrder(HELD_FRAMES_PER_THREAD * std::size_t(job.threads),
-                                [&](std::size_t, FrameImage&& image) { pipeline.push(std::move(image)); });
-    const auto finish = [&](std::size_t i, const std::function<FrameImage()>& render) {
+    InOrder<FrameImage> inOrder(held, [&](std::size_t, FrameImage&& image) { pipeline.push(std::move(image)); });
+    const Deliver deliver = [&](std::size_t i, const FrameMaker& make) {
         try {
-            inOrder.deliver(i, render());
+            inOrder.deliver(i, make());
             // A frame that needed no step never asked the host's abort.
             stopIfInterrupted();
         } catch (...) {
@@ -188,13 +201,8 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
             std::rethrow_exception(first);
         }
     };
-    {
-        const StepListening listening(session, shown);
-        stopIfInterrupted();
-        // The module keeps the solver's state: frames in list order go on
-        // from the frame before, whichever thread renders them.
-        renderEffectFrames(session, s.frames, s.depth, s.downsample, job.threads, finish);
-    }
+    stopIfInterrupted();
+    produce(shown, deliver);
     pipeline.finish();
     stopIfInterrupted();
     for (auto& movie : movies) movie->finish();
@@ -216,6 +224,67 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
     if (job.quiet || job.progress == ProgressForm::json) return;
     if (!plan.frameFormats.empty() || job.contactSheet) std::cerr << "frames are in " << printableLine(plan.folder.string()) << "/\n";
     for (const auto& movie : movies) std::cerr << "movie: " << printableLine(movie->spec().path.string()) << "\n";
+}
+
+}  // namespace
+
+void renderFrames(EffectSession& session, const RenderJob& job) {
+    const RenderSettings& s = job.settings;
+    const auto [width, height] = frameSize(s);
+    writeOutputs(job, width, height, HELD_FRAMES_PER_THREAD * std::size_t(job.threads), [&] { cancelFrames(session); },
+                 [&](SharedProgress& shown, const Deliver& deliver) {
+                     const StepListening listening(session, shown);
+                     // The module keeps the solver's state: frames in list order go on
+                     // from the frame before, whichever thread renders them.
+                     renderEffectFrames(session, s.frames, s.depth, s.downsample, job.threads, deliver);
+                 });
+}
+
+namespace {
+
+// The PNG files of the job's frames in framesDir; throws RenderError naming
+// the missing ones before anything is encoded.
+std::vector<std::filesystem::path> frameFilesToEncode(const RenderJob& job, const std::filesystem::path& framesDir) {
+    std::vector<std::filesystem::path> paths;
+    std::vector<std::string> missing;
+    for (const int64_t frame : job.settings.frames) {
+        paths.push_back(framesDir / frameFileName(frame, OutputFormat::png));
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(paths.back(), ec)) missing.push_back(paths.back().filename().string());
+    }
+    if (!missing.empty()) {
+        std::string list = missing.front();
+        if (missing.size() > 1) list += " (and " + std::to_string(missing.size() - 1) + " more: last " + missing.back() + ")";
+        throw RenderError("--from-frames " + quoteText(framesDir.string()) + ": " + std::to_string(missing.size()) +
+                          " of the " + std::to_string(paths.size()) + " frame files are missing: " + list);
+    }
+    return paths;
+}
+
+}  // namespace
+
+void encodeFromFrameFiles(const RenderJob& job, const std::filesystem::path& framesDir) {
+    const auto paths = frameFilesToEncode(job, framesDir);
+    const FrameImage first = readFramePng(paths.front());
+    const OutputPlan plan = planOutputs(job.outDir, job.formats);
+    for (const auto& [format, path] : plan.movies) {
+        checkTargetName(path);
+        checkMovieFrameSize(MovieSpec{format, path, job.settings.fps, job.background}, first.width, first.height);
+    }
+    if (job.contactSheet) checkTargetName(plan.folder / CONTACT_SHEET_NAME);
+    writeOutputs(job, first.width, first.height, 1, [] {}, [&](SharedProgress&, const Deliver& deliver) {
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            deliver(i, [&] {
+                FrameImage frame = i == 0 ? first : readFramePng(paths[i]);
+                if (frame.width != first.width || frame.height != first.height || frame.depth != first.depth)
+                    throw RenderError("frame file " + quoteText(paths[i].string()) + " is " +
+                                      std::to_string(frame.width) + " x " + std::to_string(frame.height) + ", " +
+                                      std::to_string(frame.depth) + "-bit; " + paths.front().filename().string() +
+                                      " is " + std::to_string(first.width) + " x " + std::to_string(first.height) +
+                                      ", " + std::to_string(first.depth) + "-bit");
+                return frame;
+            });
+    });
 }
 
 }  // namespace zarnet

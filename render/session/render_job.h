@@ -53,4 +53,12 @@ std::string longestOutputName(const RenderJob& job);
 // rendering and the encoding. The output folder must exist.
 void renderFrames(EffectSession& session, const RenderJob& job);
 
+// The job's movies and contact sheet made from the PNG frame files a render
+// wrote into framesDir (frame_0000.png, ...), for the frames of the job's
+// list in its order, with the same bytes as when encoded while rendering
+// (frame_read.h says when). The job's formats are movies only. Throws
+// RenderError naming the missing files before anything is encoded, or a
+// file that cannot be read or differs in size or depth from the first.
+void encodeFromFrameFiles(const RenderJob& job, const std::filesystem::path& framesDir);
+
 }  // namespace zarnet
