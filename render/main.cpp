@@ -94,9 +94,9 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
     if (cl->fromFrames) {
         // Frames already rendered: no layer, effect or device is needed.
         const OutputPlan plan = planOutputs(job.outDir, job.formats);
-        ensureFolder(plan.folder);
-        checkFolderWritable(plan.folder);
         removeAbandonedTemporaries(plan.folder);
+        checkOutputs(job);
+        prepareOutputFolder(plan.folder, longestOutputName(job));
         rendering = true;
         encodeFromFrameFiles(job, *cl->fromFrames);
         return 0;
