@@ -7,6 +7,7 @@
 #include "render/output/atomic_file.h"
 #include "render/scene/builtin_scene.h"
 #include "render/cli/command_line.h"
+#include "render/cli/cores.h"
 #include "render/session/device_choice.h"
 #include "render/session/device_probe.h"
 #include "render/session/effect_session.h"
@@ -87,7 +88,8 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
 
     const Scene scene = cl->scenePath ? loadSceneFile(*cl->scenePath) : builtinScene();
     RenderJob job{mergeSettings(scene, *cl), cl->formats, cl->outDir, cl->contactSheet, cl->quiet, cl->progress,
-                  cl->background, cl->threads, cl->pngCompression, cl->exrValues, {}};
+                  cl->background, cl->threads, cl->pngCompression, cl->exrValues, {},
+                  cl->fileThreads.value_or(defaultFileThreads(usableCores()))};
     const auto source = chosenLayer(scene.source, cl->sourceImage);
     const auto collider = chosenLayer(scene.collider, cl->colliderImage);
     // Images are read before the effect loads, so a wrong path fails fast.

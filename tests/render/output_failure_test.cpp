@@ -77,14 +77,21 @@ const std::vector<std::string> SMALL = {"--width", "160", "--height", "90", "--s
                                         "--progress", "json", "--contact-sheet", "--out", "frames"};
 
 // Frame 3's name is taken by a folder: frames 0 to 2 are written, the
-// file writer fails at frame 3 while the movies encode beside it.
-class FrameFileFailure : public ::testing::TestWithParam<const char*> {};
+// file writer fails at frame 3 while the movies encode beside it (and,
+// with several file threads, while the frames after it are encoded).
+struct Threads {
+    const char* render;
+    const char* files;
+};
+void PrintTo(const Threads& t, std::ostream* out) { *out << t.render << " render, " << t.files << " file threads"; }
+class FrameFileFailure : public ::testing::TestWithParam<Threads> {};
 
 TEST_P(FrameFileFailure, StopsTheRenderWithItsErrorAndWritesNothingAfter) {
-    const auto dir = freshFolder(std::string("frame_file_") + GetParam());
+    const auto dir = freshFolder(std::string("frame_file_") + GetParam().render + "_" + GetParam().files);
     std::filesystem::create_directories(dir / "frames" / "frame_0003.png");
     std::vector<std::string> args = SMALL;
-    args.insert(args.end(), {"--frames", "0-40", "--format", "png,mov,gif", "--threads", GetParam()});
+    args.insert(args.end(), {"--frames", "0-40", "--format", "png,mov,gif", "--threads", GetParam().render,
+                             "--file-threads", GetParam().files});
     BackgroundRender render(args, dir);
     ASSERT_TRUE(render.started());
     ASSERT_EQ(render.wait(TIME_LIMIT), 1) << render.err();
@@ -93,8 +100,11 @@ TEST_P(FrameFileFailure, StopsTheRenderWithItsErrorAndWritesNothingAfter) {
         EXPECT_TRUE(std::filesystem::exists(dir / "frames" / before)) << before;
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, FrameFileFailure, ::testing::Values("1", "2"),
-                         [](const auto& info) { return std::string("threads") + info.param; });
+INSTANTIATE_TEST_SUITE_P(Threads, FrameFileFailure,
+                         ::testing::Values(Threads{"1", "1"}, Threads{"2", "1"}, Threads{"1", "4"}),
+                         [](const auto& info) {
+                             return std::string("threads") + info.param.render + "_files" + info.param.files;
+                         });
 
 // The file writer fails while the render is inside a frame of a million
 // steps (hours of simulation): that frame stops within a step, as on a

@@ -21,9 +21,11 @@ namespace {
 TEST(RenderThreads, ThreeThreadsWriteTheFilesOfOne) {
     const auto dir = freshFolder("threads");
     for (const char* threads : {"1", "3"}) {
+        // The frame files of one on one file thread, of three on three.
         const ProgramResult r =
             runRender({"--width", "64", "--height", "36", "--set", "77=Standard", "--frames", "3,0-2,1", "--quiet",
-                       "--contact-sheet", "--format", "png,gif", "--threads", threads, "--out", threads},
+                       "--contact-sheet", "--format", "png,gif", "--threads", threads, "--file-threads", threads,
+                       "--out", threads},
                       dir);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "");
