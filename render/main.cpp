@@ -89,7 +89,7 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
     const Scene scene = cl->scenePath ? loadSceneFile(*cl->scenePath) : builtinScene();
     RenderJob job{mergeSettings(scene, *cl), cl->formats, cl->outDir, cl->contactSheet, cl->quiet, cl->progress,
                   cl->background, cl->threads, cl->pngCompression, cl->exrValues, {},
-                  cl->fileThreads.value_or(defaultFileThreads(usableCores()))};
+                  cl->encodeThreads.value_or(defaultEncodeThreads(usableCores()))};
     const auto source = chosenLayer(scene.source, cl->sourceImage);
     const auto collider = chosenLayer(scene.collider, cl->colliderImage);
     // Images are read before the effect loads, so a wrong path fails fast.

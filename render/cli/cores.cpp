@@ -8,7 +8,7 @@
 namespace zarnet {
 
 namespace {
-constexpr int MAX_DEFAULT_FILE_THREADS = 4;
+constexpr int MAX_DEFAULT_ENCODE_THREADS = 4;
 constexpr int CORES_FOR_THE_RENDER = 2;
 }  // namespace
 
@@ -19,8 +19,8 @@ int usableCores() {
     return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
 }
 
-int defaultFileThreads(int cores) {
-    return std::clamp(cores - CORES_FOR_THE_RENDER, 1, MAX_DEFAULT_FILE_THREADS);
+int defaultEncodeThreads(int cores) {
+    return std::clamp(cores - CORES_FOR_THE_RENDER, 1, MAX_DEFAULT_ENCODE_THREADS);
 }
 
 }  // namespace zarnet

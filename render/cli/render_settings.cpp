@@ -141,10 +141,10 @@ int32_t parseThreads(std::string_view text, std::string_view where) {
     return static_cast<int32_t>(*value);
 }
 
-int32_t parseFileThreads(std::string_view text, std::string_view where) {
+int32_t parseEncodeThreads(std::string_view text, std::string_view where) {
     const auto value = parseInteger(text);
-    if (!value || *value < 1 || *value > MAX_FILE_THREADS)
-        fail(where, text, "a number of frame files encoded at once from 1 to " + std::to_string(MAX_FILE_THREADS));
+    if (!value || *value < 1 || *value > MAX_ENCODE_THREADS)
+        fail(where, text, "a number of encoding threads from 1 to " + std::to_string(MAX_ENCODE_THREADS));
     return static_cast<int32_t>(*value);
 }
 

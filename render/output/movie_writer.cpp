@@ -149,6 +149,9 @@ void configure(AVCodecContext& c, const MovieSpec& spec, const Recipe& recipe, i
         av_opt_set_int(c.priv_data, "alpha_bits", 16, 0);
         c.flags |= AV_CODEC_FLAG_QSCALE;
         c.global_quality = FF_QP2LAMBDA * PRORES_QUANTISER;
+        // Each frame is coded alone, so frames on several threads give the same bytes.
+        c.thread_count = std::max(spec.threads, 1);
+        c.thread_type = FF_THREAD_FRAME;
     } else if (spec.format == OutputFormat::mp4) {
         c.gop_size = static_cast<int>(std::lround(spec.fps.perSecond()));  // a key frame a second keeps scrubbing quick
         av_opt_set(c.priv_data, "crf", "18", 0);

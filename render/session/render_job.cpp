@@ -103,7 +103,8 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
     std::vector<std::unique_ptr<MovieWriter>> movies;
     const auto [width, height] = frameSize(s);
     for (const auto& [format, path] : plan.movies) {
-        movies.push_back(std::make_unique<MovieWriter>(MovieSpec{format, path, s.fps, job.background}));
+        movies.push_back(
+            std::make_unique<MovieWriter>(MovieSpec{format, path, s.fps, job.background, std::max(job.encodeThreads, 1)}));
         movies.back()->start(width, height);
         if (format == OutputFormat::gif && s.fps.num > GIF_MAX_FPS * s.fps.den) {
             const std::string said = "GIF players show at most " + std::to_string(GIF_MAX_FPS) +
@@ -132,7 +133,7 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
                                        writeFileAtomically(paths[f], (*encoded)[f]);
                                };
                            },
-                           std::size_t(std::max(job.fileThreads, 1))});
+                           std::size_t(std::max(job.encodeThreads, 1))});
     for (auto& movie : movies)
         streams.push_back(onOneThread([&movie = *movie](std::size_t, const FrameImage& image) {
             stopIfInterrupted();
@@ -153,7 +154,7 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
     // Frames in hand would go nowhere.
     hooks.failed = [&] { cancelFrames(session); };
     // Each extra file thread holds a frame of its own.
-    EncodePipeline pipeline(std::move(streams), ENCODE_DEPTH + std::size_t(std::max(job.fileThreads, 1)) - 1,
+    EncodePipeline pipeline(std::move(streams), ENCODE_DEPTH + std::size_t(std::max(job.encodeThreads, 1)) - 1,
                             std::move(hooks));
 
     // In the order of the list, whichever thread finished first.

@@ -15,7 +15,7 @@ TEST(Cores, EachCoreBeyondTwoTakesAFrameFileUpToFour) {
     const struct {
         int cores, files;
     } cases[] = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {5, 3}, {6, 4}, {15, 4}, {64, 4}};
-    for (const auto& c : cases) EXPECT_EQ(defaultFileThreads(c.cores), c.files) << c.cores << " cores";
+    for (const auto& c : cases) EXPECT_EQ(defaultEncodeThreads(c.cores), c.files) << c.cores << " cores";
 }
 
 // Narrowed to one core, as taskset does, the count follows; then put back.

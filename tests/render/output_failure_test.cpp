@@ -91,7 +91,7 @@ TEST_P(FrameFileFailure, StopsTheRenderWithItsErrorAndWritesNothingAfter) {
     std::filesystem::create_directories(dir / "frames" / "frame_0003.png");
     std::vector<std::string> args = SMALL;
     args.insert(args.end(), {"--frames", "0-40", "--format", "png,mov,gif", "--threads", GetParam().render,
-                             "--file-threads", GetParam().files});
+                             "--encode-threads", GetParam().files});
     BackgroundRender render(args, dir);
     ASSERT_TRUE(render.started());
     ASSERT_EQ(render.wait(TIME_LIMIT), 1) << render.err();
