@@ -233,6 +233,7 @@ int main(int argc, char** argv) {
                 MovieWriter movie(MovieSpec{format, dir / ("ours." + std::string(formatExtension(format))), FrameRate{}, {0, 0, 0}});
                 for (const auto& f : frames) movie.addFrame(f);
                 movie.finish();
+                movie.commit();
             });
             row(movieNames.at(format), ours, peer ? peerCpu(*peer) : std::nullopt, count);
             if (format == OutputFormat::mov)

@@ -21,6 +21,9 @@ private:
     cl_int first_ = CL_SUCCESS;
 };
 
+// The ICD loader's status for "no platform" (cl_khr_icd), absent from the core header.
+inline constexpr cl_int PLATFORM_NOT_FOUND_KHR = -1001;
+
 // The statuses that say device or host memory ran out: a quality the device
 // has no room for falls back to a lower one, and the host hears of a shortage.
 inline constexpr cl_int MEMORY_SHORTAGE_STATUSES[] = {
@@ -94,7 +97,7 @@ inline const char* clStatusName(cl_int status) {
         {CL_INVALID_BUFFER_SIZE, "CL_INVALID_BUFFER_SIZE"},
         {CL_INVALID_GLOBAL_WORK_SIZE, "CL_INVALID_GLOBAL_WORK_SIZE"},
         {CL_INVALID_PROPERTY, "CL_INVALID_PROPERTY"},
-        {-1001, "CL_PLATFORM_NOT_FOUND_KHR"},
+        {PLATFORM_NOT_FOUND_KHR, "CL_PLATFORM_NOT_FOUND_KHR"},
     };
     for (const Named& n : NAMES) {
         if (n.status == status) return n.name;

@@ -195,7 +195,14 @@ bool SolverContext::initializeWith(const ClProgramSource& program, const char* l
     }
     // Made aside: on failure whatever was made goes with it.
     SolverContext built;
-    built.device = chooseClDevice();
+    const ClDeviceChoice choice = chooseClDevice();
+    if (choice.failedCall) {
+        setupFault = SetupFault::failed;
+        setupStep = choice.failedCall;
+        setupStatus = choice.status;
+        return false;
+    }
+    built.device = choice.device;
     if (!built.device) {
         setupFault = SetupFault::noDevice;
         return false;

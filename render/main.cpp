@@ -104,10 +104,9 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
         std::cerr << noticeLine(form, "error", device.line, "zarnet-render: " + device.line) << "\n";
         return EXIT_RENDER_FAILED;
     }
-    ensureFolder(plan.folder);
-    checkFolderWritable(plan.folder);
+    // A folder that is there is tidied of what killed runs left, whatever
+    // comes of this one; one that is not is made only once all is checked.
     removeAbandonedTemporaries(plan.folder);
-    checkOutputs(job);
 
     // Ctrl-C reaches the host's abort: a long frame stops within a step.
     auto session = openEffect(pluginPath(*cl), job.settings.host, job.settings.fps, &interruptRequested());
@@ -126,6 +125,9 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
     if (source) setSourceLayer(*session, *sourceImage, *source);
     if (collider) setColliderLayer(*session, *colliderImage, *collider);
     applyParams(*session, params);
+    // Every refusal comes before the folder is made: a refused run leaves none behind.
+    checkOutputs(job);
+    prepareOutputFolder(plan.folder, longestOutputName(job));
 
     if (!job.quiet) std::cerr << noticeLine(form, "device", device.line, device.line) << "\n";
     rendering = true;

@@ -60,7 +60,7 @@ PF_ParamDef paramRecord(const InstanceState& instance, int position, double fram
     switch (param.type()) {
         case PF_Param_FLOAT_SLIDER: u.fs_d.value = v.x; break;
         case PF_Param_SLIDER: u.sd.value = static_cast<PF_ParamValue>(std::lround(v.x)); break;
-        case PF_Param_ANGLE: u.ad.value = toFixed(v.x); break;
+        case PF_Param_ANGLE: u.ad.value = angleToFixed(v.x); break;
         case PF_Param_CHECKBOX:
             u.bd.value = v.x != 0 ? 1 : 0;
             u.bd.u.nameptr = param.checkboxLabel.c_str();

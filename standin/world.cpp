@@ -112,6 +112,11 @@ PF_Fixed toFixed(double value) {
     return static_cast<PF_Fixed>(std::llround(std::clamp(steps, LOWEST, HIGHEST)));
 }
 
+PF_Fixed angleToFixed(double degrees) {
+    constexpr double FIXED_RANGE = 32768.0;
+    return toFixed(std::fabs(degrees) < FIXED_RANGE ? degrees : std::fmod(degrees, 360.0));
+}
+
 double fromFixed(PF_Fixed value) { return value / 65536.0; }
 
 }  // namespace zarnet::standin

@@ -67,6 +67,10 @@ private:
 
 // 16.16 fixed point, rounded to the nearest step, saturated at its range.
 PF_Fixed toFixed(double value);
+// An angle in degrees as an angle control hands it over: one beyond the
+// fixed-point range (+-32768) is first reduced modulo 360, as the control
+// wraps, so it keeps its direction rather than saturating to another one.
+PF_Fixed angleToFixed(double degrees);
 double fromFixed(PF_Fixed value);
 
 }  // namespace zarnet::standin

@@ -124,7 +124,12 @@ void checkTargetName(const std::filesystem::path& target) {
     };
     struct stat info {};
     if (::lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) refuse("a folder of that name is in the way");
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    std::error_code ec;
+    while (!std::filesystem::exists(folder, ec) && folder.has_relative_path()) {
+        folder = folder.parent_path();
+        if (folder.empty()) folder = ".";
+    }
     const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     const std::size_t length = target.filename().string().size();
     if (limit > 0 && length > static_cast<std::size_t>(limit))
@@ -142,6 +147,10 @@ PendingFile::PendingFile(std::filesystem::path target) : target_(std::move(targe
 PendingFile::~PendingFile() {
     if (!committed_) ::unlink(temp_.c_str());
     if (fd_ >= 0) ::close(fd_);
+}
+
+void PendingFile::write(const std::vector<uint8_t>& bytes) {
+    if (!writeAll(fd_, bytes.data(), bytes.size())) failWith(target_, errno);
 }
 
 void PendingFile::commit() {
@@ -162,12 +171,24 @@ void ensureFolder(const std::filesystem::path& folder) {
                           (ec ? ec.message() : std::string("a file of that name is in the way")));
 }
 
-void checkFolderWritable(const std::filesystem::path& folder) {
-    std::string probe = (folder / temporaryName("write-probe")).string();
+void prepareOutputFolder(const std::filesystem::path& folder, const std::string& longestName) {
+    // The folders that are not there yet, deepest first: they go again if the probe fails.
+    std::vector<std::filesystem::path> missing;
+    std::error_code ec;
+    for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (!p.has_relative_path()) break;
+    }
+    ensureFolder(folder);
+    // Named as that file's temporary would be: a path that holds the probe holds every file the run writes.
+    std::string probe = (folder / temporaryName(longestName)).string();
     const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        const int error = errno;
+        for (const auto& made : missing) std::filesystem::remove(made, ec);  // only while empty
         throw RenderError("cannot write into the output folder " + quoteText(folder.string()) + ": " +
-                          std::strerror(errno));
+                          std::strerror(error));
+    }
     ::close(fd);
     ::unlink(probe.c_str());
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace zarnet {
@@ -14,8 +15,10 @@ namespace zarnet {
 void writeFileAtomically(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 // A file another writer fills by name (a movie muxer opens its own
-// handle): a hidden temporary file beside the target until commit()
-// flushes it and renames it over the target. Removed if never committed.
+// handle), or write() fills: a hidden temporary file beside the target
+// until commit() flushes it and renames it over the target. Removed if
+// never committed. Several of them let a run put its files in place
+// together, once all are written.
 class PendingFile {
 public:
     // Throws RenderError naming the target when the temporary file cannot be
@@ -27,6 +30,8 @@ public:
 
     const std::filesystem::path& tempPath() const { return temp_; }
     const std::filesystem::path& target() const { return target_; }
+    // Appends bytes to the temporary file. Throws RenderError naming the target.
+    void write(const std::vector<uint8_t>& bytes);
     // Throws RenderError naming the target.
     void commit();
 
@@ -39,18 +44,23 @@ private:
 
 // Throws RenderError when no file can be put in place under that name (a
 // folder is in the way, or the name is too long for the file system): said
-// before the work whose result it would hold.
+// before the work whose result it would hold. The target's folder need not
+// exist yet: then its nearest existing parent's file system is asked.
 void checkTargetName(const std::filesystem::path& target);
 
 // Creates the folder (and its parents); throws RenderError when it cannot.
 void ensureFolder(const std::filesystem::path& folder);
 
-// Creates and removes a probe file: throws RenderError when the folder does
-// not take new files (read-only, no permission), before any work is done.
-void checkFolderWritable(const std::filesystem::path& folder);
+// Creates the folder as ensureFolder does, then creates and removes a probe
+// file named as the temporary file of the longest name the run will write
+// there: throws RenderError when the folder does not take such files
+// (read-only, no permission, a path too long), before any work is done,
+// and then removes the folders it made.
+void prepareOutputFolder(const std::filesystem::path& folder, const std::string& longestName);
 
 // Removes the temporary files that runs stopped mid-write left in the folder
-// (only those no running writer holds); returns how many.
+// (only those no running writer holds); returns how many. A missing folder
+// holds none.
 int removeAbandonedTemporaries(const std::filesystem::path& folder);
 
 }  // namespace zarnet

@@ -107,6 +107,7 @@ struct MovieWriter::Encoder {
     std::vector<uint16_t> wide;  // mov: straight 16-bit planes
     std::vector<uint8_t> rgb;    // mp4, gif: RGB over the background
     std::unique_ptr<OverBackground> over;
+    bool finished = false;  // written and closed: commit() may put it in place
 };
 
 namespace {
@@ -353,7 +354,12 @@ void MovieWriter::finish() {
     writePackets(true);
     check(spec_, av_write_trailer(e.format.get()), "writing the index");
     check(spec_, avio_closep(&e.format->pb), "closing the file");
-    e.file->commit();
+    e.finished = true;
+}
+
+void MovieWriter::commit() {
+    if (!encoder_ || !encoder_->finished) fail(spec_, "the movie was not finished");
+    encoder_->file->commit();
     encoder_.reset();
 }
 

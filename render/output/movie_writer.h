@@ -5,7 +5,8 @@
 //   mp4  H.264 (4:2:0), the smoke over a background colour;
 //   gif  an animated GIF over the background, a median-cut palette per frame,
 //        at most 50 frames a second (gif_timing.h).
-// The file appears under its name only when finish() succeeds.
+// The file appears under its name only when commit() follows a finish() that
+// succeeded: a render puts its movies in place once every output is written.
 
 #include <array>
 #include <cstdint>
@@ -39,7 +40,10 @@ public:
     // Each throws RenderError naming the movie and why.
     void start(int32_t width, int32_t height);
     void addFrame(const FrameImage& frame);
+    // Ends the encoding and writes the rest of the file, still hidden.
     void finish();
+    // Puts the finished file under its name.
+    void commit();
 
     const MovieSpec& spec() const { return spec_; }
 

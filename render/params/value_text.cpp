@@ -55,11 +55,11 @@ std::optional<standin::ParamValue> parsePoint(std::string_view text, Composition
 // downsampling (at most 1): a coordinate whose fixed-point steps overflow a
 // double, or that is not finite itself (an overflowing percent), is none.
 // Bounded so, the difference of two keys stays finite too, and so every
-// point between them.
+// point between them. The same holds for an angle, which the host wraps
+// into the fixed-point range.
 constexpr double FIXED_POINT_STEPS = 65536.0;
-bool representable(const standin::ParamValue& point) {
-    return std::isfinite(point.x * FIXED_POINT_STEPS) && std::isfinite(point.y * FIXED_POINT_STEPS);
-}
+bool representable(double value) { return std::isfinite(value * FIXED_POINT_STEPS); }
+bool representable(const standin::ParamValue& point) { return representable(point.x) && representable(point.y); }
 
 std::optional<standin::ParamValue> parsePopup(const ParamInfo& info, std::string_view text) {
     const auto n = static_cast<long long>(info.choices.size());
@@ -122,7 +122,10 @@ standin::ParamValue parseParamValue(const ParamInfo& info, std::string_view text
             }
             break;
         case ParamKind::angle:
-            if (const auto v = parseNumber(text)) return standin::ParamValue::number(*v);
+            if (const auto v = parseNumber(text)) {
+                if (!representable(*v)) throw reject("is out of range at " + formatNumber(*v));
+                return standin::ParamValue::number(*v);
+            }
             break;
         case ParamKind::color:
             if (const auto v = parseColor(text)) return *v;

@@ -8,6 +8,8 @@ DeviceCheck checkDevice(const std::optional<std::string>& choice, bool allowNoDe
     if (choice) restrictLoaderTo(chooseDevice(listDevices(), *choice));
     const DeviceProbe inUse = deviceInUse();
     if (inUse.devices.empty()) {
+        // A failed query is no word that the machine has no device: the effect would fail the same way.
+        if (!inUse.failure.empty()) return {false, noDeviceMessage(inUse)};
         if (!allowNoDevice)
             return {false, noDeviceMessage(inUse) + " (or pass --allow-no-device for the effect's transparent frames)"};
         return {true, "device: none; the effect renders transparent frames (--allow-no-device)"};

@@ -23,14 +23,18 @@ namespace {
 
 constexpr const char* LOADER = "libOpenCL.so.1";
 constexpr const char* NO_LOADER_LINE = "no-loader";
-// "refused TAB what failed": a call that failed, for the no-device message.
+// "refused TAB what failed": a call that found nothing, for the no-device message.
 constexpr const char* REFUSED_LINE = "refused";
+// "failed TAB what failed": a call that failed otherwise.
+constexpr const char* FAILED_LINE = "failed";
+constexpr cl_int PLATFORM_NOT_FOUND_KHR = -1001;
 
 // The statuses a loader or vendor gives when it offers nothing.
 std::string statusText(cl_int status) {
     const char* name = status == CL_DEVICE_NOT_FOUND         ? "CL_DEVICE_NOT_FOUND"
-                       : status == -1001                     ? "CL_PLATFORM_NOT_FOUND_KHR"
+                       : status == PLATFORM_NOT_FOUND_KHR    ? "CL_PLATFORM_NOT_FOUND_KHR"
                        : status == CL_OUT_OF_HOST_MEMORY     ? "CL_OUT_OF_HOST_MEMORY"
+                       : status == CL_OUT_OF_RESOURCES       ? "CL_OUT_OF_RESOURCES"
                        : status == CL_INVALID_VALUE          ? "CL_INVALID_VALUE"
                        : status == CL_SUCCESS                ? "CL_SUCCESS"
                                                              : nullptr;
@@ -63,23 +67,30 @@ std::string describeDevices() {
     if (!getPlatforms || !platformInfo || !getDevices || !deviceInfo) return std::string(NO_LOADER_LINE) + "\n";
 
     const auto refused = [](const std::string& what) { return std::string(REFUSED_LINE) + "\t" + what + "\n"; };
+    const auto failed = [](const std::string& what) { return std::string(FAILED_LINE) + "\t" + what + "\n"; };
+    // Only "none found" says there is none; any other failing status says nothing of the kind.
     cl_uint platformCount = 0;
-    if (const cl_int status = getPlatforms(0, nullptr, &platformCount); status != CL_SUCCESS || platformCount == 0)
+    cl_int status = getPlatforms(0, nullptr, &platformCount);
+    if (status == PLATFORM_NOT_FOUND_KHR || (status == CL_SUCCESS && platformCount == 0))
         return refused("the loader found no platform (clGetPlatformIDs: " + statusText(status) + ")");
     std::vector<cl_platform_id> platforms(platformCount);
-    if (const cl_int status = getPlatforms(platformCount, platforms.data(), nullptr); status != CL_SUCCESS)
-        return refused("the loader found no platform (clGetPlatformIDs: " + statusText(status) + ")");
+    if (status == CL_SUCCESS) status = getPlatforms(platformCount, platforms.data(), nullptr);
+    if (status != CL_SUCCESS) return failed("clGetPlatformIDs failed with " + statusText(status));
     std::string lines;
     for (cl_uint p = 0; p < platformCount; ++p) {
+        const std::string shown = "the platform \"" + infoText(platformInfo, platforms[p], CL_PLATFORM_NAME) + "\"";
         cl_uint count = 0;
-        const cl_int status = getDevices(platforms[p], CL_DEVICE_TYPE_ALL, 0, nullptr, &count);
-        if (status != CL_SUCCESS || count == 0) {
-            lines += refused("the platform \"" + infoText(platformInfo, platforms[p], CL_PLATFORM_NAME) +
-                             "\" offers no device (clGetDeviceIDs: " + statusText(status) + ")");
+        status = getDevices(platforms[p], CL_DEVICE_TYPE_ALL, 0, nullptr, &count);
+        if (status == CL_DEVICE_NOT_FOUND || (status == CL_SUCCESS && count == 0)) {
+            lines += refused(shown + " offers no device (clGetDeviceIDs: " + statusText(status) + ")");
             continue;
         }
         std::vector<cl_device_id> devices(count);
-        if (getDevices(platforms[p], CL_DEVICE_TYPE_ALL, count, devices.data(), nullptr) != CL_SUCCESS) continue;
+        if (status == CL_SUCCESS) status = getDevices(platforms[p], CL_DEVICE_TYPE_ALL, count, devices.data(), nullptr);
+        if (status != CL_SUCCESS) {
+            lines += failed("clGetDeviceIDs failed on " + shown + " with " + statusText(status));
+            continue;
+        }
         // The module's choice, on the first platform only: its first GPU, else its first device.
         std::size_t taken = devices.size();
         for (std::size_t d = 0; d < devices.size() && p == 0; ++d) {
@@ -150,6 +161,10 @@ DeviceProbe probe(const std::string& vendorFile) {
             if (result.refusal.empty()) result.refusal = fields[1];
             continue;
         }
+        if (fields.size() == 2 && fields[0] == FAILED_LINE) {
+            if (result.failure.empty()) result.failure = fields[1];
+            continue;
+        }
         if (fields.size() != 4) continue;
         result.devices.push_back({fields[0], fields[1], fields[2] == "1", vendorFile, fields[3] == "1"});
     }
@@ -184,12 +199,14 @@ DeviceProbe listDevices() {
         DeviceProbe one = probe(file);
         all.loaderFound = all.loaderFound && one.loaderFound;
         if (all.refusal.empty()) all.refusal = one.refusal;
+        if (all.failure.empty()) all.failure = one.failure;
         all.devices.insert(all.devices.end(), one.devices.begin(), one.devices.end());
     }
     if (all.devices.empty()) {
         const DeviceProbe unrestricted = probe({});
         all.loaderFound = unrestricted.loaderFound;
         if (all.refusal.empty()) all.refusal = unrestricted.refusal;
+        if (all.failure.empty()) all.failure = unrestricted.failure;
     }
     return all;
 }
@@ -250,6 +267,7 @@ const ClDevice& chooseDevice(const DeviceProbe& probe, const std::string& choice
 void restrictLoaderTo(const ClDevice& device) { ::setenv("OCL_ICD_VENDORS", device.vendorFile.c_str(), 1); }
 
 std::string noDeviceMessage(const DeviceProbe& probe) {
+    if (!probe.failure.empty()) return "cannot ask for the OpenCL devices: " + probe.failure;
     if (!probe.loaderFound)
         return "no OpenCL device: the OpenCL ICD loader (libOpenCL.so.1) is not installed; on Debian: "
                "apt-get install ocl-icd-libopencl1 pocl-opencl-icd";

@@ -25,6 +25,9 @@ struct DeviceProbe {
     bool loaderFound = false;      // libOpenCL.so.1 could be loaded
     std::vector<ClDevice> devices;
     std::string refusal;           // the first call that offered nothing, and its status ("" if none)
+    // The first call that failed for another reason than finding nothing
+    // (out of memory, say): no answer that there is no device ("" if none).
+    std::string failure;
 };
 
 // The ICD files the loader reads under the current environment, in name order.
@@ -43,7 +46,8 @@ const ClDevice& chooseDevice(const DeviceProbe& probe, const std::string& choice
 // Sets the loader's environment so it offers only that device's vendor.
 void restrictLoaderTo(const ClDevice& device);
 
-// The one line said when there is no device, without the program's name.
+// The one line said when there is no device, or when asking failed,
+// without the program's name.
 std::string noDeviceMessage(const DeviceProbe& probe);
 
 }  // namespace zarnet

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "render/output/atomic_file.h"
 #include "render/output/contact_sheet.h"
@@ -97,6 +98,21 @@ void checkOutputs(const RenderJob& job) {
     if (job.contactSheet) checkTargetName(plan.folder / CONTACT_SHEET_NAME);
 }
 
+std::string longestOutputName(const RenderJob& job) {
+    const OutputPlan plan = planOutputs(job.outDir, job.formats);
+    std::vector<std::string> names;
+    if (!job.settings.frames.empty()) {
+        const int64_t last = *std::max_element(job.settings.frames.begin(), job.settings.frames.end());
+        for (const OutputFormat format : plan.frameFormats) names.push_back(frameFileName(last, format));
+    }
+    for (const auto& movie : plan.movies) names.push_back(movie.second.filename().string());
+    if (job.contactSheet) names.emplace_back(CONTACT_SHEET_NAME);
+    std::string longest;
+    for (const std::string& name : names)
+        if (name.size() > longest.size()) longest = name;
+    return longest;
+}
+
 void renderFrames(EffectSession& session, const RenderJob& job) {
     const RenderSettings& s = job.settings;
     const OutputPlan plan = planOutputs(job.outDir, job.formats);
@@ -185,13 +201,21 @@ void renderFrames(EffectSession& session, const RenderJob& job) {
     pipeline.finish();
     stopIfInterrupted();
     for (auto& movie : movies) movie->finish();
-    std::vector<std::string> sheetFile, moviePaths;
+    std::optional<PendingFile> sheetFile;
     if (job.contactSheet) {
-        writeFileAtomically(plan.folder / CONTACT_SHEET_NAME, encodePng(composeContactSheet(sheet)));
-        sheetFile.push_back((plan.folder / CONTACT_SHEET_NAME).string());
+        sheetFile.emplace(plan.folder / CONTACT_SHEET_NAME);
+        sheetFile->write(encodePng(composeContactSheet(sheet)));
+    }
+    // Only with every output written do any go in place: one that failed
+    // (a full disk) leaves none of them.
+    for (auto& movie : movies) movie->commit();
+    std::vector<std::string> sheetPaths, moviePaths;
+    if (sheetFile) {
+        sheetFile->commit();
+        sheetPaths.push_back(sheetFile->target().string());
     }
     for (const auto& movie : movies) moviePaths.push_back(movie->spec().path.string());
-    finishProgress(shown.progress, ProgressClock::now(), sheetFile, moviePaths);
+    finishProgress(shown.progress, ProgressClock::now(), sheetPaths, moviePaths);
     if (job.quiet || job.progress == ProgressForm::json) return;
     if (!plan.frameFormats.empty() || job.contactSheet) std::cerr << "frames are in " << printableLine(plan.folder.string()) << "/\n";
     for (const auto& movie : movies) std::cerr << "movie: " << printableLine(movie->spec().path.string()) << "\n";

@@ -36,8 +36,12 @@ std::string frameFileName(int64_t frame, OutputFormat format);
 // Refuses what could not be written at the end of the render, before any
 // frame is rendered: a movie or contact sheet whose name a folder takes or
 // is too long, a frame size a movie's encoder refuses. The output folder
-// must exist. Throws RenderError saying what and why.
+// need not exist yet. Throws RenderError saying what and why.
 void checkOutputs(const RenderJob& job);
+
+// The longest name among the files the render writes into its output
+// folder: the last frame's files, the movies, the contact sheet.
+std::string longestOutputName(const RenderJob& job);
 
 // Renders from job.threads threads at once while the outputs encode the
 // frames before on threads of their own (encode_pipeline.h); files, movies,

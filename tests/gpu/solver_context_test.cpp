@@ -55,15 +55,23 @@ std::vector<std::string> allBut(const std::string& missing) {
     return names;
 }
 
+// A device query answered instead of the runtime: the call (by name) gives
+// status, or with CL_SUCCESS lists nothing (a count of 0).
+struct QueryAnswer {
+    const char* call = nullptr;  // none: the runtime answers
+    cl_int status = CL_SUCCESS;
+};
+
 // Interposes on the runtime to count live objects, fail one buffer creation,
-// hide devices and record blocking writes, forwarding everything else.
+// answer the device queries and record blocking writes, forwarding
+// everything else.
 struct Interposer {
     static inline ClApi real;
     static inline std::map<const void*, std::string> live;  // handle -> kind
     static inline int kernelCalls = 0;
     static inline int bufferCalls = 0;
     static inline int failBufferAt = -1;  // creation index to fail, or -1
-    static inline bool hideDevices = false;
+    static inline QueryAnswer query;
     static inline std::vector<cl_device_type> deviceTypesAsked;
     static inline std::vector<RecordedTransfer> writes;
 
@@ -74,10 +82,11 @@ struct Interposer {
         live.clear();
         kernelCalls = bufferCalls = 0;
         failBufferAt = -1;
-        hideDevices = false;
+        query = {};
         deviceTypesAsked.clear();
         writes.clear();
         ClApi& cl = clApi();
+        cl.clGetPlatformIDs = getPlatformIDs;
         cl.clGetDeviceIDs = getDeviceIDs;
         cl.clCreateContext = createContext;
         cl.clCreateCommandQueue = createQueue;
@@ -97,10 +106,23 @@ struct Interposer {
     }
     static void forget(const void* h) { live.erase(h); }
 
+    // The answer for the named call: true when it replaces the runtime's.
+    static bool answered(const char* call, cl_int& status, cl_uint* count) {
+        if (!query.call || std::string(query.call) != call) return false;
+        status = query.status;
+        if (count) *count = 0;
+        return true;
+    }
+    static cl_int CL_API_CALL getPlatformIDs(cl_uint n, cl_platform_id* out, cl_uint* count) {
+        cl_int status = CL_SUCCESS;
+        if (answered("clGetPlatformIDs", status, count)) return status;
+        return real.clGetPlatformIDs(n, out, count);
+    }
     static cl_int CL_API_CALL getDeviceIDs(cl_platform_id p, cl_device_type type, cl_uint n,
                                            cl_device_id* out, cl_uint* count) {
         deviceTypesAsked.push_back(type);
-        if (hideDevices) return CL_DEVICE_NOT_FOUND;
+        cl_int status = CL_SUCCESS;
+        if (answered("clGetDeviceIDs", status, count)) return status;
         return real.clGetDeviceIDs(p, type, n, out, count);
     }
     static cl_context CL_API_CALL createContext(const cl_context_properties* props, cl_uint n,
@@ -202,7 +224,7 @@ struct FailureCase {
     std::string extraText;
     int failBufferAt;
     const char* library;
-    bool hideDevices;
+    QueryAnswer query;
     SetupFault fault;
     const char* failedCall;  // how setupFailureText begins
 
@@ -215,7 +237,7 @@ TEST_P(SolverContextFailure, LeavesAnEmptyRecordAndNothingAlive) {
     const FailureCase& c = GetParam();
     Interposer spy;
     Interposer::failBufferAt = c.failBufferAt;
-    Interposer::hideDevices = c.hideDevices;
+    Interposer::query = c.query;
     TinyProgram tiny(c.kernels, c.extraText);
     SolverContext ctx;
     EXPECT_FALSE(ctx.initializeWith(tiny.source(), c.library));
@@ -244,22 +266,38 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SolverContextFailure,
     ::testing::Values(
         FailureCase{"ProgramDoesNotBuild", ALL_KERNELS, "__kernel void broken(void) { undeclared = 1; }", -1,
-                    OPENCL_LIBRARY, false, SetupFault::failed,
+                    OPENCL_LIBRARY, {}, SetupFault::failed,
                     "clBuildProgram failed with CL_BUILD_PROGRAM_FAILURE (-11)"},
-        FailureCase{"FirstKernelMissing", allBut("zarnet_inject"), "", -1, OPENCL_LIBRARY, false, SetupFault::failed,
+        FailureCase{"FirstKernelMissing", allBut("zarnet_inject"), "", -1, OPENCL_LIBRARY, {}, SetupFault::failed,
                     "clCreateKernel zarnet_inject failed with CL_INVALID_KERNEL_NAME (-46)"},
-        FailureCase{"LastCreatedKernelMissing", allBut("zarnet_inject_hires"), "", -1, OPENCL_LIBRARY, false,
+        FailureCase{"LastCreatedKernelMissing", allBut("zarnet_inject_hires"), "", -1, OPENCL_LIBRARY, {},
                     SetupFault::failed, "clCreateKernel zarnet_inject_hires failed with CL_INVALID_KERNEL_NAME (-46)"},
-        FailureCase{"FirstBufferFails", ALL_KERNELS, "", 0, OPENCL_LIBRARY, false, SetupFault::failed,
+        FailureCase{"FirstBufferFails", ALL_KERNELS, "", 0, OPENCL_LIBRARY, {}, SetupFault::failed,
                     "clCreateBuffer vel failed with CL_MEM_OBJECT_ALLOCATION_FAILURE (-4)"},
-        FailureCase{"FineDyeBufferFails", ALL_KERNELS, "", 7, OPENCL_LIBRARY, false, SetupFault::failed,
+        FailureCase{"FineDyeBufferFails", ALL_KERNELS, "", 7, OPENCL_LIBRARY, {}, SetupFault::failed,
                     "clCreateBuffer dyeHi failed with CL_MEM_OBJECT_ALLOCATION_FAILURE (-4)"},
-        FailureCase{"LastBufferFails", ALL_KERNELS, "", 16, OPENCL_LIBRARY, false, SetupFault::failed,
+        FailureCase{"LastBufferFails", ALL_KERNELS, "", 16, OPENCL_LIBRARY, {}, SetupFault::failed,
                     "clCreateBuffer emit_buf failed with CL_MEM_OBJECT_ALLOCATION_FAILURE (-4)"},
-        FailureCase{"NoDevice", ALL_KERNELS, "", -1, OPENCL_LIBRARY, true, SetupFault::noDevice, ""},
-        FailureCase{"NoRuntimeLibrary", ALL_KERNELS, "", -1, "libzarnet-no-such-runtime.so.1", false,
+        // Only "none found" means no device; any other failing query is a failed set-up.
+        FailureCase{"NoDevice", ALL_KERNELS, "", -1, OPENCL_LIBRARY, {"clGetDeviceIDs", CL_DEVICE_NOT_FOUND},
                     SetupFault::noDevice, ""},
-        FailureCase{"LibraryWithoutTheEntryPoints", ALL_KERNELS, "", -1, "libm.so.6", false, SetupFault::noDevice,
+        FailureCase{"NoDeviceCounted", ALL_KERNELS, "", -1, OPENCL_LIBRARY, {"clGetDeviceIDs", CL_SUCCESS},
+                    SetupFault::noDevice, ""},
+        FailureCase{"NoPlatform", ALL_KERNELS, "", -1, OPENCL_LIBRARY, {"clGetPlatformIDs", -1001},
+                    SetupFault::noDevice, ""},
+        FailureCase{"NoPlatformCounted", ALL_KERNELS, "", -1, OPENCL_LIBRARY, {"clGetPlatformIDs", CL_SUCCESS},
+                    SetupFault::noDevice, ""},
+        FailureCase{"PlatformQueryOutOfHostMemory", ALL_KERNELS, "", -1, OPENCL_LIBRARY,
+                    {"clGetPlatformIDs", CL_OUT_OF_HOST_MEMORY}, SetupFault::failed,
+                    "clGetPlatformIDs failed with CL_OUT_OF_HOST_MEMORY (-6)"},
+        FailureCase{"PlatformQueryUnknownStatus", ALL_KERNELS, "", -1, OPENCL_LIBRARY, {"clGetPlatformIDs", -9999},
+                    SetupFault::failed, "clGetPlatformIDs failed with an unknown status (-9999)"},
+        FailureCase{"DeviceQueryOutOfResources", ALL_KERNELS, "", -1, OPENCL_LIBRARY,
+                    {"clGetDeviceIDs", CL_OUT_OF_RESOURCES}, SetupFault::failed,
+                    "clGetDeviceIDs failed with CL_OUT_OF_RESOURCES (-5)"},
+        FailureCase{"NoRuntimeLibrary", ALL_KERNELS, "", -1, "libzarnet-no-such-runtime.so.1", {},
+                    SetupFault::noDevice, ""},
+        FailureCase{"LibraryWithoutTheEntryPoints", ALL_KERNELS, "", -1, "libm.so.6", {}, SetupFault::noDevice,
                     ""}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 

@@ -3,6 +3,9 @@
 // every entry point to the real loader, except that:
 //   ZARNET_SHIM_FAIL=NAME        that entry point fails with ZARNET_SHIM_STATUS
 //                                (a number; CL_OUT_OF_RESOURCES when unset)
+//   ZARNET_SHIM_FAIL_FROM=TEXT   ... only when called from a loaded file whose
+//                                path contains TEXT (the effect module, not the
+//                                program's own device check)
 //   ZARNET_SHIM_BROKEN_PROGRAM=1 the program gets a kernel the compiler rejects,
 //                                so the build fails with the compiler's own log
 //   ZARNET_SHIM_LARGEST_BUFFER=N larger buffers fail with
@@ -29,10 +32,17 @@ F next(const char* name) {
     return reinterpret_cast<F>(::dlsym(real(), name));
 }
 
-// The status the named entry point answers instead of running, CL_SUCCESS when it runs.
-cl_int injected(const char* name) {
+bool calledFrom(const void* caller, const char* text) {
+    Dl_info info{};
+    return ::dladdr(caller, &info) != 0 && info.dli_fname && std::strstr(info.dli_fname, text) != nullptr;
+}
+
+// The status the named entry point, called from caller, answers instead of
+// running; CL_SUCCESS when it runs.
+cl_int injected(const void* caller, const char* name) {
     const char* failing = std::getenv("ZARNET_SHIM_FAIL");
     if (!failing || std::strcmp(failing, name) != 0) return CL_SUCCESS;
+    if (const char* from = std::getenv("ZARNET_SHIM_FAIL_FROM"); from && !calledFrom(caller, from)) return CL_SUCCESS;
     const char* status = std::getenv("ZARNET_SHIM_STATUS");
     return status ? cl_int(std::atoi(status)) : CL_OUT_OF_RESOURCES;
 }
@@ -50,7 +60,7 @@ Handle refused(cl_int status, cl_int* err) {
 extern "C" {
 
 CL_API_ENTRY cl_int CL_API_CALL clGetPlatformIDs(cl_uint n, cl_platform_id* p, cl_uint* count) {
-    if (const cl_int e = injected("clGetPlatformIDs")) return e;
+    if (const cl_int e = injected(__builtin_return_address(0), "clGetPlatformIDs")) return e;
     return FORWARD(clGetPlatformIDs, n, p, count);
 }
 CL_API_ENTRY cl_int CL_API_CALL clGetPlatformInfo(cl_platform_id p, cl_platform_info i, size_t s, void* v,
@@ -59,7 +69,7 @@ CL_API_ENTRY cl_int CL_API_CALL clGetPlatformInfo(cl_platform_id p, cl_platform_
 }
 CL_API_ENTRY cl_int CL_API_CALL clGetDeviceIDs(cl_platform_id p, cl_device_type t, cl_uint n, cl_device_id* d,
                                                cl_uint* count) {
-    if (const cl_int e = injected("clGetDeviceIDs")) return e;
+    if (const cl_int e = injected(__builtin_return_address(0), "clGetDeviceIDs")) return e;
     return FORWARD(clGetDeviceIDs, p, t, n, d, count);
 }
 CL_API_ENTRY cl_int CL_API_CALL clGetDeviceInfo(cl_device_id d, cl_device_info i, size_t s, void* v, size_t* r) {
@@ -70,17 +80,17 @@ CL_API_ENTRY cl_context CL_API_CALL clCreateContext(const cl_context_properties*
                                                     void(CL_CALLBACK* notify)(const char*, const void*, size_t,
                                                                               void*),
                                                     void* user, cl_int* err) {
-    if (const cl_int e = injected("clCreateContext")) return refused<cl_context>(e, err);
+    if (const cl_int e = injected(__builtin_return_address(0), "clCreateContext")) return refused<cl_context>(e, err);
     return FORWARD(clCreateContext, props, n, d, notify, user, err);
 }
 CL_API_ENTRY cl_command_queue CL_API_CALL clCreateCommandQueue(cl_context c, cl_device_id d,
                                                                cl_command_queue_properties p, cl_int* err) {
-    if (const cl_int e = injected("clCreateCommandQueue")) return refused<cl_command_queue>(e, err);
+    if (const cl_int e = injected(__builtin_return_address(0), "clCreateCommandQueue")) return refused<cl_command_queue>(e, err);
     return FORWARD(clCreateCommandQueue, c, d, p, err);
 }
 CL_API_ENTRY cl_program CL_API_CALL clCreateProgramWithSource(cl_context c, cl_uint n, const char** s,
                                                               const size_t* l, cl_int* err) {
-    if (const cl_int e = injected("clCreateProgramWithSource")) return refused<cl_program>(e, err);
+    if (const cl_int e = injected(__builtin_return_address(0), "clCreateProgramWithSource")) return refused<cl_program>(e, err);
     if (!std::getenv("ZARNET_SHIM_BROKEN_PROGRAM")) return FORWARD(clCreateProgramWithSource, c, n, s, l, err);
     static const char BROKEN[] = "\n__kernel void zarnet_broken(__global float* a) { a[0] = undeclared_value; }\n";
     std::vector<const char*> sections(s, s + n);
@@ -92,7 +102,7 @@ CL_API_ENTRY cl_program CL_API_CALL clCreateProgramWithSource(cl_context c, cl_u
 }
 CL_API_ENTRY cl_int CL_API_CALL clBuildProgram(cl_program p, cl_uint n, const cl_device_id* d, const char* o,
                                                void(CL_CALLBACK* notify)(cl_program, void*), void* user) {
-    if (const cl_int e = injected("clBuildProgram")) return e;
+    if (const cl_int e = injected(__builtin_return_address(0), "clBuildProgram")) return e;
     return FORWARD(clBuildProgram, p, n, d, o, notify, user);
 }
 CL_API_ENTRY cl_int CL_API_CALL clGetProgramBuildInfo(cl_program p, cl_device_id d, cl_program_build_info i,
@@ -100,11 +110,11 @@ CL_API_ENTRY cl_int CL_API_CALL clGetProgramBuildInfo(cl_program p, cl_device_id
     return FORWARD(clGetProgramBuildInfo, p, d, i, s, v, r);
 }
 CL_API_ENTRY cl_kernel CL_API_CALL clCreateKernel(cl_program p, const char* name, cl_int* err) {
-    if (const cl_int e = injected("clCreateKernel")) return refused<cl_kernel>(e, err);
+    if (const cl_int e = injected(__builtin_return_address(0), "clCreateKernel")) return refused<cl_kernel>(e, err);
     return FORWARD(clCreateKernel, p, name, err);
 }
 CL_API_ENTRY cl_mem CL_API_CALL clCreateBuffer(cl_context c, cl_mem_flags f, size_t size, void* host, cl_int* err) {
-    if (const cl_int e = injected("clCreateBuffer")) return refused<cl_mem>(e, err);
+    if (const cl_int e = injected(__builtin_return_address(0), "clCreateBuffer")) return refused<cl_mem>(e, err);
     const char* largest = std::getenv("ZARNET_SHIM_LARGEST_BUFFER");
     if (largest && size > std::strtoull(largest, nullptr, 10))
         return refused<cl_mem>(CL_MEM_OBJECT_ALLOCATION_FAILURE, err);
@@ -127,7 +137,7 @@ CL_API_ENTRY cl_int CL_API_CALL clEnqueueReadBuffer(cl_command_queue q, cl_mem b
 CL_API_ENTRY cl_int CL_API_CALL clEnqueueWriteBuffer(cl_command_queue q, cl_mem b, cl_bool blocking, size_t offset,
                                                      size_t size, const void* host, cl_uint n, const cl_event* wait,
                                                      cl_event* ev) {
-    if (const cl_int e = injected("clEnqueueWriteBuffer")) return e;
+    if (const cl_int e = injected(__builtin_return_address(0), "clEnqueueWriteBuffer")) return e;
     return FORWARD(clEnqueueWriteBuffer, q, b, blocking, offset, size, host, n, wait, ev);
 }
 CL_API_ENTRY cl_int CL_API_CALL clEnqueueFillBuffer(cl_command_queue q, cl_mem b, const void* pattern,

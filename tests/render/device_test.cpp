@@ -132,6 +132,9 @@ TEST(Device, ADeviceThatFailsToSetUpStopsTheRenderSayingWhy) {
         const char* name;
         const char* fault;
         const char* failure;
+        // Failed in the module alone: the program's own device check, in a
+        // process of its own, finds the device.
+        bool inModuleOnly = false;
     };
     const Case table[] = {
         {"build", "ZARNET_SHIM_BROKEN_PROGRAM=1", "clBuildProgram failed with CL_BUILD_PROGRAM_FAILURE (-11)"},
@@ -140,13 +143,19 @@ TEST(Device, ADeviceThatFailsToSetUpStopsTheRenderSayingWhy) {
         {"kernel", "ZARNET_SHIM_FAIL=clCreateKernel", "clCreateKernel zarnet_inject failed with CL_OUT_OF_RESOURCES"},
         {"buffer", "ZARNET_SHIM_FAIL=clCreateBuffer", "clCreateBuffer vel failed with CL_OUT_OF_RESOURCES"},
         {"zeroing", "ZARNET_SHIM_FAIL=clEnqueueWriteBuffer", "clEnqueueWriteBuffer vel failed with CL_OUT_OF_RESOURCES"},
+        // A query that fails is no answer that there is no device.
+        {"platforms", "ZARNET_SHIM_FAIL=clGetPlatformIDs", "clGetPlatformIDs failed with CL_OUT_OF_RESOURCES (-5)", true},
+        {"devices", "ZARNET_SHIM_FAIL=clGetDeviceIDs", "clGetDeviceIDs failed with CL_OUT_OF_RESOURCES (-5)", true},
     };
+    const std::string moduleOnly =
+        "ZARNET_SHIM_FAIL_FROM=" + std::filesystem::path(ZARNET_EFFECT_MODULE).filename().string();
     const auto dir = freshFolder("setup_fails");
     for (const Case& c : table) {
         SCOPED_TRACE(c.name);
         const ProgramResult r = runRender({"--width", "16", "--height", "16", "--frames", "0-2", "--format", "raw",
                                            "--out", c.name},
-                                          dir, faultyRuntime({c.fault}));
+                                          dir, faultyRuntime(c.inModuleOnly ? std::vector<std::string>{c.fault, moduleOnly}
+                                                                            : std::vector<std::string>{c.fault}));
         EXPECT_EQ(r.exitCode, 1) << r.err;
         const std::string said = "zarnet-render: frame 0: the effect's render failed with error ";
         const std::size_t at = r.err.find(said);
@@ -162,6 +171,35 @@ TEST(Device, ADeviceThatFailsToSetUpStopsTheRenderSayingWhy) {
     ASSERT_NE(said, std::string::npos) << built.err;
     const std::string first = built.err.substr(said, built.err.find('\n', said + 20) - said);
     EXPECT_NE(first.find("undeclared_value"), std::string::npos) << built.err;
+}
+
+// The program's own device query failing (not finding nothing) is no
+// answer that there is no device: not even --allow-no-device renders
+// transparent frames then, and listing fails with the same line.
+TEST(Device, AFailingDeviceQueryStopsTheProgramNamingTheCall) {
+    struct Case {
+        const char* fault;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"ZARNET_SHIM_FAIL=clGetPlatformIDs", "clGetPlatformIDs failed with -5 CL_OUT_OF_RESOURCES"},
+        {"ZARNET_SHIM_FAIL=clGetDeviceIDs",
+         "clGetDeviceIDs failed on the platform \"Portable Computing Language\" with -5 CL_OUT_OF_RESOURCES"},
+    };
+    const auto dir = freshFolder("query_fails");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const std::string line = std::string("zarnet-render: cannot ask for the OpenCL devices: ") + c.said + "\n";
+        for (const char* allow : {"--quiet", "--allow-no-device"}) {
+            const ProgramResult r = runRender(tiny({allow, "--out", "frames"}), dir, faultyRuntime({c.fault}));
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+            EXPECT_EQ(r.err, line);
+            EXPECT_FALSE(std::filesystem::exists(dir / "frames"));
+        }
+        const ProgramResult listed = runRender({"--list-devices"}, dir, faultyRuntime({c.fault}));
+        EXPECT_EQ(listed.exitCode, 1);
+        EXPECT_EQ(listed.err, line);
+    }
 }
 
 TEST(Device, ADeviceWithoutRoomForTheQualityRendersALowerOneAndSaysSoOnce) {

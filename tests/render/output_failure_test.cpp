@@ -62,6 +62,7 @@ void expectStoppedAt(const BackgroundRender& render, const std::filesystem::path
             EXPECT_EQ(readPng(frames.parent_path() / file).width, 160) << file;
     }
     EXPECT_FALSE(std::filesystem::exists(frames / "zarnet.mov"));
+    EXPECT_FALSE(std::filesystem::exists(frames / "zarnet.mp4"));
     EXPECT_FALSE(std::filesystem::exists(frames / "zarnet.gif"));
     EXPECT_FALSE(std::filesystem::exists(frames / "contact_sheet.png"));
     EXPECT_TRUE(hiddenFiles(frames).empty());
@@ -149,6 +150,34 @@ TEST(MovieFailure, AMovieThatCannotGrowStopsTheRender) {
     EXPECT_LT(framesDone, 401);
     expectStoppedAt(render, dir / "frames", 401,
                     "cannot write the movie \"frames/zarnet.mov\": writing a frame failed: File too large");
+}
+
+// The contact sheet is written last, once the movie is: with files limited
+// to a size between the two (set once frames are coming, as the device's
+// compiler writes larger files; its signal ignored, so the sheet's write
+// fails with EFBIG), the sheet fails, and the movie, written whole, must not
+// appear either.
+TEST(ContactSheetFailure, AFailedSheetLeavesNoMovie) {
+    const auto dir = freshFolder("sheet_limit");
+    std::vector<std::string> args = SMALL;
+    args.insert(args.end(), {"--frames", "0-40", "--format", "png,mp4"});
+    std::filesystem::create_directories(dir / "whole");
+    const ProgramResult whole = runRender(args, dir / "whole");
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const auto movieBytes = std::filesystem::file_size(dir / "whole" / "frames" / "zarnet.mp4");
+    const auto sheetBytes = std::filesystem::file_size(dir / "whole" / "frames" / "contact_sheet.png");
+    ASSERT_LT(2 * movieBytes, sheetBytes) << "the fixture needs a sheet larger than the movie";
+
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    BackgroundRender render(args, dir);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(render.started());
+    ASSERT_TRUE(waitForText(render, "\"frame\":0,")) << render.err();
+    const rlimit limit{(movieBytes + sheetBytes) / 2, RLIM_INFINITY};
+    ASSERT_EQ(::prlimit(render.pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+    ASSERT_EQ(render.wait(TIME_LIMIT), 1) << render.err();
+    expectStoppedAt(render, dir / "frames", 41, "cannot write \"frames/contact_sheet.png\": File too large");
+    EXPECT_TRUE(std::filesystem::exists(dir / "frames" / "frame_0040.png"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Bad requests: one clear line on stderr, exit code 2, no frame written.
+// Bad requests: one clear line on stderr, exit code 2, nothing written, not
+// even the output folder.
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "render/output/frame_encode.h"
 #include "tests/render/program_run.h"
@@ -47,6 +49,20 @@ void textAfterNul(const std::filesystem::path& dir) {
     writeText(dir / "after_nul.json", std::string("{\"width\": 64}\0{\"width\": 65}", 27));
 }
 const std::string LONG_TEXT(300, 'x');
+// A folder path, relative, of that many bytes: folders of at most 200 bytes each.
+std::string folderPathOf(std::size_t length) {
+    std::string path;
+    while (path.size() < length) {
+        if (!path.empty()) path += '/';
+        path += std::string(std::min<std::size_t>(200, length - path.size()), 'p');
+    }
+    return path;
+}
+// Paths hold 4095 bytes (PATH_MAX with its NUL). In this folder
+// "frame_0000.png" (14 bytes) fits, and a probe named as briefly as
+// ".zarnet-tmp-write-probe-XXXXXX" (30) would too, but not that frame's
+// temporary, ".zarnet-tmp-frame_0000.png-XXXXXX" (33).
+const std::string NEAR_PATH_LIMIT = folderPathOf(4095 - 1 - 31);
 const std::string TOO_LONG_MOVIE = std::string(252, 'm') + ".mov";  // 256 bytes, one more than a name holds
 
 // Files the cases refer to, made once per case in its working folder.
@@ -93,6 +109,14 @@ std::vector<std::string> withSmallDefaults(std::vector<std::string> args) {
     return args;
 }
 
+// Every path under dir, relative to it.
+std::set<std::string> contents(const std::filesystem::path& dir) {
+    std::set<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
+        paths.insert(std::filesystem::relative(entry.path(), dir).string());
+    return paths;
+}
+
 class BadInputTest : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(BadInputTest, OneMessageAndExitCodeTwo) {
@@ -100,6 +124,7 @@ TEST_P(BadInputTest, OneMessageAndExitCodeTwo) {
     const auto dir = freshFolder(c.name);
     makeInputFiles(dir);
     if (c.makeFile) c.makeFile(dir);
+    const std::set<std::string> before = contents(dir);
     const ProgramResult r = runRender(withSmallDefaults(c.args), dir);
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << "stderr: " << r.err;
@@ -110,6 +135,8 @@ TEST_P(BadInputTest, OneMessageAndExitCodeTwo) {
     EXPECT_TRUE(std::none_of(r.err.begin(), r.err.end() - 1, [](char ch) { return std::iscntrl(static_cast<unsigned char>(ch)); }))
         << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "frames" / "frame_0000.png"));
+    // Nothing made, not even an empty output folder.
+    EXPECT_EQ(contents(dir), before);
 }
 
 const BadInput BAD_INPUTS[] = {
@@ -138,6 +165,8 @@ const BadInput BAD_INPUTS[] = {
     {"set_bad_point", {"--set", "Source Point=12"}, "\"x,y\" in composition pixels"},
     {"set_bad_colour", {"--set", "Color/Color=300,0,0"}, "each from 0 to 255"},
     {"set_bad_checkbox", {"--set", "Enable Second Source=maybe"}, "0 or 1, on or off"},
+    // Any finite angle wraps into the host's range; one past it in fixed-point steps is none.
+    {"set_angle_beyond_fixed_point", {"--set", "Rotation=1e308"}, "\"Input/Rotation\" (ID 4) is out of range at 1e+308"},
     {"width_zero", {"--width", "0"}, "--width: 0 pixels is outside 1 to 30000"},
     {"height_huge", {"--height", "99999"}, "--height: 99999 pixels is outside 1 to 30000"},
     {"width_text", {"--width", "wide"}, "--width: \"wide\" is not valid"},
@@ -165,7 +194,7 @@ const BadInput BAD_INPUTS[] = {
     {"missing_plugin", {"--plugin", "missing.so"}, "effect module \"missing.so\" not found"},
     {"plugin_not_module", {"--plugin", "text.png"}, "cannot load effect module"},
     {"out_is_file", {"--out", "in_the_way"}, "cannot create the output folder \"in_the_way\""},
-    // Not writable even for root: noticed before the effect loads.
+    // Not writable even for root: noticed before the first frame.
     {"out_not_writable", {"--out", "/proc"}, "cannot write into the output folder \"/proc\""},
     {"deep_nesting", {"deep.json"}, "deep.json:1:74: nested deeper than 64 levels", deepJson},
     {"number_overflow", {"overflow.json"}, "overflow.json:1:26: number out of range"},
@@ -201,6 +230,7 @@ const BadInput BAD_INPUTS[] = {
      "the H.264 encoder takes frames up to 16384 pixels on each edge, these would be 16386 x 2"},
     {"mp4_odd_edge_grows_too_wide", {"--width", "2", "--height", "16385", "--format", "mp4"}, "these would be 2 x 16386"},
     {"movie_name_too_long", {"--format", "mov", "--out", TOO_LONG_MOVIE}, "its name is 256 bytes long"},
+    {"folder_path_too_long_for_temporaries", {"--out", NEAR_PATH_LIMIT}, "ppp\" (4063 bytes): File name too long"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest, ::testing::ValuesIn(BAD_INPUTS),

@@ -136,6 +136,36 @@ TEST_F(FakeHostTest, DefaultsAndKeyframedValuesReachTheEffectAtTheFramesTime) {
     EXPECT_THAT(host.violations(), IsEmpty());
 }
 
+// An angle control wraps: beyond the 16.16 range (+-32768) an angle reaches
+// the effect reduced modulo 360, in its own direction, not saturated; inside
+// it, as it is. Keyframed, the value between keys is reduced, so the spin is kept.
+TEST_F(FakeHostTest, AnglesBeyondTheFixedPointRangeReachTheEffectWrapped) {
+    struct Case {
+        double degrees;
+        PF_Fixed fixed;
+    };
+    const Case cases[] = {
+        {40000, 40 << 16},       // 111 turns and 40 degrees
+        {-40000, -(40 << 16)},
+        {32768, 8 << 16},        // the first value out of range: 91 turns and 8
+        {32767.5, 2147450880},   // the last steps in range stay
+        {720, 720 << 16},
+        {1e20, 280 << 16},       // 10^20 is 0 mod 8 and 10 mod 45: 280 mod 360
+    };
+    for (const Case& c : cases) {
+        EffectInstance fx = host.createInstance();
+        fx.setInputLayer(Layer::solid(40, 20));
+        fx.setValue(fake::ANGLE, ParamValue::number(c.degrees));
+        EXPECT_EQ(probeOf(fx.preRenderOnly({.frame = 0})).angle, c.fixed) << c.degrees;
+    }
+    EffectInstance spinning = host.createInstance();
+    spinning.setInputLayer(Layer::solid(40, 20));
+    spinning.setKeyframe(fake::ANGLE, 0, ParamValue::number(0));
+    spinning.setKeyframe(fake::ANGLE, 10, ParamValue::number(400000));
+    EXPECT_EQ(probeOf(spinning.preRenderOnly({.frame = 5})).angle, 200 << 16);  // 200000 is 555 turns and 200
+    EXPECT_THAT(host.violations(), IsEmpty());
+}
+
 TEST_F(FakeHostTest, ResolutionFactorScalesWorldsPointsAndLayerRectsButNotRefWidth) {
     EffectInstance fx = host.createInstance();
     fx.setInputLayer(Layer::solid(41, 20));

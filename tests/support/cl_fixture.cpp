@@ -19,7 +19,12 @@ bool openDevice(ClDevice& dev, std::string& why) {
         return false;
     }
     const ClApi& cl = clApi();
-    dev.device = chooseClDevice();
+    const ClDeviceChoice choice = chooseClDevice();
+    if (choice.failedCall) {
+        why = errorText(choice.failedCall, choice.status);
+        return false;
+    }
+    dev.device = choice.device;
     if (!dev.device) {
         why = "no OpenCL platform or device (is PoCL installed?)";
         return false;
