@@ -8,9 +8,16 @@
 // collider); our stages start from the effect's premultiplied frames, the
 // peer from the same pixels already straight (PNG, ProRes, EXR) or over
 // black (H.264), read from a raw file. Both sides encode on one thread.
+// Then two tables: the ProRes movies decoded by FFmpeg against the PNG
+// frames' pixels (ours at its fixed quantiser, the peer's with its
+// per-slice search and at the same fixed quantiser), and the wall time of
+// the frame files (PNG at the default compression) on 1, 2 and 4 threads
+// through the render's pipeline, written in list order.
 
 #include <sys/resource.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "render/output/atomic_file.h"
 #include "render/output/contact_sheet.h"
 #include "render/session/effect_session.h"
 #include "render/output/frame_encode.h"
@@ -30,6 +38,7 @@
 #include "render/params/param_settings.h"
 #include "render/scene/scene.h"
 #include "render/output/straight_pixels.h"
+#include "render/session/encode_pipeline.h"
 
 namespace {
 
@@ -86,6 +95,45 @@ void row(const std::string& what, double ours, std::optional<double> peer, int f
         std::printf(" %12s %8s\n", "-", "-");
 }
 
+std::vector<uint8_t> readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A ProRes movie decoded by the ffmpeg command (16-bit RGBA, converted with
+// the matrix its tags name) against the straight 8-bit pixels of the same
+// frames: the worst and mean difference of a colour channel where alpha is
+// at least half (in 8-bit steps, as the colour test measures), and the PSNR
+// of all four channels at the 8-bit scale.
+void qualityRow(const std::string& what, const std::filesystem::path& movie, const std::vector<uint8_t>& straight,
+                int frames, const std::filesystem::path& dir) {
+    const auto decoded = dir / "decoded.rgba64";
+    const std::string command = "ffmpeg -nostdin -v error -y -i " + movie.string() +
+                                " -pix_fmt rgba64le -f rawvideo " + decoded.string();
+    std::vector<uint8_t> bytes;
+    if (std::system(command.c_str()) == 0) bytes = readFile(decoded);
+    if (bytes.size() != straight.size() * 2) {
+        std::printf("%-44s %s\n", what.c_str(), "- (not decoded)");
+        return;
+    }
+    double worst = 0, sum = 0, squares = 0;
+    std::size_t counted = 0;
+    for (std::size_t p = 0; p < straight.size() / 4; ++p) {
+        for (std::size_t c = 0; c < 4; ++c) {
+            const std::size_t at = 4 * p + c;
+            const double d = (bytes[2 * at] | bytes[2 * at + 1] << 8) / 257.0 - straight[at];
+            squares += d * d;
+            if (c == 3 || straight[4 * p + 3] < 128) continue;
+            worst = std::max(worst, std::abs(d));
+            sum += std::abs(d);
+            ++counted;
+        }
+    }
+    const double psnr = 10 * std::log10(255.0 * 255.0 * double(straight.size()) / squares);
+    std::printf("%-44s %10.0f %10.2f %10.3f %10.1f\n", what.c_str(),
+                double(std::filesystem::file_size(movie)) / frames, worst, sum / double(counted), psnr);
+}
+
 std::vector<FrameImage> renderSmokyFrames(int count, double& firstCpu, double& restCpu) {
     const Scene scene = loadSceneFile(ZARNET_SOURCE_DIR "/bench/smoky_scene.json");
     const int32_t width = *scene.width, height = *scene.height;
@@ -121,8 +169,8 @@ int main(int argc, char** argv) {
         const ScratchFolder scratch;
         const auto& dir = scratch.path;
         // The peer's input: the same frames straight (as our PNG holds them) and over black (as our H.264).
+        std::vector<uint8_t> straight(static_cast<std::size_t>(w) * h * 4 * frames.size());
         {
-            std::vector<uint8_t> straight(static_cast<std::size_t>(w) * h * 4 * frames.size());
             std::vector<uint8_t> over(static_cast<std::size_t>(w) * h * 3 * frames.size());
             const OverBackground black({0, 0, 0});
             for (std::size_t f = 0; f < frames.size(); ++f)
@@ -172,9 +220,9 @@ int main(int argc, char** argv) {
             peerCpu(straightIn + " -c:v exr -compression zip16 -format float -threads 1 -f image2 " +
                     (dir / "peer_%03d.exr").string()),
             count);
+        const std::string proresPeer = straightIn + " -c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le -threads 1 ";
         const std::map<OutputFormat, std::optional<std::string>> moviePeers = {
-            {OutputFormat::mov, straightIn + " -c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le -threads 1 " +
-                                    (dir / "peer.mov").string()},
+            {OutputFormat::mov, proresPeer + (dir / "peer.mov").string()},
             {OutputFormat::mp4,
              overIn + " -c:v libx264 -preset medium -crf 18 -pix_fmt yuv420p -threads 1 " + (dir / "peer.mp4").string()},
             {OutputFormat::gif, std::nullopt}};
@@ -188,6 +236,9 @@ int main(int argc, char** argv) {
                 movie.commit();
             });
             row(movieNames.at(format), ours, peer ? peerCpu(*peer) : std::nullopt, count);
+            if (format == OutputFormat::mov)
+                row("ProRes 4444 (ffmpeg -q:v 1, fixed quantiser)", ours,
+                    peerCpu(proresPeer + "-q:v 1 " + (dir / "peer_q1.mov").string()), count);
         }
         row("contact sheet", ourCpu([&] {
                 ContactSheet sheet{frames.size()};
@@ -197,6 +248,39 @@ int main(int argc, char** argv) {
             std::nullopt, count);
         std::printf("\nours: from the effect's premultiplied frames; ffmpeg: the peer on the same pixels, straight or "
                     "over black, from a raw file; both on one thread. Ratio: ours / ffmpeg.\n");
+
+        std::printf("\n%-44s %10s %10s %10s %10s\n", "ProRes decoded against the PNG pixels", "bytes/frame", "worst",
+                    "mean", "PSNR dB");
+        qualityRow("ours (fixed quantiser 1)", dir / "ours.mov", straight, count, dir);
+        qualityRow("ffmpeg prores_ks, its per-slice search", dir / "peer.mov", straight, count, dir);
+        qualityRow("ffmpeg prores_ks -q:v 1", dir / "peer_q1.mov", straight, count, dir);
+        std::printf("worst, mean: a colour channel where alpha >= 128, in 8-bit steps; PSNR: all four channels at the "
+                    "8-bit scale. The PNG pixels are rounded to 8 bits, the movie's input (ours) is not.\n");
+
+        // The frame files through the render's pipeline, on 1, 2 and 4 threads.
+        std::printf("\n%-44s %10s %10s\n", "PNG frame files through the pipeline", "wall ms", "CPU ms");
+        for (const std::size_t threads : {std::size_t{1}, std::size_t{2}, std::size_t{4}}) {
+            std::vector<SpreadStream> streams{{[&](std::size_t i, const FrameImage& frame) -> FrameCommit {
+                                                   auto bytes = std::make_shared<std::vector<uint8_t>>(encodePng(frame));
+                                                   return [&dir, i, bytes] {
+                                                       writeFileAtomically(dir / ("pool_" + std::to_string(i) + ".png"),
+                                                                           *bytes);
+                                                   };
+                                               },
+                                               threads}};
+            const auto start = std::chrono::steady_clock::now();
+            const double cpu = ourCpu([&] {
+                EncodePipeline pipeline(std::move(streams), threads + 1, {});
+                for (const auto& f : frames) pipeline.push(f);
+                pipeline.finish();
+            });
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::printf("%-44s %10.1f %10.1f\n", ("PNG on " + std::to_string(threads) + " thread" +
+                                                   (threads > 1 ? "s" : "") + " (per frame)").c_str(),
+                        1000.0 * wall / count, 1000.0 * cpu / count);
+        }
+        std::printf("wall and CPU time per frame of encoding the frames and writing them in list order (fsync "
+                    "included); more threads than free cores give no more.\n");
         return kept.empty() ? 1 : 0;
     } catch (const std::exception& e) {
         std::cerr << "encode_bench: " << e.what() << "\n";

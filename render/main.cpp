@@ -9,6 +9,7 @@
 #include "render/output/atomic_file.h"
 #include "render/scene/builtin_scene.h"
 #include "render/cli/command_line.h"
+#include "render/cli/cores.h"
 #include "render/session/device_choice.h"
 #include "render/session/device_probe.h"
 #include "render/session/effect_session.h"
@@ -90,7 +91,8 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
 
     const Scene scene = cl->scenePath ? loadSceneFile(*cl->scenePath) : builtinScene();
     RenderJob job{mergeSettings(scene, *cl), cl->formats, cl->outDir, cl->contactSheet, cl->quiet, cl->progress,
-                  cl->background, cl->threads, cl->pngCompression, cl->exrValues, {}};
+                  cl->background, cl->threads, cl->pngCompression, cl->exrValues, {},
+                  cl->encodeThreads.value_or(defaultEncodeThreads(usableCores()))};
     if (cl->fromFrames) {
         // Frames already rendered: no layer, effect or device is needed.
         const OutputPlan plan = planOutputs(job.outDir, job.formats);

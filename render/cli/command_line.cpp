@@ -47,7 +47,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     CommandLine cl;
     std::string pngCompression, exrValues;
     std::string scene, frame, frames, width, height, fps, depth, downsample, host, format, source, collider, plugin,
-        threads, progress;
+        threads, encodeThreads, progress;
     std::string outDir = cl.outDir.string();
     std::string background;
     app.add_option("SCENE.json", scene, "Scene file (default: the built-in scene)");
@@ -100,6 +100,10 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
                    "Frames rendered at once, as a host's render threads do; files and movies still come in "
                    "list order (default 1)")
         ->type_name("N");
+    app.add_option("--encode-threads", encodeThreads,
+                   "Frame files, and ProRes frames, encoded at once; still written in list order (default: one "
+                   "per core beyond two that the program may use, at most 4, at least 1)")
+        ->type_name("N");
     app.add_option("--plugin", plugin, "The effect module (default: the one built with the program)")->type_name("PATH");
     app.add_flag("--contact-sheet", cl.contactSheet, "Also write contact_sheet.png: the frames in a grid, each labelled with its number");
     auto* quietOpt = app.add_flag("--quiet", cl.quiet, "No progress and no device line on stderr");
@@ -137,6 +141,7 @@ std::optional<CommandLine> parseCommandLine(int argc, const char* const* argv, s
     convert(app, downsample, "--downsample", parseDownsample, cl.downsample);
     convert(app, host, "--host", parseHost, cl.host);
     if (app.count("--threads") > 0) cl.threads = parseThreads(threads, "--threads");
+    if (app.count("--encode-threads") > 0) cl.encodeThreads = parseEncodeThreads(encodeThreads, "--encode-threads");
     if (app.count("--progress") > 0) cl.progress = parseProgressForm(progress, "--progress");
     if (app.count("--format") > 0) cl.formats = parseFormatList(format, "--format");
     if (app.count("--background") > 0) cl.background = parseBackground(background, "--background");

@@ -25,6 +25,7 @@ struct CommandLine {
     std::optional<Ratio> downsample;
     std::optional<HostKind> host;
     int32_t threads = 1;
+    std::optional<int32_t> encodeThreads;  // --encode-threads; else from the cores (cores.h)
     std::vector<std::string> sets;  // KEY=VALUE, in the order given
     std::optional<std::filesystem::path> sourceImage;
     std::optional<std::filesystem::path> colliderImage;

@@ -141,6 +141,13 @@ int32_t parseThreads(std::string_view text, std::string_view where) {
     return static_cast<int32_t>(*value);
 }
 
+int32_t parseEncodeThreads(std::string_view text, std::string_view where) {
+    const auto value = parseInteger(text);
+    if (!value || *value < 1 || *value > MAX_ENCODE_THREADS)
+        fail(where, text, "a number of encoding threads from 1 to " + std::to_string(MAX_ENCODE_THREADS));
+    return static_cast<int32_t>(*value);
+}
+
 Ratio parseDownsample(std::string_view text, std::string_view where) {
     const auto ratio = parseFraction(text);
     if (!ratio || ratio->num > ratio->den || ratio->den > MAX_DOWNSAMPLE_DEN)

@@ -21,6 +21,8 @@ inline constexpr int64_t MAX_DOWNSAMPLE_DEN = 64;
 // Most frames rendered at once: the solver takes one frame at a time, so more
 // threads than this only hold more frames in memory.
 inline constexpr int64_t MAX_RENDER_THREADS = 64;
+// Most frame files (or ProRes frames) encoded at once: each holds a frame in memory.
+inline constexpr int64_t MAX_ENCODE_THREADS = 16;
 
 // Frames in the order they are rendered; a frame may come more than once.
 using FrameList = std::vector<int64_t>;
@@ -83,6 +85,8 @@ int32_t parseCompEdge(std::string_view text, std::string_view where);
 FrameRate parseFps(std::string_view text, std::string_view where);
 int32_t parseDepth(std::string_view text, std::string_view where);
 int32_t parseThreads(std::string_view text, std::string_view where);
+// Frame files, and ProRes frames, encoded at once: 1 to MAX_ENCODE_THREADS.
+int32_t parseEncodeThreads(std::string_view text, std::string_view where);
 Ratio parseDownsample(std::string_view text, std::string_view where);
 HostKind parseHost(std::string_view text, std::string_view where);
 // "fast", "default" or "small".

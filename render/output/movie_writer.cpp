@@ -66,13 +66,19 @@ Recipe recipeOf(OutputFormat format) {
         case OutputFormat::gif: return {"gif", "gif", AV_PIX_FMT_PAL8, AV_PIX_FMT_RGB24};
         default: break;
     }
-    return {"mov", "prores_ks", AV_PIX_FMT_YUVA444P10LE, AV_PIX_FMT_RGBA64};
+    return {"mov", "prores_ks", AV_PIX_FMT_YUVA444P10LE, AV_PIX_FMT_GBRAP16};
 }
 
 // H.264 4:2:0 needs even edges: an odd one grows by a copy of its last row or column.
 int32_t encodedEdge(OutputFormat format, int32_t edge) {
     return format == OutputFormat::mp4 ? edge + (edge & 1) : edge;
 }
+
+// ProRes: every slice at the finest quantiser. With an alpha channel the
+// encoder's bit budget is twenty times the profile's rate, so its own
+// per-slice search never needs a coarser one and lands on pictures that
+// decode the same, at four times the encoding's cost.
+constexpr int PRORES_QUANTISER = 1;
 
 // The H.264 encoder refuses (at opening) a frame with a longer edge.
 constexpr int32_t H264_MAX_EDGE = 16384;
@@ -98,7 +104,7 @@ struct MovieWriter::Encoder {
     // GIF's held one), the rows before the scaler or the palette, and the
     // background's tables.
     std::vector<FramePtr> pictures;
-    std::vector<uint16_t> wide;  // mov: straight RGBA, 16-bit
+    std::vector<uint16_t> wide;  // mov: straight 16-bit planes
     std::vector<uint8_t> rgb;    // mp4, gif: RGB over the background
     std::unique_ptr<OverBackground> over;
     bool finished = false;  // written and closed: commit() may put it in place
@@ -142,6 +148,11 @@ void configure(AVCodecContext& c, const MovieSpec& spec, const Recipe& recipe, i
         c.profile = FF_PROFILE_PRORES_4444;
         av_opt_set(c.priv_data, "profile", "4444", 0);
         av_opt_set_int(c.priv_data, "alpha_bits", 16, 0);
+        c.flags |= AV_CODEC_FLAG_QSCALE;
+        c.global_quality = FF_QP2LAMBDA * PRORES_QUANTISER;
+        // Each frame is coded alone, so frames on several threads give the same bytes.
+        c.thread_count = std::max(spec.threads, 1);
+        c.thread_type = FF_THREAD_FRAME;
     } else if (spec.format == OutputFormat::mp4) {
         c.gop_size = static_cast<int>(std::lround(spec.fps.perSecond()));  // a key frame a second keeps scrubbing quick
         av_opt_set(c.priv_data, "crf", "18", 0);
@@ -271,20 +282,31 @@ void MovieWriter::addFrame(const FrameImage& frame) {
             std::memcpy(picture.data[0] + static_cast<std::ptrdiff_t>(y) * picture.linesize[0],
                         paletted.indices.data() + static_cast<std::size_t>(y) * w, static_cast<std::size_t>(w));
         std::memcpy(picture.data[1], paletted.palette.data(), sizeof paletted.palette);
+    } else if (spec_.format == OutputFormat::mov) {
+        // The scaler's planar RGB comes green, blue, red, alpha.
+        const std::size_t plane = static_cast<std::size_t>(w) * h;
+        uint16_t* const green = e.wide.data();
+        uint16_t* const blue = green + plane;
+        uint16_t* const red = blue + plane;
+        uint16_t* const alpha = red + plane;
+        for (int32_t y = 0; y < h; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * w;
+            straightPlanes16(frameRow(frame, y), w, frame.depth, {red + at, green + at, blue + at, alpha + at});
+        }
+        const uint8_t* planes[4] = {reinterpret_cast<const uint8_t*>(green), reinterpret_cast<const uint8_t*>(blue),
+                                    reinterpret_cast<const uint8_t*>(red), reinterpret_cast<const uint8_t*>(alpha)};
+        const int stride = static_cast<int>(static_cast<std::size_t>(w) * sizeof(uint16_t));
+        const int strides[4] = {stride, stride, stride, stride};
+        sws_scale(e.scaler.get(), planes, strides, 0, h, picture.data, picture.linesize);
     } else {
-        // Rows of the given format, padded to the encoded size by repeating
-        // the last row and column (mp4's odd edges).
-        const std::size_t bytesPerPixel = spec_.format == OutputFormat::mov ? 8 : 3;
-        const std::size_t stride = static_cast<std::size_t>(w) * bytesPerPixel;
-        uint8_t* rows = spec_.format == OutputFormat::mov ? reinterpret_cast<uint8_t*>(e.wide.data()) : e.rgb.data();
+        // RGB rows padded to the encoded size by repeating the last row and
+        // column (odd edges).
+        const std::size_t stride = static_cast<std::size_t>(w) * 3;
+        uint8_t* rows = e.rgb.data();
         for (int32_t y = 0; y < frame.height; ++y) {
             uint8_t* row = rows + static_cast<std::size_t>(y) * stride;
-            if (spec_.format == OutputFormat::mov)
-                straightRow16(frameRow(frame, y), frame.width, frame.depth, reinterpret_cast<uint16_t*>(row));
-            else
-                e.over->row(frameRow(frame, y), frame.width, frame.depth, row);
-            for (int32_t x = frame.width; x < w; ++x)
-                std::memcpy(row + x * bytesPerPixel, row + (frame.width - 1) * bytesPerPixel, bytesPerPixel);
+            e.over->row(frameRow(frame, y), frame.width, frame.depth, row);
+            for (int32_t x = frame.width; x < w; ++x) std::memcpy(row + x * 3, row + (frame.width - 1) * 3, 3);
         }
         for (int32_t y = frame.height; y < h; ++y)
             std::memcpy(rows + y * stride, rows + (frame.height - 1) * stride, stride);

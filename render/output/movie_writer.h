@@ -25,6 +25,7 @@ struct MovieSpec {
     std::filesystem::path path;
     FrameRate fps;
     std::array<uint8_t, 3> background{0, 0, 0};  // mp4 and gif: what the smoke is shown over
+    int threads = 1;  // mov: frames the encoder works on at once (the same bytes, packets a few frames later)
 };
 
 class MovieWriter {

@@ -139,14 +139,23 @@ void straightRowPng16(const uint8_t* row, int32_t width, int32_t depth, uint8_t*
         straightRowDeep<32>(row, width, write);
 }
 
-void straightRow16(const uint8_t* row, int32_t width, int32_t depth, uint16_t* rgba) {
-    if (depth == 8) return straightRowFrom8<uint16_t, movieWord>(row, width, rgba);
-    const auto write = [rgba](int32_t x, const Straight& s) {
-        uint16_t* out = rgba + 4 * static_cast<std::size_t>(x);
-        out[0] = movieWord(s.v[1]);
-        out[1] = movieWord(s.v[2]);
-        out[2] = movieWord(s.v[3]);
-        out[3] = movieWord(s.v[0]);
+void straightPlanes16(const uint8_t* row, int32_t width, int32_t depth, const Planes16& out) {
+    if (depth == 8) {
+        const auto& t = tables8<uint16_t, movieWord>();
+        for (int32_t x = 0; x < width; ++x, row += 4) {
+            const uint16_t* byAlpha = t.colour.data() + std::size_t{row[0]} * 256;
+            out.red[x] = byAlpha[row[1]];
+            out.green[x] = byAlpha[row[2]];
+            out.blue[x] = byAlpha[row[3]];
+            out.alpha[x] = t.alpha[row[0]];
+        }
+        return;
+    }
+    const auto write = [&out](int32_t x, const Straight& s) {
+        out.red[x] = movieWord(s.v[1]);
+        out.green[x] = movieWord(s.v[2]);
+        out.blue[x] = movieWord(s.v[3]);
+        out.alpha[x] = movieWord(s.v[0]);
     };
     if (depth == 16)
         straightRowDeep<16>(row, width, write);

@@ -22,8 +22,16 @@ const uint8_t* frameRow(const FrameImage& frame, int32_t y);
 void straightRow8(const uint8_t* row, int32_t width, uint8_t* rgba);
 // Straight RGBA, 16-bit big-endian, from a 16- or 32-bit frame's row (their PNG).
 void straightRowPng16(const uint8_t* row, int32_t width, int32_t depth, uint8_t* rgba);
-// Straight RGBA, 16-bit in this machine's order (ProRes).
-void straightRow16(const uint8_t* row, int32_t width, int32_t depth, uint16_t* rgba);
+// Straight red, green, blue and alpha, 16-bit in this machine's order, each
+// channel into its own plane (ProRes: the scaler converts planar input to
+// the codec's planes several times faster than packed RGBA, to the same values).
+struct Planes16 {
+    uint16_t* red;
+    uint16_t* green;
+    uint16_t* blue;
+    uint16_t* alpha;
+};
+void straightPlanes16(const uint8_t* row, int32_t width, int32_t depth, const Planes16& out);
 
 // Premultiplied colour over an opaque background, 8-bit RGB (H.264, GIF);
 // the background's tables are made once per movie.

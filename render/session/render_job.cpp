@@ -140,7 +140,8 @@ void writeOutputs(const RenderJob& job, int32_t width, int32_t height, std::size
     const OutputPlan plan = planOutputs(job.outDir, job.formats);
     std::vector<std::unique_ptr<MovieWriter>> movies;
     for (const auto& [format, path] : plan.movies) {
-        movies.push_back(std::make_unique<MovieWriter>(MovieSpec{format, path, s.fps, job.background}));
+        movies.push_back(
+            std::make_unique<MovieWriter>(MovieSpec{format, path, s.fps, job.background, std::max(job.encodeThreads, 1)}));
         movies.back()->start(width, height);
         if (format == OutputFormat::gif && s.fps.num > GIF_MAX_FPS * s.fps.den) {
             const std::string said = "GIF players show at most " + std::to_string(GIF_MAX_FPS) +
@@ -155,24 +156,31 @@ void writeOutputs(const RenderJob& job, int32_t width, int32_t height, std::size
 
     // Each output takes the frames in list order on a thread of its own,
     // and stops at its next frame on a signal.
-    std::vector<FrameStream> streams;
+    // The frame files are encoded on several threads at once, and written in list order.
+    std::vector<SpreadStream> streams;
     if (!plan.frameFormats.empty())
-        streams.push_back([&](std::size_t i, const FrameImage& image) {
-            stopIfInterrupted();
-            const auto paths = frameFiles(plan, s.frames[i]);
-            for (std::size_t f = 0; f < paths.size(); ++f)
-                writeFileAtomically(paths[f], encodeFrame(image, plan.frameFormats[f], job.pngCompression, job.exrValues));
-        });
+        streams.push_back({[&](std::size_t i, const FrameImage& image) -> FrameCommit {
+                               stopIfInterrupted();
+                               auto encoded = std::make_shared<std::vector<std::vector<uint8_t>>>();
+                               for (const OutputFormat format : plan.frameFormats)
+                                   encoded->push_back(encodeFrame(image, format, job.pngCompression, job.exrValues));
+                               return [&, i, encoded] {
+                                   const auto paths = frameFiles(plan, s.frames[i]);
+                                   for (std::size_t f = 0; f < paths.size(); ++f)
+                                       writeFileAtomically(paths[f], (*encoded)[f]);
+                               };
+                           },
+                           std::size_t(std::max(job.encodeThreads, 1))});
     for (auto& movie : movies)
-        streams.push_back([&movie = *movie](std::size_t, const FrameImage& image) {
+        streams.push_back(onOneThread([&movie = *movie](std::size_t, const FrameImage& image) {
             stopIfInterrupted();
             movie.addFrame(image);
-        });
+        }));
     if (job.contactSheet)
-        streams.push_back([&](std::size_t i, const FrameImage& image) {
+        streams.push_back(onOneThread([&](std::size_t i, const FrameImage& image) {
             stopIfInterrupted();
             addToContactSheet(sheet, image, s.frames[i]);
-        });
+        }));
     PipelineHooks hooks;
     hooks.frameDone = [&](std::size_t i) {
         std::vector<std::string> written;
@@ -182,7 +190,9 @@ void writeOutputs(const RenderJob& job, int32_t width, int32_t height, std::size
     };
     // Frames in hand would go nowhere.
     hooks.failed = cancel;
-    EncodePipeline pipeline(std::move(streams), ENCODE_DEPTH, std::move(hooks));
+    // Each extra file thread holds a frame of its own.
+    EncodePipeline pipeline(std::move(streams), ENCODE_DEPTH + std::size_t(std::max(job.encodeThreads, 1)) - 1,
+                            std::move(hooks));
 
     // In the order of the list, whichever thread finished first.
     InOrder<FrameImage> inOrder(held, [&](std::size_t, FrameImage&& image) { pipeline.push(std::move(image)); });

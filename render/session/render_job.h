@@ -27,6 +27,7 @@ struct RenderJob {
     PngCompression pngCompression = PngCompression::standard;  // PNG frame files (not the contact sheet)
     ExrValues exrValues = ExrValues::display;                  // EXR frame files (--exr)
     std::vector<bool> restarts;  // frames the solver simulates again from 0 (restart_rule.h), for the time left
+    int encodeThreads = 1;       // frame files and ProRes frames encoded at once (--encode-threads), still written in list order
 };
 
 // "frame_0007.png"

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -176,6 +177,98 @@ TEST(EncodePipeline, AFailureOfTheRenderStopsTheStreamsAtTheirNextFrame) {
     EXPECT_EQ(failedCalls, 1);
     EXPECT_EQ(log.taken("files"), (std::vector<std::string>{"files 0"}));
     EXPECT_TRUE(log.taken("done").empty());
+}
+
+// A stream on three threads: three frames are prepared at once (each
+// prepare waits until the other two have begun), the later ones finish
+// their preparing first, yet the commits and the frames' done come in list
+// order, each frame's commit before its done.
+TEST(EncodePipeline, ASpreadStreamPreparesFramesAtOnceAndCommitsThemInListOrder) {
+    constexpr std::size_t COUNT = 12, THREADS = 3;
+    Log log;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t begun = 0, finished = 0;
+    bool apart = false;  // a prepare gave up waiting for the others
+    std::vector<SpreadStream> streams{{[&](std::size_t i, const FrameImage& frame) -> FrameCommit {
+                                           EXPECT_EQ(frame.width, int32_t(i));
+                                           std::unique_lock<std::mutex> lock(mutex);
+                                           ++begun;
+                                           changed.notify_all();
+                                           const std::size_t round = i / THREADS * THREADS;
+                                           // Together: the round's three have all begun ...
+                                           if (!changed.wait_for(lock, std::chrono::seconds(20),
+                                                                 [&] { return begun >= round + THREADS || apart; })) {
+                                               apart = true;
+                                               changed.notify_all();
+                                           }
+                                           // ... and the round's last finishes first, its first last.
+                                           const std::size_t after = round + (THREADS - 1 - i % THREADS);
+                                           changed.wait(lock, [&] { return finished >= after || apart; });
+                                           ++finished;
+                                           changed.notify_all();
+                                           log.add("prepared " + std::to_string(i));
+                                           return [&log, i] { log.add("commit " + std::to_string(i)); };
+                                       },
+                                       THREADS}};
+    PipelineHooks hooks;
+    hooks.frameDone = [&](std::size_t i) { log.add("done " + std::to_string(i)); };
+    hooks.failed = [] { ADD_FAILURE() << "nothing failed"; };
+    {
+        EncodePipeline pipeline(std::move(streams), 1, hooks);
+        for (std::size_t i = 0; i < COUNT; ++i) pipeline.push(numbered(i));
+        pipeline.finish();
+    }
+    EXPECT_FALSE(apart) << "the stream's threads did not prepare three frames at once";
+    std::vector<std::string> inOrder;
+    for (std::size_t i = 0; i < COUNT; ++i) {
+        inOrder.push_back("commit " + std::to_string(i));
+        inOrder.push_back("done " + std::to_string(i));
+    }
+    std::vector<std::string> seen;
+    for (const auto& event : log.events)
+        if (event.rfind("prepared ", 0) != 0) seen.push_back(event);
+    EXPECT_EQ(seen, inOrder);
+    EXPECT_EQ(log.taken("prepared").front(), "prepared 2") << "the round's last frame is prepared first";
+}
+
+// Frame 2's commit fails while frames 3 and 4 are prepared beside it: their
+// commits never run (their files would be past the failure), the error is
+// the render's, and frames 0 and 1 alone are done.
+TEST(EncodePipeline, ASpreadStreamDropsTheCommitsAfterAFailure) {
+    Log log;
+    std::promise<void> laterPrepared;
+    std::shared_future<void> later = laterPrepared.get_future().share();
+    std::atomic<int> prepared{0};
+    std::vector<SpreadStream> streams{{[&](std::size_t i, const FrameImage&) -> FrameCommit {
+                                           if (i == 3 || i == 4) {
+                                               if (++prepared == 2) laterPrepared.set_value();
+                                           }
+                                           return [&log, i, later] {
+                                               if (i == 2) {
+                                                   // 3 and 4 are ready to commit by now.
+                                                   EXPECT_EQ(later.wait_for(std::chrono::seconds(20)),
+                                                             std::future_status::ready);
+                                                   throw std::runtime_error("cannot write frame 2");
+                                               }
+                                               log.add("commit " + std::to_string(i));
+                                           };
+                                       },
+                                       3}};
+    PipelineHooks hooks;
+    hooks.frameDone = [&](std::size_t i) { log.add("done " + std::to_string(i)); };
+    std::atomic<int> failedCalls{0};
+    hooks.failed = [&] { ++failedCalls; };
+    EncodePipeline pipeline(std::move(streams), 3, hooks);
+    try {
+        for (std::size_t i = 0; i < 5; ++i) pipeline.push(numbered(i));
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_THROW(pipeline.finish(), std::runtime_error);
+    EXPECT_EQ(errorOf(pipeline.failure()), "cannot write frame 2");
+    EXPECT_EQ(failedCalls, 1);
+    EXPECT_EQ(log.taken("commit"), (std::vector<std::string>{"commit 0", "commit 1"}));
+    EXPECT_EQ(log.taken("done"), (std::vector<std::string>{"done 0", "done 1"}));
 }
 
 }  // namespace

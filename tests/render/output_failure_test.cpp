@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <sstream>
@@ -78,14 +79,21 @@ const std::vector<std::string> SMALL = {"--width", "160", "--height", "90", "--s
                                         "--progress", "json", "--contact-sheet", "--out", "frames"};
 
 // Frame 3's name is taken by a folder: frames 0 to 2 are written, the
-// file writer fails at frame 3 while the movies encode beside it.
-class FrameFileFailure : public ::testing::TestWithParam<const char*> {};
+// file writer fails at frame 3 while the movies encode beside it (and,
+// with several file threads, while the frames after it are encoded).
+struct Threads {
+    const char* render;
+    const char* files;
+};
+void PrintTo(const Threads& t, std::ostream* out) { *out << t.render << " render, " << t.files << " file threads"; }
+class FrameFileFailure : public ::testing::TestWithParam<Threads> {};
 
 TEST_P(FrameFileFailure, StopsTheRenderWithItsErrorAndWritesNothingAfter) {
-    const auto dir = freshFolder(std::string("frame_file_") + GetParam());
+    const auto dir = freshFolder(std::string("frame_file_") + GetParam().render + "_" + GetParam().files);
     std::filesystem::create_directories(dir / "frames" / "frame_0003.png");
     std::vector<std::string> args = SMALL;
-    args.insert(args.end(), {"--frames", "0-40", "--format", "png,mov,gif", "--threads", GetParam()});
+    args.insert(args.end(), {"--frames", "0-40", "--format", "png,mov,gif", "--threads", GetParam().render,
+                             "--encode-threads", GetParam().files});
     BackgroundRender render(args, dir);
     ASSERT_TRUE(render.started());
     ASSERT_EQ(render.wait(TIME_LIMIT), 1) << render.err();
@@ -94,8 +102,31 @@ TEST_P(FrameFileFailure, StopsTheRenderWithItsErrorAndWritesNothingAfter) {
         EXPECT_TRUE(std::filesystem::exists(dir / "frames" / before)) << before;
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, FrameFileFailure, ::testing::Values("1", "2"),
-                         [](const auto& info) { return std::string("threads") + info.param; });
+INSTANTIATE_TEST_SUITE_P(Threads, FrameFileFailure,
+                         ::testing::Values(Threads{"1", "1"}, Threads{"2", "1"}, Threads{"1", "4"}),
+                         [](const auto& info) {
+                             return std::string("threads") + info.param.render + "_files" + info.param.files;
+                         });
+
+// Full-size frames whose files take longer to encode than the frames to
+// render, on four encoding threads: the frames after the failed one are
+// being encoded beside it, yet none of their files is put in place.
+TEST(FrameFileFailureOnFourThreads, PutsNoFileOfALaterFrameInPlace) {
+    const auto dir = freshFolder("frame_file_four_threads");
+    std::filesystem::create_directories(dir / "frames" / "frame_0003.png");
+    BackgroundRender render({"--width", "1920", "--height", "1080", "--set", "77=Standard", "--frames", "0-12",
+                             "--format", "png,exr", "--encode-threads", "4", "--quiet", "--out", "frames"},
+                            dir);
+    ASSERT_TRUE(render.started());
+    ASSERT_EQ(render.wait(TIME_LIMIT), 1) << render.err();
+    EXPECT_EQ(render.err(), "zarnet-render: cannot write \"frames/frame_0003.png\": Is a directory\n");
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "frames"))
+        if (!entry.is_directory()) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"frame_0000.exr", "frame_0000.png", "frame_0001.exr", "frame_0001.png",
+                                               "frame_0002.exr", "frame_0002.png"}));
+}
 
 // The file writer fails while the render is inside a frame of a million
 // steps (hours of simulation): that frame stops within a step, as on a

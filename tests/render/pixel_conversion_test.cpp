@@ -92,7 +92,7 @@ void expectSameAsBefore(const FrameImage& frame, const std::string& what) {
             straightRow8(row, frame.width, png.data());
         else
             straightRowPng16(row, frame.width, frame.depth, png.data());
-        straightRow16(row, frame.width, frame.depth, movie.data());
+        straightPlanes16(row, frame.width, frame.depth, {movie.data(), movie.data() + w, movie.data() + 2 * w, movie.data() + 3 * w});
         for (int32_t x = 0; x < frame.width; ++x) {
             const auto ox = static_cast<std::size_t>(x);
             const auto wantPng = oldPng(frame, x, y, frame.depth == 8 ? 8 : 16);
@@ -104,8 +104,9 @@ void expectSameAsBefore(const FrameImage& frame, const std::string& what) {
             }
             differs(bad, "PNG", x, y);
             const auto wantMovie = oldMovie(frame, x, y);
-            differs(!std::equal(wantMovie.begin(), wantMovie.end(), movie.begin() + static_cast<std::ptrdiff_t>(ox * 4)),
-                    "ProRes", x, y);
+            bool movieBad = false;
+            for (std::size_t c = 0; c < 4; ++c) movieBad = movieBad || movie[c * w + ox] != wantMovie[c];
+            differs(movieBad, "ProRes", x, y);
         }
         for (std::size_t b = 0; b < overs.size(); ++b) {
             overs[b].row(row, frame.width, frame.depth, over.data());

@@ -21,15 +21,17 @@ namespace {
 TEST(RenderThreads, ThreeThreadsWriteTheFilesOfOne) {
     const auto dir = freshFolder("threads");
     for (const char* threads : {"1", "3"}) {
+        // The frame files and the ProRes frames of one encoded on one thread, of three on three.
         const ProgramResult r =
             runRender({"--width", "64", "--height", "36", "--set", "77=Standard", "--frames", "3,0-2,1", "--quiet",
-                       "--contact-sheet", "--format", "png,gif", "--threads", threads, "--out", threads},
+                       "--contact-sheet", "--format", "png,gif,mov", "--threads", threads, "--encode-threads", threads,
+                       "--out", threads},
                       dir);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.err, "");
     }
     for (const char* name : {"frame_0000.png", "frame_0001.png", "frame_0002.png", "frame_0003.png",
-                             "contact_sheet.png", "zarnet.gif"}) {
+                             "contact_sheet.png", "zarnet.gif", "zarnet.mov"}) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> one = fileBytes(dir / "1" / name);
         ASSERT_FALSE(one.empty());
