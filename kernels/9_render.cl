@@ -219,6 +219,47 @@ INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, f
         wx[i] = catmullRomWeight8((hx - (float)(i - 1)) - ix);
         wy[i] = catmullRomWeight8(hy - (iy + (float)(i - 1)));
     }
+    int4 loX = min(bx.lo, bx.hi), hiX = max(bx.lo, bx.hi), loY = min(by.lo, by.hi), hiY = max(by.lo, by.hi);
+    int x0 = min(min(loX.s0, loX.s1), min(loX.s2, loX.s3)), x1 = max(max(hiX.s0, hiX.s1), max(hiX.s2, hiX.s3));
+    int y0 = min(min(loY.s0, loY.s1), min(loY.s2, loY.s3)), y1 = max(max(hiY.s0, hiY.s1), max(hiY.s2, hiY.s3));
+    if (x1 - x0 <= 1 && y1 - y0 <= 1 && x0 >= 1 && x1 <= n - 3 && y0 >= 1 && y1 <= n - 3) {
+        /* The eight samples' 4 x 4 blocks lie within one 5 x 5 block: each
+           tap is read once and weighs all lanes at once, a lane's weight
+           zero on the row and column outside its own block. A lane adds
+           the products of its own taps in its own order, and the zeros
+           leave its sums as they were. */
+        int8 shiftX = bx != x0, shiftY = by != y0;
+        float8 ux[5], uy[5];
+        ux[0] = select(wx[0], (float8)(0.0f), shiftX);
+        uy[0] = select(wy[0], (float8)(0.0f), shiftY);
+#pragma unroll
+        for (int i = 1; i < 4; ++i) {
+            ux[i] = select(wx[i], wx[i - 1], shiftX);
+            uy[i] = select(wy[i], wy[i - 1], shiftY);
+        }
+        ux[4] = select((float8)(0.0f), wx[3], shiftX);
+        uy[4] = select((float8)(0.0f), wy[3], shiftY);
+        __global const float4* p = grid + (y0 - 1) * n + (x0 - 1);
+        Channels8 c;
+        c.r = c.g = c.b = c.a = (float8)(0.0f);
+#pragma unroll
+        for (int j = 0; j < 5; ++j) {
+#pragma unroll
+            for (int i = 0; i < 5; ++i) {
+                float8 w = ux[i] * uy[j];
+                float4 t = p[j * n + i];
+                c.r += t.x * w;
+                c.g += t.y * w;
+                c.b += t.z * w;
+                c.a += t.w * w;
+            }
+        }
+        c.r = fmax(c.r, 0.0f);
+        c.g = fmax(c.g, 0.0f);
+        c.b = fmax(c.b, 0.0f);
+        c.a = fmax(c.a, 0.0f);
+        return c;
+    }
     float4 d0 = 0.0f, d1 = 0.0f, d2 = 0.0f, d3 = 0.0f, d4 = 0.0f, d5 = 0.0f, d6 = 0.0f, d7 = 0.0f;
     if (all(bx >= 1) && all(bx <= n - 3) && all(by >= 1) && all(by <= n - 3)) {
         /* Away from the edges the 4 x 4 taps are a block: one address per
