@@ -6,11 +6,12 @@
 # BUILD_DIR defaults to build/ beside examples/; FORMATS to png,gif (add mov
 # or mp4 for movies); options after OUT_DIR go to every render, e.g.
 # --frames 0-29 for a quick look.
-# How long each scene takes at its own size, measured on our 2-core machine
-# (PoCL on the CPU) while others' builds and renders shared it: burst 29.9 s,
-# collider_bounce 57.1 s, coloured_trail 25.9 s, flow_round_collider
-# 1 min 20 s, image_source 33.0 s, rising_wisp 30.6 s, turbulence_wiggle
-# 56.0 s, two_sources 24.3 s; about 6 min for all eight.
+# How long each scene takes at its own size, measured on two cores of our
+# shared machine (taskset -c 0,1; PoCL on the CPU) while others' builds and
+# renders shared it: burst 2.9 s, collider_bounce 5.4 s, coloured_trail
+# 3.6 s, flow_round_collider 5.7 s, image_source 2.6 s, keyed_intensity
+# 1.5 s, rising_wisp 2.7 s, turbulence_wiggle 6.5 s, two_sources 3.2 s;
+# about 36 s for all nine.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build="$here/../build"

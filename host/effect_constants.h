@@ -41,7 +41,7 @@ inline constexpr int32_t EFFECT_OUT_FLAGS2 =
 static_assert(EFFECT_OUT_FLAGS2 == 0x08221480);
 
 // The effect API version the module is built for (property list eSVR).
-inline constexpr uint16_t EFFECT_API_MAJOR = PF_Vers_MAJOR;
-inline constexpr uint16_t EFFECT_API_MINOR = PF_Vers_MINOR;
+inline constexpr uint16_t EFFECT_API_MAJOR = PF_PLUG_IN_VERSION;
+inline constexpr uint16_t EFFECT_API_MINOR = PF_PLUG_IN_SUBVERS;
 
 }  // namespace zarnet

@@ -29,7 +29,7 @@ PF_ParamDef paramDef(const Control& row) {
     std::memset(&def, 0, sizeof def);
     def.uu.id = row.id;
     def.flags = hostFlags(row.flags);
-    std::strncpy(def.name, row.name, PF_MAX_EFFECT_PARAM_NAME_LEN);
+    std::strncpy(def.name_do_not_use_directly, row.name, PF_MAX_EFFECT_PARAM_NAME_LEN);
     switch (row.kind) {
     case ControlKind::GROUP_START:
         def.param_type = PF_Param_GROUP_START;

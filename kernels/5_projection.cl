@@ -7,9 +7,11 @@ float solidAt(__global const float* collider, int hasCollider, int x, int y) {
 }
 
 /* Velocity component across a face: the neighbour's, blended by its solid
-   fraction with the cell's own component reflected by the wall. */
+   fraction with the wall's value. A wall value of minus the cell's own
+   component makes the face's mean zero, so Bounce 0 lets nothing through;
+   each unit of bounce pushes the flow back by as much again. */
 float faceVelocity(float neighbour, float own, float bounce, float solid) {
-    return neighbour * (1.0f - solid) + (-bounce * own) * solid;
+    return neighbour * (1.0f - solid) + (-(1.0f + bounce) * own) * solid;
 }
 
 __kernel void zarnet_divergence(__global float* div, __global const float2* vel,
@@ -82,8 +84,20 @@ __kernel void zarnet_gradient_sub(__global float2* vel, __global const float* pr
         return;
     }
     float2 v = vel[idx];
-    v.x -= 0.5f * (pres[IDX(x + 1, y)] - pres[IDX(x - 1, y)]);
-    v.y -= 0.5f * (pres[IDX(x, y + 1)] - pres[IDX(x, y - 1)]);
+    float pR = pres[IDX(x + 1, y)], pL = pres[IDX(x - 1, y)];
+    float pU = pres[IDX(x, y + 1)], pD = pres[IDX(x, y - 1)];
+    if (hasCollider) {
+        /* A solid neighbour mirrors the cell's own pressure, as in the
+           relaxation: the 0 a solid cell stores is no pressure of the flow,
+           and a jump to it would kick every cell beside the obstacle. */
+        float pC = pres[idx];
+        pR = mirroredPressure(pR, solidAt(collider, 1, x + 1, y), pC);
+        pL = mirroredPressure(pL, solidAt(collider, 1, x - 1, y), pC);
+        pU = mirroredPressure(pU, solidAt(collider, 1, x, y + 1), pC);
+        pD = mirroredPressure(pD, solidAt(collider, 1, x, y - 1), pC);
+    }
+    v.x -= 0.5f * (pR - pL);
+    v.y -= 0.5f * (pU - pD);
     if (s > 0.01f) v *= 1.0f - s;
     vel[idx] = v;
 }

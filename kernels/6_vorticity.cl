@@ -28,9 +28,13 @@ __kernel void zarnet_vorticity(__global float2* vel, __global const float* curl,
     /* Linear up to 20, logarithmic above, so huge settings stay usable. */
     float vs = vort_strength;
     if (vs > 20.0f) vs = 20.0f + log(1.0f + (vs - 20.0f) * 0.1f) * 10.0f;
+    /* No confinement in clear fluid: it shows no swirl, and there the force
+       only feeds the grid-scale curl turbulence injects until the flow runs
+       away. The same strength in faint and bright dye: a stronger push makes
+       cell-scale velocity the projection cannot remove, and the dye tears
+       open. */
     float4 d = dye[idx];
-    float dens = d.x + d.y + d.z;
-    vs *= 1.0f + clamp(dens * 2.0f, 0.0f, 2.0f);
+    if (d.x + d.y + d.z == 0.0f) vs = 0.0f;
 
     float2 f = g * vs * c * GRID_SCALE * PHYS_COMP * 4.0f;
     f.y = -f.y;

@@ -12,11 +12,11 @@ struct PlacementSuites {
     explicit PlacementSuites(const SPBasicSuite* basic)
         : pfInterface(basic, kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1),
           effect(basic, kAEGPEffectSuite, kAEGPEffectSuiteVersion4),
-          stream(basic, kAEGPStreamSuite, kAEGPStreamSuiteVersion5),
+          stream(basic, kAEGPStreamSuite, kAEGPStreamSuiteVersion6),
           layer(basic, kAEGPLayerSuite, kAEGPLayerSuiteVersion8) {}
     HostSuite<AEGP_PFInterfaceSuite1> pfInterface;
     HostSuite<AEGP_EffectSuite4> effect;
-    HostSuite<AEGP_StreamSuite5> stream;
+    HostSuite<AEGP_StreamSuite6> stream;
     HostSuite<AEGP_LayerSuite8> layer;
 };
 

@@ -1,6 +1,7 @@
 #include "pipeline/pre_render.h"
 
 #include <cstring>
+#include <optional>
 
 #include "pipeline/control_sampling.h"
 #include "pipeline/emitter_path.h"
@@ -8,6 +9,8 @@
 #include "pipeline/param_positions.h"
 #include "pipeline/param_snapshot.h"
 #include "pipeline/plan_memory.h"
+#include "pipeline/suite_access.h"
+#include "sdk/AE_EffectSuites.h"
 
 namespace zarnet {
 namespace {
@@ -27,6 +30,35 @@ LayerCheckout checkoutLayer(const PF_InData& in_data, const PF_PreRenderExtra& e
     return checkout;
 }
 
+// A host rendering on several threads hands those threads' commands no
+// sequence data; the instance's data is then read, without writing, through
+// the Effect Sequence Data suite. Without either there is no instance id to
+// mix (a host without the suite renders as before).
+std::optional<int64_t> instanceIdOf(const PF_InData& in_data) {
+    int64_t instanceId = 0;
+    const PF_UtilCallbacks* utils = in_data.utils;
+    if (in_data.sequence_data) {
+        if (!utils || !utils->host_lock_handle || !utils->host_unlock_handle) return std::nullopt;
+        const void* data = utils->host_lock_handle(in_data.sequence_data);
+        if (!data) return std::nullopt;
+        std::memcpy(&instanceId, data, sizeof instanceId);
+        utils->host_unlock_handle(in_data.sequence_data);
+        return instanceId;
+    }
+    try {
+        HostSuite<PF_EffectSequenceDataSuite1> suite(in_data.pica_basicP, kPFEffectSequenceDataSuite,
+                                                     kPFEffectSequenceDataSuiteVersion1);
+        PF_ConstHandle handle = nullptr;
+        if (!suite->PF_GetConstSequenceData ||
+            suite->PF_GetConstSequenceData(in_data.effect_ref, &handle) != PF_Err_NONE || !handle || !*handle)
+            return std::nullopt;
+        std::memcpy(&instanceId, *handle, sizeof instanceId);
+        return instanceId;
+    } catch (PF_Err) {
+        return std::nullopt;
+    }
+}
+
 void mixIdentity(const PF_InData& in_data, const PF_PreRenderExtra& extra, const RenderPlan& plan) {
     const CacheIdentity identity = cacheIdentity(plan);
     const auto mix = [&](const void* bytes, A_u_long size) {
@@ -36,15 +68,7 @@ void mixIdentity(const PF_InData& in_data, const PF_PreRenderExtra& extra, const
     if (identity.hasPath1Hash) mix(&identity.path1Hash, sizeof identity.path1Hash);
     if (identity.hasPath2Hash) mix(&identity.path2Hash, sizeof identity.path2Hash);
     if (identity.hasTracksHash) mix(&identity.tracksHash, sizeof identity.tracksHash);
-    const PF_UtilCallbacks* utils = in_data.utils;
-    if (in_data.sequence_data && utils && utils->host_lock_handle && utils->host_unlock_handle) {
-        if (const void* data = utils->host_lock_handle(in_data.sequence_data)) {
-            int64_t instanceId = 0;
-            std::memcpy(&instanceId, data, sizeof instanceId);
-            mix(&instanceId, sizeof instanceId);
-            utils->host_unlock_handle(in_data.sequence_data);
-        }
-    }
+    if (const std::optional<int64_t> instanceId = instanceIdOf(in_data)) mix(&*instanceId, sizeof *instanceId);
 }
 
 }  // namespace

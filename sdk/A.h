@@ -1,39 +1,25 @@
 #pragma once
-// Basic scalar and time types of the host interface.
+// Scalar and time types of the host interface, with its fixed sizes.
 
 #include <stdint.h>
 
-typedef int8_t A_char_signed;
 typedef char A_char;
 typedef uint8_t A_u_char;
 typedef int16_t A_short;
 typedef uint16_t A_u_short;
 typedef int32_t A_long;
 typedef uint32_t A_u_long;
-typedef int64_t A_longlong;
-typedef uint64_t A_u_longlong;
-typedef uint8_t A_Boolean;
+typedef unsigned long long A_u_longlong;
+typedef unsigned char A_Boolean;
 typedef double A_FpLong;
 typedef float A_FpShort;
 typedef A_long A_Err;
+typedef A_long A_AppID;
 
 typedef struct {
     A_long value;
     A_u_long scale;
 } A_Time;
-
-typedef struct {
-    A_long num;
-    A_u_long den;
-} A_Ratio;
-
-typedef struct {
-    A_FpLong x, y;
-} A_FloatPoint;
-
-typedef struct {
-    A_FpLong x, y, z;
-} A_FloatPoint3;
 
 enum {
     A_Err_NONE = 0,
@@ -43,3 +29,7 @@ enum {
     A_Err_ALLOC = 4,
     A_Err_MISSING_SUITE = 13
 };
+
+// Our own: the type of a table slot the project never calls. Only its place
+// in the table matters.
+typedef void (*A_UncalledProc)(void);

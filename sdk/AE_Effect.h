@@ -1,6 +1,7 @@
 #pragma once
-// Effect API of the host: commands, flags, errors, parameter records, worlds
-// and the in/out data records. Only what the effect uses.
+// Effect API of the host: commands, flags, errors, parameter records, worlds,
+// the callback tables and the in/out data records, laid out as the host lays
+// them out. Only the records the effect or its stand-in host touch.
 
 #include "A.h"
 #include "SPBasic.h"
@@ -11,37 +12,62 @@ extern "C" {
 
 typedef A_long PF_Err;
 typedef A_long PF_Fixed;
+typedef A_u_long PF_UFixed;
 typedef A_long PF_ParamValue;
 typedef A_long PF_ParamIndex;
 typedef A_long PF_ParamFlags;
-typedef A_u_char PF_Boolean;
+typedef A_long PF_ParamUIFlags;
+typedef A_long PF_ChangeFlags;
+typedef A_char PF_Boolean;
 typedef A_FpLong PF_FpLong;
 typedef A_FpShort PF_FpShort;
 typedef A_long PF_ParamType;
 typedef void** PF_Handle;
-typedef struct _PF_ProgressInfo* PF_ProgPtr;
+typedef const void* PF_ConstPtr;
+typedef const PF_ConstPtr* PF_ConstHandle;
+typedef struct PF_ProgressInfo* PF_ProgPtr;
 typedef A_long PF_Cmd;
 typedef A_long PF_OutFlags;
 typedef A_long PF_OutFlags2;
+typedef A_long PF_InFlags;
 typedef A_long PF_Field;
+typedef A_long PF_Quality;
 typedef A_long PF_ChannelMask;
+typedef A_long PF_WorldFlags;
+typedef A_short PF_Precision;
+typedef A_short PF_ValueDisplayFlags;
+typedef A_u_long PF_FSliderFlags;
+typedef PF_Handle PF_ArbitraryH;
+typedef A_u_long PF_PathID;
+typedef A_short PF_SoundChannels;
+typedef A_short PF_SoundFormat;
+typedef A_short PF_SoundSampleSize;
 
-#define PF_Vers_MAJOR 13
-#define PF_Vers_MINOR 29
-#define PF_VERS_BITS 0x7
-#define PF_VERS_SHIFT 19
-#define PF_SUBVERS_BITS 0xF
-#define PF_SUBVERS_SHIFT 15
-#define PF_BUGFIX_BITS 0xF
-#define PF_BUGFIX_SHIFT 11
-#define PF_STAGE_BITS 0x3
-#define PF_STAGE_SHIFT 9
-#define PF_BUILD_BITS 0x1ff
-#define PF_VERSION(VERS, SUBVERS, BUGVERS, STAGE, BUILD)               \
-    ((((VERS) & PF_VERS_BITS) << PF_VERS_SHIFT) |                       \
-     (((SUBVERS) & PF_SUBVERS_BITS) << PF_SUBVERS_SHIFT) |              \
-     (((BUGVERS) & PF_BUGFIX_BITS) << PF_BUGFIX_SHIFT) |                \
-     (((STAGE) & PF_STAGE_BITS) << PF_STAGE_SHIFT) | ((BUILD) & PF_BUILD_BITS))
+// The effect API version the module is built for.
+#define PF_PLUG_IN_VERSION 13
+#define PF_PLUG_IN_SUBVERS 29
+
+// A version word: major (low three bits here, the next four at the top),
+// minor, bug-fix level, stage and build.
+#define PF_Vers_BUILD_BITS 0x1ff
+#define PF_Vers_BUILD_SHIFT 0
+#define PF_Vers_STAGE_BITS 0x3
+#define PF_Vers_STAGE_SHIFT 9
+#define PF_Vers_BUGFIX_BITS 0xf
+#define PF_Vers_BUGFIX_SHIFT 11
+#define PF_Vers_SUBVERS_BITS 0xf
+#define PF_Vers_SUBVERS_SHIFT 15
+#define PF_Vers_VERS_BITS 0x7
+#define PF_Vers_VERS_SHIFT 19
+#define PF_Vers_VERS_HIGH_BITS 0xf
+#define PF_Vers_VERS_HIGH_SHIFT 26
+#define PF_Vers_VERS_LOW_SHIFT 3
+#define PF_VERSION(VERS, SUBVERS, BUGVERS, STAGE, BUILD)                                  \
+    (((((VERS) >> PF_Vers_VERS_LOW_SHIFT) & PF_Vers_VERS_HIGH_BITS) << PF_Vers_VERS_HIGH_SHIFT) | \
+     (((VERS) & PF_Vers_VERS_BITS) << PF_Vers_VERS_SHIFT) |                               \
+     (((SUBVERS) & PF_Vers_SUBVERS_BITS) << PF_Vers_SUBVERS_SHIFT) |                      \
+     (((BUGVERS) & PF_Vers_BUGFIX_BITS) << PF_Vers_BUGFIX_SHIFT) |                        \
+     (((STAGE) & PF_Vers_STAGE_BITS) << PF_Vers_STAGE_SHIFT) | ((BUILD) & PF_Vers_BUILD_BITS))
 
 enum { PF_Stage_DEVELOP, PF_Stage_ALPHA, PF_Stage_BETA, PF_Stage_RELEASE };
 
@@ -49,8 +75,9 @@ enum { PF_Stage_DEVELOP, PF_Stage_ALPHA, PF_Stage_BETA, PF_Stage_RELEASE };
 #define PF_MAX_EFFECT_PARAM_NAME_LEN 31
 #define PF_MAX_EFFECT_MSG_LEN 255
 
-// Four-character host ids found in PF_InData::appl_id.
-#define PF_APPL_ID_AE 0x46584344    /* 'FXTC' */
+// Four-character host ids found in PF_InData::appl_id (the host names no
+// constant for them).
+#define PF_APPL_ID_AE 0x46585443       /* 'FXTC' */
 #define PF_APPL_ID_PREMIERE 0x50724D72 /* 'PrMr' */
 
 enum {
@@ -192,19 +219,30 @@ enum { PF_ValueDisplayFlag_NONE = 0, PF_ValueDisplayFlag_PERCENT = 1 << 0, PF_Va
 
 enum { PF_LayerDefault_MYSELF = -1, PF_LayerDefault_NONE = 0 };
 
+
 typedef struct {
     A_long left, top, right, bottom;
 } PF_LRect;
 typedef PF_LRect PF_Rect;
+typedef PF_Rect PF_UnionableRect;
 
+// h and x (v and y) name the same coordinate.
 typedef struct {
-    A_long h, v;
+    union {
+        A_long h;
+        A_long x;
+    };
+    union {
+        A_long v;
+        A_long y;
+    };
 } PF_Point;
 
 typedef struct {
     A_u_char alpha, red, green, blue;
 } PF_Pixel;
 typedef PF_Pixel PF_Pixel8;
+typedef PF_Pixel PF_UnionablePixel;
 
 typedef struct {
     A_u_short alpha, red, green, blue;
@@ -221,16 +259,34 @@ typedef struct {
     A_u_long den;
 } PF_RationalScale;
 
+typedef struct {
+    A_short major;
+    A_short minor;
+} PF_SpecVersion;
+
+typedef struct {
+    PF_FpLong rateF;
+    PF_SoundChannels num_channels;
+    PF_SoundFormat format;
+    PF_SoundSampleSize sample_size;
+} PF_SoundFormatInfo;
+
+typedef struct {
+    PF_SoundFormatInfo fi;
+    A_long num_samples;
+    void* dataP;
+} PF_SoundWorld;
+
 // A layer's pixels ("world"): rows of rowbytes bytes, pixels alpha, red, green, blue.
 typedef struct PF_LayerDef {
     void* reserved0;
     void* reserved1;
-    A_long world_flags;
+    PF_WorldFlags world_flags;
     PF_PixelPtr data;
     A_long rowbytes;
     A_long width;
     A_long height;
-    PF_Rect extent_hint;
+    PF_UnionableRect extent_hint;
     void* platform_ref;
     A_long reserved_long1;
     void* reserved_long4;
@@ -244,21 +300,6 @@ typedef struct PF_LayerDef {
 typedef PF_LayerDef PF_EffectWorld;
 
 typedef struct {
-    PF_FpLong value;
-    PF_FpLong phase;
-    A_char value_desc[32];
-    PF_FpShort valid_min, valid_max;
-    PF_FpShort slider_min, slider_max;
-    PF_FpShort dephault;
-    A_short precision;
-    A_short display_flags;
-    A_u_long fs_flags;
-    PF_FpShort curve_tolerance;
-    PF_Boolean useExponent;
-    PF_FpShort exponent;
-} PF_FloatSliderDef;
-
-typedef struct {
     PF_ParamValue value;
     A_char value_str[32];
     A_char value_desc[32];
@@ -266,6 +307,32 @@ typedef struct {
     PF_ParamValue slider_min, slider_max;
     PF_ParamValue dephault;
 } PF_SliderDef;
+
+typedef struct {
+    PF_Fixed value;
+    A_char value_str[32];
+    A_char value_desc[32];
+    PF_Fixed valid_min, valid_max;
+    PF_Fixed slider_min, slider_max;
+    PF_Fixed dephault;
+    PF_Precision precision;
+    PF_ValueDisplayFlags display_flags;
+} PF_FixedSliderDef;
+
+typedef struct {
+    PF_FpLong value;
+    PF_FpLong phase;
+    A_char value_desc[32];
+    PF_FpShort valid_min, valid_max;
+    PF_FpShort slider_min, slider_max;
+    PF_FpShort dephault;
+    PF_Precision precision;
+    PF_ValueDisplayFlags display_flags;
+    PF_FSliderFlags fs_flags;
+    PF_FpShort curve_tolerance;
+    PF_Boolean useExponent;
+    PF_FpShort exponent;
+} PF_FloatSliderDef;
 
 typedef struct {
     PF_Fixed value;
@@ -284,8 +351,8 @@ typedef struct {
 } PF_CheckBoxDef;
 
 typedef struct {
-    PF_Pixel value;
-    PF_Pixel dephault;
+    PF_UnionablePixel value;
+    PF_UnionablePixel dephault;
 } PF_ColorDef;
 
 typedef struct {
@@ -306,27 +373,60 @@ typedef struct {
     } u;
 } PF_PopupDef;
 
+typedef struct {
+    A_short id;
+    A_short pad;
+    PF_ArbitraryH dephault;
+    PF_ArbitraryH value;
+    void* refconPV;
+} PF_ArbitraryDef;
+
+typedef struct {
+    PF_PathID path_id;
+    A_long reserved0;
+    A_long dephault;
+} PF_PathDef;
+
+typedef struct {
+    PF_ParamValue value;
+    union {
+        const A_char* namesptr;
+    } u;
+} PF_ButtonDef;
+
+typedef struct {
+    PF_FpLong x_value, y_value, z_value;
+    PF_FpLong x_dephault, y_dephault, z_dephault;
+    char reserved[16];
+} PF_Point3DDef;
+
 typedef union {
     PF_LayerDef ld;
     PF_SliderDef sd;
+    PF_FixedSliderDef fd;
     PF_AngleDef ad;
     PF_CheckBoxDef bd;
     PF_ColorDef cd;
     PF_PointDef td;
     PF_PopupDef pd;
     PF_FloatSliderDef fs_d;
+    PF_ArbitraryDef arb_d;
+    PF_PathDef path_d;
+    PF_ButtonDef button_d;
+    PF_Point3DDef point3d_d;
 } PF_ParamDefUnion;
 
 typedef struct PF_ParamDef {
     union {
         A_long id;
-        A_long change_flags;
+        PF_ChangeFlags change_flags;
     } uu;
-    A_long ui_flags;
+    PF_ParamUIFlags ui_flags;
     A_short ui_width;
     A_short ui_height;
     PF_ParamType param_type;
-    A_char name[32];
+    // The control's display name.
+    A_char name_do_not_use_directly[32];
     PF_ParamFlags flags;
     A_long unused;
     PF_ParamDefUnion u;
@@ -334,19 +434,14 @@ typedef struct PF_ParamDef {
 
 typedef PF_ParamDef** PF_ParamList;
 
-typedef struct {
-    A_long major;
-    A_long minor;
-} PF_SpecVersion;
-
 typedef PF_Err (*PF_CheckoutParamFunc)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long what_time,
                                        A_long time_step, A_u_long time_scale, PF_ParamDef* param);
 typedef PF_Err (*PF_CheckinParamFunc)(PF_ProgPtr effect_ref, PF_ParamDef* param);
 typedef PF_Err (*PF_AddParamFunc)(PF_ProgPtr effect_ref, PF_ParamIndex index, PF_ParamDefPtr def);
 // PF_Interrupt_CANCEL once the user has cancelled the render, PF_Err_NONE otherwise.
 typedef PF_Err (*PF_AbortFunc)(PF_ProgPtr effect_ref);
-// Shows count of total done; answers like the abort callback.
-typedef PF_Err (*PF_ProgressFunc)(PF_ProgPtr effect_ref, A_long count, A_long total);
+// Shows current of total done; answers like the abort callback.
+typedef PF_Err (*PF_ProgressFunc)(PF_ProgPtr effect_ref, A_long current, A_long total);
 
 typedef struct {
     PF_CheckoutParamFunc checkout_param;
@@ -354,26 +449,81 @@ typedef struct {
     PF_AddParamFunc add_param;
     PF_AbortFunc abort;
     PF_ProgressFunc progress;
+    A_UncalledProc register_ui;
+    A_UncalledProc checkout_layer_audio;
+    A_UncalledProc checkin_layer_audio;
+    A_UncalledProc get_audio_data;
+    void* reserved_str[3];
+    void* reserved[10];
 } PF_InteractCallbacks;
 
+// The host's maths and string helpers, held inline in the utility table.
+typedef struct {
+    A_UncalledProc atan, atan2, ceil, cos, exp, fabs, floor, fmod, hypot, log, log10, pow, sin, sqrt, tan;
+    A_UncalledProc sprintf, strcpy, asin, acos;
+    A_long unused_longA[1];
+} PF_ANSICallbacksBlock;
+
+// The host's colour-space helpers, held inline in the utility table.
+typedef struct {
+    A_UncalledProc RGBtoHLS, HLStoRGB, RGBtoYIQ, YIQtoRGB, Luminance, Hue, Lightness, Saturation;
+} PF_ColorCallbacks;
+
+// Of the host's utility table the effect calls only the handle calls.
 typedef struct _PF_UtilCallbacks {
+    A_UncalledProc begin_sampling;
+    A_UncalledProc subpixel_sample;
+    A_UncalledProc area_sample;
+    void* get_batch_func_is_deprecated;
+    A_UncalledProc end_sampling;
+    A_UncalledProc composite_rect;
+    A_UncalledProc blend;
+    A_UncalledProc convolve;
+    A_UncalledProc copy;
+    A_UncalledProc fill;
+    A_UncalledProc gaussian_kernel;
+    A_UncalledProc iterate;
+    A_UncalledProc premultiply;
+    A_UncalledProc premultiply_color;
+    A_UncalledProc new_world;
+    A_UncalledProc dispose_world;
+    A_UncalledProc iterate_origin;
+    A_UncalledProc iterate_lut;
+    A_UncalledProc transfer_rect;
+    A_UncalledProc transform_world;
     PF_Handle (*host_new_handle)(A_u_longlong size);
     void* (*host_lock_handle)(PF_Handle pf_handle);
     void (*host_unlock_handle)(PF_Handle pf_handle);
     void (*host_dispose_handle)(PF_Handle pf_handle);
-    // The host's record has more calls (sampling, compositing, worlds) before
-    // these, and five between dispose and size; the effect uses only these.
+    A_UncalledProc get_callback_addr;
+    A_UncalledProc app;
+    PF_ANSICallbacksBlock ansi;
+    PF_ColorCallbacks colorCB;
+    A_UncalledProc get_platform_data;
     A_u_longlong (*host_get_handle_size)(PF_Handle pf_handle);
+    A_UncalledProc iterate_origin_non_clip_src;
+    A_UncalledProc iterate_generic;
+    A_UncalledProc host_resize_handle;
+    A_UncalledProc subpixel_sample16;
+    A_UncalledProc area_sample16;
+    A_UncalledProc fill16;
+    A_UncalledProc premultiply_color16;
+    A_UncalledProc iterate16;
+    A_UncalledProc iterate_origin16;
+    A_UncalledProc iterate_origin_non_clip_src16;
+    A_UncalledProc get_pixel_data8;
+    A_UncalledProc get_pixel_data16;
+    A_long reserved[1];
 } PF_UtilCallbacks;
 
 typedef struct PF_InData {
     PF_InteractCallbacks inter;
-    struct _PF_UtilCallbacks* utils;
+    PF_UtilCallbacks* utils;
     PF_ProgPtr effect_ref;
-    A_long quality;
+    PF_Quality quality;
     PF_SpecVersion version;
     A_long serial_num;
-    A_long appl_id;
+    A_AppID appl_id;
     A_long num_params;
     A_long reserved;
     A_long what_cpu;
@@ -393,14 +543,14 @@ typedef struct PF_InData {
     PF_RationalScale downsample_x;
     PF_RationalScale downsample_y;
     PF_RationalScale pixel_aspect_ratio;
-    A_long in_flags;
+    PF_InFlags in_flags;
     PF_Handle global_data;
     PF_Handle sequence_data;
     PF_Handle frame_data;
     A_long start_sampL;
     A_long dur_sampL;
     A_long total_sampL;
-    void* src_snd;
+    PF_SoundWorld src_snd;
     SPBasicSuite* pica_basicP;
     A_long pre_effect_source_origin_x;
     A_long pre_effect_source_origin_y;
@@ -422,7 +572,7 @@ typedef struct PF_OutData {
     A_char return_msg[PF_MAX_EFFECT_MSG_LEN + 1];
     A_long start_sampL;
     A_long dur_sampL;
-    void* dest_snd;
+    PF_SoundWorld dest_snd;
     PF_OutFlags2 out_flags2;
 } PF_OutData;
 

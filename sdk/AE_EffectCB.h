@@ -12,6 +12,9 @@ typedef struct {
     PF_ParamIndex param_index;
 } PF_UserChangedParamExtra;
 
+typedef A_long PF_GPU_Framework;
+typedef short PF_RenderOutputFlags;
+
 typedef struct {
     PF_LRect rect;
     PF_Field field;
@@ -25,10 +28,11 @@ typedef struct {
     PF_LRect result_rect;
     PF_LRect max_result_rect;
     PF_RationalScale par;
-    A_long solid;
-    PF_Boolean reserved;
+    PF_Boolean solid;
+    PF_Boolean reservedB[3];
     A_long ref_width;
     A_long ref_height;
+    A_long reserved[6];
 } PF_CheckoutResult;
 
 typedef void (*PF_DeletePreRenderDataFunc)(void* pre_render_data);
@@ -37,7 +41,7 @@ typedef struct {
     PF_RenderRequest output_request;
     short bitdepth;
     const void* gpu_data;
-    A_long what_gpu;
+    PF_GPU_Framework what_gpu;
     A_u_long device_index;
 } PF_PreRenderInput;
 
@@ -46,13 +50,13 @@ typedef struct {
     PF_LRect max_result_rect;
     PF_Boolean solid;
     PF_Boolean reserved;
-    A_short flags;
+    PF_RenderOutputFlags flags;
     void* pre_render_data;
     PF_DeletePreRenderDataFunc delete_pre_render_data_func;
 } PF_PreRenderOutput;
 
 typedef struct {
-    PF_Err (*checkout_layer)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_id,
+    PF_Err (*checkout_layer)(PF_ProgPtr effect_ref, PF_ParamIndex index, A_long checkout_idL,
                              const PF_RenderRequest* req, A_long what_time, A_long time_step,
                              A_u_long time_scale, PF_CheckoutResult* checkout_result);
     PF_Err (*GuidMixInPtr)(PF_ProgPtr effect_ref, A_u_long buf_sizeLu, const void* buf);
@@ -69,7 +73,7 @@ typedef struct {
     short bitdepth;
     void* pre_render_data;
     const void* gpu_data;
-    A_long what_gpu;
+    PF_GPU_Framework what_gpu;
     A_u_long device_index;
 } PF_SmartRenderInput;
 

@@ -4,15 +4,22 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "A.h"
+
 typedef int32_t SPErr;
-typedef int32_t SPBoolean;
 
 enum { kSPNoError = 0 };
 
+#define kSPBasicSuite "SP Basic Suite"
+#define kSPBasicSuiteVersion 4
+
+// IsEqual answers a boolean whose size differs between the host's platforms
+// (4 bytes on Windows, 1 on macOS); nothing here calls it, so it is declared
+// by its place alone.
 typedef struct SPBasicSuite {
     SPErr (*AcquireSuite)(const char* name, int32_t version, const void** suite);
     SPErr (*ReleaseSuite)(const char* name, int32_t version);
-    SPBoolean (*IsEqual)(const char* token1, const char* token2);
+    A_UncalledProc IsEqual;
     SPErr (*AllocateBlock)(size_t size, void** block);
     SPErr (*FreeBlock)(void* block);
     SPErr (*ReallocateBlock)(void* block, size_t newSize, void** newblock);

@@ -1,12 +1,12 @@
-// The host's basic suite and the AEGP suites the effect uses, answered from
-// the instance's in-memory composition. Every handle given out is tracked so
-// the host can report the ones never disposed.
+// The host's basic suite, the Effect Sequence Data suite and the AEGP suites
+// the effect uses, answered from the instance's in-memory composition. Every
+// handle given out is tracked so the host can report the ones never disposed.
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "AE_EffectSuites.h"
 #include "standin/host_state.h"
 
 namespace zarnet::standin::detail {
@@ -42,11 +42,14 @@ void checkPluginId(HostState& host, AEGP_PluginID id, const char* function) {
 
 InstanceState* instanceOf(PF_ProgPtr ref) { return ref != nullptr ? ref->instance : nullptr; }
 
-_AEGP_LayerH* layerHandle(HostState& host, InstanceState& instance, int id) {
+AEGP_LayerH layerHandle(HostState& host, InstanceState& instance, int id) {
     const std::lock_guard<std::recursive_mutex> lock(host.mutex);
-    auto& handle = instance.layerHandles[id];
-    if (!handle) handle = std::make_unique<_AEGP_LayerH>(_AEGP_LayerH{&instance, id});
-    return handle.get();
+    auto& layer = instance.layerHandles[id];
+    if (!layer) {
+        layer = std::make_unique<_AEGP_Layer>(_AEGP_Layer{nullptr, &instance, id});
+        layer->self = layer.get();
+    }
+    return &layer->self;
 }
 
 double frameOfTime(const HostState& host, const A_Time* time) {
@@ -83,9 +86,10 @@ A_Err getNewEffectForEffect(AEGP_PluginID id, PF_ProgPtr ref, AEGP_EffectRefH* e
     checkPluginId(*host, id, "AEGP_GetNewEffectForEffect");
     CallContext* command = commandOf(*host, "AEGP_GetNewEffectForEffect");
     if (command == nullptr) return A_Err_PARAMETER;
-    auto owned = std::make_unique<_AEGP_EffectRefH>(_AEGP_EffectRefH{instance});
-    *effect = owned.get();
-    command->liveEffects.emplace(owned.get(), std::move(owned));
+    auto owned = std::make_unique<_AEGP_Effect>(_AEGP_Effect{nullptr, instance});
+    owned->self = owned.get();
+    *effect = &owned->self;
+    command->liveEffects.emplace(*effect, std::move(owned));
     return A_Err_NONE;
 }
 
@@ -125,9 +129,10 @@ A_Err getNewEffectStreamByIndex(AEGP_PluginID id, AEGP_EffectRefH effect, PF_Par
         return A_Err_PARAMETER;
     }
     if (index < 0 || index >= static_cast<int>(host->params.size())) return A_Err_PARAMETER;
-    auto owned = std::make_unique<_AEGP_StreamRef>(_AEGP_StreamRef{effect->instance, index});
-    *stream = owned.get();
-    command->liveStreams.emplace(owned.get(), std::move(owned));
+    auto owned = std::make_unique<_AEGPp_Stream>(_AEGPp_Stream{nullptr, (*effect)->instance, index});
+    owned->self = owned.get();
+    *stream = &owned->self;
+    command->liveStreams.emplace(*stream, std::move(owned));
     return A_Err_NONE;
 }
 
@@ -153,13 +158,13 @@ A_Err getNewStreamValue(AEGP_PluginID id, AEGP_StreamRefH stream, AEGP_LTimeMode
         host->violation("AEGP_GetNewStreamValue of a stream that is not live");
         return A_Err_PARAMETER;
     }
-    const InstanceState& instance = *stream->instance;
+    const InstanceState& instance = *(*stream)->instance;
     const double frame = frameOfTime(*host, time);
-    const ParamValue v = valueAt(instance, stream->position, frame);
+    const ParamValue v = valueAt(instance, (*stream)->position, frame);
     *value = AEGP_StreamValue2{};
     value->streamH = stream;
-    switch (host->params.at(stream->position).type()) {
-        case PF_Param_LAYER: value->val.layer_id = layerIdAt(instance, stream->position, frame); break;
+    switch (host->params.at((*stream)->position).type()) {
+        case PF_Param_LAYER: value->val.layer_id = layerIdAt(instance, (*stream)->position, frame); break;
         case PF_Param_POINT: value->val.two_d = AEGP_TwoDVal{v.x, v.y}; break;
         case PF_Param_COLOR: value->val.color = AEGP_ColorVal{v.w / 255.0, v.x / 255.0, v.y / 255.0, v.z / 255.0}; break;
         default: value->val.one_d = v.x; break;
@@ -186,7 +191,7 @@ A_Err getLayerStreamValue(AEGP_LayerH layerH, AEGP_LayerStream which, AEGP_LTime
                           AEGP_StreamVal2* value, AEGP_StreamType* type) {
     HostState* host = calling("AEGP_GetLayerStreamValue");
     if (host == nullptr || layerH == nullptr || value == nullptr) return A_Err_PARAMETER;
-    const LayerTransform layer = transformAt(layerH->instance->layers.at(layerH->layerId), frameOfTime(*host, time));
+    const LayerTransform layer = transformAt((*layerH)->instance->layers.at((*layerH)->layerId), frameOfTime(*host, time));
     switch (which) {
         case AEGP_LayerStream_POSITION:
             value->three_d = AEGP_ThreeDVal{layer.positionX, layer.positionY, 0};
@@ -215,9 +220,9 @@ A_Err setDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_B
         host->violation("AEGP_SetDynamicStreamFlag on a stream that is not live");
         return A_Err_PARAMETER;
     }
-    InstanceState& instance = *stream->instance;
-    instance.flagCalls.push_back(DynamicFlagCall{stream->position, flag, undoable != 0, set != 0});
-    if (flag == AEGP_DynStreamFlag_HIDDEN) instance.hidden[stream->position] = set != 0;
+    InstanceState& instance = *(*stream)->instance;
+    instance.flagCalls.push_back(DynamicFlagCall{(*stream)->position, flag, undoable != 0, set != 0});
+    if (flag == AEGP_DynStreamFlag_HIDDEN) instance.hidden[(*stream)->position] = set != 0;
     return A_Err_NONE;
 }
 
@@ -226,7 +231,7 @@ A_Err setDynamicStreamFlag(AEGP_StreamRefH stream, AEGP_DynStreamFlags flag, A_B
 A_Err getLayerParentComp(AEGP_LayerH layer, AEGP_CompH* comp) {
     HostState* host = calling("AEGP_GetLayerParentComp");
     if (host == nullptr || layer == nullptr || comp == nullptr) return A_Err_PARAMETER;
-    *comp = &layer->instance->comp;
+    *comp = &(*layer)->instance->comp.self;
     return A_Err_NONE;
 }
 
@@ -234,28 +239,92 @@ A_Err getLayerFromLayerId(AEGP_CompH comp, AEGP_LayerIDVal id, AEGP_LayerH* laye
     HostState* host = calling("AEGP_GetLayerFromLayerID");
     if (host == nullptr || comp == nullptr || layer == nullptr) return A_Err_PARAMETER;
     *layer = nullptr;
-    if (comp->instance->layers.count(id) == 0) return A_Err_PARAMETER;
-    *layer = layerHandle(*host, *comp->instance, id);
+    if ((*comp)->instance->layers.count(id) == 0) return A_Err_PARAMETER;
+    *layer = layerHandle(*host, *(*comp)->instance, id);
     return A_Err_NONE;
 }
 
 A_Err getLayerObjectType(AEGP_LayerH layer, AEGP_ObjectType* type) {
     HostState* host = calling("AEGP_GetLayerObjectType");
     if (host == nullptr || layer == nullptr || type == nullptr) return A_Err_PARAMETER;
-    *type = layer->instance->layers.at(layer->layerId).isText ? AEGP_ObjectType_TEXT : AEGP_ObjectType_AV;
+    *type = (*layer)->instance->layers.at((*layer)->layerId).isText ? AEGP_ObjectType_TEXT : AEGP_ObjectType_AV;
     return A_Err_NONE;
+}
+
+// ---- Effect Sequence Data ----
+
+// The instance's sequence data, read-only, for commands whose in_data carries
+// none (a render thread's).
+PF_Err getConstSequenceData(PF_ProgPtr ref, PF_ConstHandle* sequenceData) {
+    HostState* host = activeHost();
+    InstanceState* instance = instanceOf(ref);
+    if (host == nullptr || instance == nullptr || sequenceData == nullptr) return PF_Err_BAD_CALLBACK_PARAM;
+    *sequenceData = instance->sequenceData;
+    return PF_Err_NONE;
 }
 
 // ---- tables ----
 
-const AEGP_UtilitySuite6 UTILITY{registerWithAegp};
-const AEGP_PFInterfaceSuite1 PF_INTERFACE{getEffectLayer, getNewEffectForEffect, convertEffectToCompTime};
-const AEGP_EffectSuite4 EFFECT{disposeEffect};
-const AEGP_StreamSuite2 STREAM_7{getNewEffectStreamByIndex, disposeStream};
-const AEGP_StreamSuite5 STREAM_11{getNewEffectStreamByIndex, disposeStream, getNewStreamValue, disposeStreamValue,
-                                  getLayerStreamValue};
-const AEGP_DynamicStreamSuite2 DYNAMIC_STREAM{setDynamicStreamFlag};
-const AEGP_LayerSuite8 LAYER{getLayerParentComp, getLayerFromLayerId, getLayerObjectType};
+// Slots the effect never calls stay null.
+AEGP_UtilitySuite6 utilitySuite() {
+    AEGP_UtilitySuite6 suite{};
+    suite.AEGP_RegisterWithAEGP = registerWithAegp;
+    return suite;
+}
+
+AEGP_PFInterfaceSuite1 pfInterfaceSuite() {
+    AEGP_PFInterfaceSuite1 suite{};
+    suite.AEGP_GetEffectLayer = getEffectLayer;
+    suite.AEGP_GetNewEffectForEffect = getNewEffectForEffect;
+    suite.AEGP_ConvertEffectToCompTime = convertEffectToCompTime;
+    return suite;
+}
+
+AEGP_EffectSuite4 effectSuite() {
+    AEGP_EffectSuite4 suite{};
+    suite.AEGP_DisposeEffect = disposeEffect;
+    return suite;
+}
+
+AEGP_StreamSuite2 streamSuite2() {
+    AEGP_StreamSuite2 suite{};
+    suite.AEGP_GetNewEffectStreamByIndex = getNewEffectStreamByIndex;
+    suite.AEGP_DisposeStream = disposeStream;
+    return suite;
+}
+
+AEGP_StreamSuite6 streamSuite6() {
+    AEGP_StreamSuite6 suite{};
+    suite.AEGP_GetNewEffectStreamByIndex = getNewEffectStreamByIndex;
+    suite.AEGP_DisposeStream = disposeStream;
+    suite.AEGP_GetNewStreamValue = getNewStreamValue;
+    suite.AEGP_DisposeStreamValue = disposeStreamValue;
+    suite.AEGP_GetLayerStreamValue = getLayerStreamValue;
+    return suite;
+}
+
+AEGP_DynamicStreamSuite2 dynamicStreamSuite() {
+    AEGP_DynamicStreamSuite2 suite{};
+    suite.AEGP_SetDynamicStreamFlag = setDynamicStreamFlag;
+    return suite;
+}
+
+AEGP_LayerSuite8 layerSuite() {
+    AEGP_LayerSuite8 suite{};
+    suite.AEGP_GetLayerParentComp = getLayerParentComp;
+    suite.AEGP_GetLayerFromLayerID = getLayerFromLayerId;
+    suite.AEGP_GetLayerObjectType = getLayerObjectType;
+    return suite;
+}
+
+const PF_EffectSequenceDataSuite1 SEQUENCE_DATA{getConstSequenceData};
+const AEGP_UtilitySuite6 UTILITY = utilitySuite();
+const AEGP_PFInterfaceSuite1 PF_INTERFACE = pfInterfaceSuite();
+const AEGP_EffectSuite4 EFFECT = effectSuite();
+const AEGP_StreamSuite2 STREAM_7 = streamSuite2();
+const AEGP_StreamSuite6 STREAM_11 = streamSuite6();
+const AEGP_DynamicStreamSuite2 DYNAMIC_STREAM = dynamicStreamSuite();
+const AEGP_LayerSuite8 LAYER = layerSuite();
 
 const void* findSuite(const std::string& name, int32_t version) {
     struct Entry {
@@ -264,11 +333,12 @@ const void* findSuite(const std::string& name, int32_t version) {
         const void* suite;
     };
     static const Entry entries[] = {
+        {kPFEffectSequenceDataSuite, kPFEffectSequenceDataSuiteVersion1, &SEQUENCE_DATA},
         {kAEGPUtilitySuite, kAEGPUtilitySuiteVersion6, &UTILITY},
         {kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1, &PF_INTERFACE},
         {kAEGPEffectSuite, kAEGPEffectSuiteVersion4, &EFFECT},
         {kAEGPStreamSuite, kAEGPStreamSuiteVersion2, &STREAM_7},
-        {kAEGPStreamSuite, kAEGPStreamSuiteVersion5, &STREAM_11},
+        {kAEGPStreamSuite, kAEGPStreamSuiteVersion6, &STREAM_11},
         {kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion2, &DYNAMIC_STREAM},
         {kAEGPLayerSuite, kAEGPLayerSuiteVersion8, &LAYER},
     };
@@ -309,8 +379,6 @@ SPErr releaseSuite(const char* name, int32_t version) {
     return kSPNoError;
 }
 
-SPBoolean isEqual(const char* a, const char* b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
-
 SPErr allocateBlock(size_t size, void** block) {
     if (block == nullptr) return SUITE_NOT_FOUND;
     *block = std::malloc(size);
@@ -333,7 +401,9 @@ SPErr undefined() { return SUITE_NOT_FOUND; }
 }  // namespace
 
 SPBasicSuite* basicSuite() {
-    static SPBasicSuite suite{acquireSuite, releaseSuite, isEqual, allocateBlock, freeBlock, reallocateBlock, undefined};
+    // IsEqual, whose answer differs in size between the host's platforms, is
+    // never called by the effect and stays null.
+    static SPBasicSuite suite{acquireSuite, releaseSuite, nullptr, allocateBlock, freeBlock, reallocateBlock, undefined};
     return &suite;
 }
 

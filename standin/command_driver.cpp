@@ -107,6 +107,10 @@ PF_Err HostState::progressAnswer() const {
     return options.abortFlag != nullptr && options.abortFlag->load() ? PF_Interrupt_CANCEL : PF_Err_NONE;
 }
 
+PF_Handle sequenceDataFor(const InstanceState& instance, const FrameState* frame) {
+    return frame != nullptr && frame->renderThread ? nullptr : instance.sequenceData;
+}
+
 PF_Err HostState::call(PF_Cmd cmd, InstanceState* instance, FrameState* frame, double atFrame,
                        PF_ParamDef** paramArray, PF_LayerDef* output, void* extra, PF_OutData& out) {
     CallContext context;
@@ -120,7 +124,7 @@ PF_Err HostState::call(PF_Cmd cmd, InstanceState* instance, FrameState* frame, d
     in.utils = utilCallbacks();
     in.effect_ref = instance != nullptr ? &instance->ref : &moduleRef;
     in.quality = 1;  // high quality
-    in.version = PF_SpecVersion{PF_Vers_MAJOR, PF_Vers_MINOR};
+    in.version = PF_SpecVersion{PF_PLUG_IN_VERSION, PF_PLUG_IN_SUBVERS};
     in.appl_id = options.app == HostApp::PremierePro ? PF_APPL_ID_PREMIERE : PF_APPL_ID_AE;
     in.num_params = static_cast<A_long>(params.size());
     in.time_step = timeStep();
@@ -135,7 +139,7 @@ PF_Err HostState::call(PF_Cmd cmd, InstanceState* instance, FrameState* frame, d
         in.width = input.width;
         in.height = input.height;
         in.extent_hint = {0, 0, input.width, input.height};
-        in.sequence_data = instance->sequenceData;
+        in.sequence_data = sequenceDataFor(*instance, frame);
     }
     in.pica_basicP = options.nullBasicSuite ? nullptr : basicSuite();
     in.global_data = globalData;
@@ -166,7 +170,7 @@ CommandResult instanceCommand(InstanceState& instance, PF_Cmd cmd, double frame,
     result.err = instance.host->call(cmd, &instance, frameState, frame, params, output, extra, result.out);
     if (frameState == nullptr) {
         instance.sequenceData = result.out.sequence_data;
-    } else if (result.out.sequence_data != instance.sequenceData) {
+    } else if (result.out.sequence_data != sequenceDataFor(instance, frameState)) {
         // Other threads render with the same sequence data: a frame may only read it.
         instance.host->violation("sequence data replaced during " + commandName(cmd));
     }

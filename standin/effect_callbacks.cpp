@@ -137,7 +137,7 @@ PF_Err addParam(PF_ProgPtr ref, PF_ParamIndex index, PF_ParamDefPtr def) {
     DeclaredParam param;
     param.position = position;
     param.def = *def;
-    param.name.assign(def->name, strnlen(def->name, sizeof def->name));
+    param.name.assign(def->name_do_not_use_directly, strnlen(def->name_do_not_use_directly, sizeof def->name_do_not_use_directly));
     if (def->param_type == PF_Param_POPUP) {
         param.def.u.pd.u.namesptr = nullptr;
         if (def->u.pd.u.namesptr != nullptr) param.choicesText = def->u.pd.u.namesptr;

@@ -18,12 +18,13 @@ void keepMessage(FrameResult& result, const PF_OutData& out) {
 
 }  // namespace
 
-FrameResult smartFrame(InstanceState& instance, const RenderOptions& options, bool abandon) {
+FrameResult smartFrame(InstanceState& instance, const RenderOptions& options, bool abandon, bool renderThread) {
     HostState& host = *instance.host;
     FrameResult result;
     FrameState frame;
     frame.result = &result;
     frame.options = options;
+    frame.renderThread = renderThread;
     const Layer& input = instance.layers.at(instance.inputLayerId);
     const PF_LRect full{0, 0, scaledExtent(input.width, options.downsample),
                         scaledExtent(input.height, options.downsample)};

@@ -52,8 +52,8 @@ CommandResult uiCommand(InstanceState& instance, PF_Cmd cmd, double frame, void*
 std::shared_ptr<InstanceState> newInstance(HostState& host) {
     auto state = std::make_shared<InstanceState>();
     state->host = &host;
-    state->ref = _PF_ProgressInfo{&host, state.get()};
-    state->comp = _AEGP_CompH{state.get()};
+    state->ref = PF_ProgressInfo{&host, state.get()};
+    state->comp = _AEGP_Comp{&state->comp, state.get()};
     state->layers[state->inputLayerId] = Layer::solid(host.options.inputWidth, host.options.inputHeight);
     host.instances.push_back(state);
     return state;
@@ -152,7 +152,11 @@ FrameResult EffectInstance::renderWithRenderCommand(const RenderOptions& options
 }
 
 void EffectInstance::renderFrames(const std::vector<RenderOptions>& frames, int threads, const FrameDone& done) {
-    live(state_);
+    InstanceState& instance = live(state_);
+    const auto renderOnThread = [&](const RenderOptions& options) {
+        if (instance.host->options.app == HostApp::PremierePro) return detail::renderCommandFrame(instance, options);
+        return detail::smartFrame(instance, options, false, true);
+    };
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::exception_ptr failure;
@@ -162,7 +166,7 @@ void EffectInstance::renderFrames(const std::vector<RenderOptions>& frames, int 
             const std::size_t index = next++;
             if (index >= frames.size()) return;
             try {
-                done(index, renderFrame(frames[index]));
+                done(index, renderOnThread(frames[index]));
             } catch (...) {
                 const std::lock_guard<std::mutex> lock(failureMutex);
                 if (!failure) failure = std::current_exception();
@@ -208,7 +212,7 @@ Host::Host(const std::string& modulePath, HostOptions options) : state_(std::mak
             "the time scale must be a positive multiple of the frame rate, or the time step given with it");
     }
     state_->options = std::move(options);
-    state_->moduleRef = _PF_ProgressInfo{state_.get(), nullptr};
+    state_->moduleRef = PF_ProgressInfo{state_.get(), nullptr};
     // A module path names a file: absolute, so the loader never searches its
     // library path for a bare file name. (UTF-8 on every platform.)
     const std::filesystem::path given(std::u8string(modulePath.begin(), modulePath.end()));

@@ -198,7 +198,10 @@ public:
 
     // Renders the frames from `threads` threads at once, as a host rendering
     // several frames in parallel does: each thread takes the next frame of the
-    // list and sends its own commands (as renderFrame) to this instance. Each
+    // list and sends its own commands (as renderFrame) to this instance, with
+    // in_data's sequence_data null in smart pre-render and smart render, as
+    // After Effects hands its render threads none (the effect reads it through
+    // the Effect Sequence Data suite). Each
     // finished frame goes to `done` with its index in the list, on the thread
     // that rendered it, so calls to `done` may overlap and come in any order.
     // When `done` throws, no further frame is started and the first exception

@@ -21,24 +21,29 @@ struct HostState;
 struct InstanceState;
 }  // namespace zarnet::standin::detail
 
-// The host's opaque handle types, defined here so that every handle the
-// effect holds leads back to the stand-in's own records.
-struct _PF_ProgressInfo {
+// The host's opaque types, defined here so that every handle the effect holds
+// leads back to the stand-in's own records. An AEGP handle is the address of
+// the object's pointer to itself, as the host's handles point at a pointer.
+struct PF_ProgressInfo {
     zarnet::standin::detail::HostState* host = nullptr;
     zarnet::standin::detail::InstanceState* instance = nullptr;  // null for module-level commands
 };
-struct _AEGP_EffectRefH {
+struct _AEGP_Effect {
+    _AEGP_Effect* self = nullptr;
     zarnet::standin::detail::InstanceState* instance = nullptr;
 };
-struct _AEGP_StreamRef {
+struct _AEGPp_Stream {
+    _AEGPp_Stream* self = nullptr;
     zarnet::standin::detail::InstanceState* instance = nullptr;
     int position = 0;
 };
-struct _AEGP_LayerH {
+struct _AEGP_Layer {
+    _AEGP_Layer* self = nullptr;
     zarnet::standin::detail::InstanceState* instance = nullptr;
     int layerId = 0;
 };
-struct _AEGP_CompH {
+struct _AEGP_Comp {
+    _AEGP_Comp* self = nullptr;
     zarnet::standin::detail::InstanceState* instance = nullptr;
 };
 
@@ -69,6 +74,9 @@ struct FrameState {
     FrameResult* result = nullptr;
     RenderOptions options;
     FramePhase phase = FramePhase::None;
+    // Rendered on a render thread: its smart commands get no sequence data in
+    // in_data, and the effect reads it through the Effect Sequence Data suite.
+    bool renderThread = false;
     std::map<A_long, DeclaredCheckout> declared;
     std::map<A_long, CheckedOutLayer> pixelWorlds;  // smart-render layer worlds by checkout id
 };
@@ -88,14 +96,14 @@ struct CallContext {
     std::map<const PF_ParamDef*, OutstandingParam> outstanding;
     std::map<std::string, int> suites;  // "name/version" -> acquisitions minus releases
     // AEGP handles given out during the command, to be disposed within it.
-    std::map<AEGP_EffectRefH, std::unique_ptr<_AEGP_EffectRefH>> liveEffects;
-    std::map<AEGP_StreamRefH, std::unique_ptr<_AEGP_StreamRef>> liveStreams;
+    std::map<AEGP_EffectRefH, std::unique_ptr<_AEGP_Effect>> liveEffects;
+    std::map<AEGP_StreamRefH, std::unique_ptr<_AEGPp_Stream>> liveStreams;
     std::multiset<AEGP_StreamRefH> liveStreamValues;
 };
 
 struct InstanceState {
     HostState* host = nullptr;  // null once the host has set it down for good
-    _PF_ProgressInfo ref;
+    PF_ProgressInfo ref;
     PF_Handle sequenceData = nullptr;
     bool live = true;
     PF_Err setupErr = PF_Err_NONE;
@@ -104,8 +112,8 @@ struct InstanceState {
     LayerWorlds layerWorlds;  // each layer's last world, handed out again while it is the same
     int inputLayerId = 1;
     int nextLayerId = 2;
-    std::map<int, std::unique_ptr<_AEGP_LayerH>> layerHandles;
-    _AEGP_CompH comp;
+    std::map<int, std::unique_ptr<_AEGP_Layer>> layerHandles;
+    _AEGP_Comp comp;
 
     std::map<int, Track> tracks;  // by position
     std::map<int, bool> hidden;   // by position
@@ -116,7 +124,7 @@ struct HostState {
     HostOptions options;
     std::optional<LoadedModule> module;  // unloaded by the Host after its global set-down
     PF_EffectMainFunc entry = nullptr;
-    _PF_ProgressInfo moduleRef;
+    PF_ProgressInfo moduleRef;
 
     bool globalSetupDone = false;
     bool globalSetdownDone = false;
@@ -191,7 +199,10 @@ CommandResult setdownInstance(InstanceState& instance);
 
 // After Effects: pre-render, then (unless abandoned) smart render; the
 // pre-render data is released by the host afterwards either way.
-FrameResult smartFrame(InstanceState& instance, const RenderOptions& options, bool abandon);
+FrameResult smartFrame(InstanceState& instance, const RenderOptions& options, bool abandon, bool renderThread = false);
+// The sequence data in_data carries for a command of the instance: none for a
+// render thread's frame, as the host hands its render threads none.
+PF_Handle sequenceDataFor(const InstanceState& instance, const FrameState* frame);
 // PF_Cmd_FRAME_SETUP, PF_Cmd_RENDER and PF_Cmd_FRAME_SETDOWN with params[]
 // at the frame's time and a zeroed output of the (downsampled) input's size.
 FrameResult renderCommandFrame(InstanceState& instance, const RenderOptions& options);

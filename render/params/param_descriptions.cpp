@@ -50,9 +50,10 @@ constexpr std::array DESCRIPTIONS = {
     ParamDescription{29, V::shown, "percent: how fast the turbulent noise changes"},
     ParamDescription{30, V::shown, "percent: a swaying, widening column that lifts the smoke above the first source"},
     ParamDescription{34, V::shown,
-                     "strength with which small swirls are kept alive (vorticity confinement); from about 20 up it "
-                     "shreds the smoke into grain at the 384-cell grid (40: dust), so keep it at 10 or less for soft "
-                     "smoke and at 0 for a smooth thin thread"},
+                     "strength with which small swirls in the smoke are kept alive (vorticity confinement), the same "
+                     "in faint and in bright smoke and none in clear air; from about 20 up it frays the smoke's edges "
+                     "and at 40 breaks it into grain that thins away, so keep it at 10 or less for soft smoke and at "
+                     "0 for a smooth thin thread"},
     ParamDescription{33, V::shown, "dye decay rate: Dissipation / 50 per second of simulation time, times Tail Length's factor"},
     ParamDescription{35, V::shown,
                      "percent: spins the flow round the first source, positive clockwise, weaker with distance"},
@@ -68,7 +69,9 @@ constexpr std::array DESCRIPTIONS = {
     ParamDescription{46, V::shown, "percent: glow round the bright smoke; 0 turns it off"},
     ParamDescription{47, V::shown, "percent: brightness above which the smoke glows"},
     ParamDescription{50, V::shown, "a layer the smoke flows round"},
-    ParamDescription{51, V::shown, "percent: how much of the flow into the collider bounces back"},
+    ParamDescription{51, V::shown,
+                     "percent: how hard the collider pushes back the flow that meets it: at 0 the flow stops at the "
+                     "wall, higher values push it back; either way the smoke flows round the collider"},
     ParamDescription{52, V::shown, "percent: how much the collider slows the flow next to it"},
     ParamDescription{55, V::shown,
                      "how the first source (and the source layer) colours its smoke: Original (white, or the "
@@ -98,7 +101,7 @@ constexpr std::array DESCRIPTIONS = {
                      "chosen colours back from the darker smoke"},
     ParamDescription{74, V::shown,
                      "how the smoke's density becomes opacity: Add (linear), Screen (soft, saturating), Normal"},
-    ParamDescription{75, V::shown, "percent: opacity of the smoke"},
+    ParamDescription{75, V::shown, "percent: scales the smoke's alpha, dense smoke included (50: half as opaque)"},
     ParamDescription{77, V::shown,
                      "fineness of the dye grid: 2, 4, 8 or 12 times the 384-cell simulation grid; a level or two "
                      "lower at reduced resolutions"},

@@ -195,7 +195,7 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         float diffuse = 1.0f - brightness * (1.0f - rawDiffuse);
 
         float colorGate = hermiteStep(0.01f, 0.15f, density);
-        float a = blendAlpha(blendMode, fmax(d.w, 0.0f) * opacity * colorGate);
+        float a = blendAlpha(blendMode, fmax(d.w, 0.0f) * colorGate) * opacity;
 
         if (cellLife > 0.001f) {
             float t = clamp(BILERP(ageHi, lowTaps) / cellLife, 0.0f, 1.0f);

@@ -109,6 +109,9 @@ TEST_F(ProjectionTest, DivergenceOfSimpleFields) {
 }
 
 // Uniform flow (1, 0) towards a fully solid cell on the right of (100, 100).
+// The wall face carries -(1 + bounce) times the cell's own velocity, so at
+// (100, 100) div = -0.5 (-(1 + b) - 1) = (2 + b) / 2: at Bounce 0 the face's
+// mean, (1 - 1) / 2, lets nothing through.
 TEST_F(ProjectionTest, SolidNeighbourReflectsByBounce) {
     struct Case {
         int32_t hasCollider;
@@ -117,10 +120,11 @@ TEST_F(ProjectionTest, SolidNeighbourReflectsByBounce) {
         float expect;
     };
     const Case cases[] = {
-        {1, 0.0f, 100, 0.5f},   // the wall face carries nothing
-        {1, 1.0f, 100, 1.0f},   // the wall face carries -1
-        {1, 0.5f, 100, 0.75f},
-        {1, 0.0f, 102, -0.5f},  // the wall on the left
+        {1, 0.0f, 100, 1.0f},   // the wall face carries -1
+        {1, 1.0f, 100, 1.5f},   // the wall face carries -2
+        {1, 0.5f, 100, 1.25f},
+        {1, 0.0f, 102, -1.0f},  // the wall on the left
+        {1, 1.0f, 102, -1.5f},
         {1, 1.0f, 101, 0.0f},   // inside the wall
         {0, 1.0f, 100, 0.0f},   // collider not taking part
     };
@@ -222,8 +226,7 @@ TEST_F(ProjectionTest, GradientSubtraction) {
     EXPECT_NEAR(out[cellIndex(0, 60)].s[0], 2.0f, TOL);
     EXPECT_NEAR(out[cellIndex(50, N - 1)].s[1], 1.0f, TOL);
 
-    // Obstacles: occupancy 1 clears, 0.4 (solid 0.5) halves, 0.2 (solid 0) keeps;
-    // next to the wall its stored pressure 0 is used, not a mirror.
+    // Obstacles: occupancy 1 clears, 0.4 (solid 0.5) halves, 0.2 (solid 0) keeps.
     std::vector<float> col = noCollider();
     col[cellIndex(10, 10)] = 1.0f;
     col[cellIndex(20, 10)] = 0.4f;
@@ -237,10 +240,30 @@ TEST_F(ProjectionTest, GradientSubtraction) {
     EXPECT_NEAR(out[cellIndex(20, 10)].s[0], 1.5f, TOL);
     EXPECT_NEAR(out[cellIndex(20, 10)].s[1], -0.5f, TOL);
     EXPECT_NEAR(out[cellIndex(30, 10)].s[0], 3.0f, TOL);
-    EXPECT_NEAR(out[cellIndex(100, 100)].s[0], 4.5f, TOL);
+    // Beside the wall the mirror of the cell's own pressure, not the wall's stored 0.
+    EXPECT_NEAR(out[cellIndex(100, 100)].s[0], 3.0f, TOL);
 
+    // Without the collider taking part, the stored values as they are.
     out = gradientSub(vel, pres, col, 0);
     EXPECT_NEAR(out[cellIndex(10, 10)].s[0], 3.0f, TOL);
+    EXPECT_NEAR(out[cellIndex(100, 100)].s[0], 4.5f, TOL);
+}
+
+// The pressure a cell beside an obstacle reads from it: p(n) (1 - s(n)) + pC s(n).
+// p = 2x - 4y, the probe (100, 100) holds pC = -200; the wall on its right
+// stores 0 and the cell above it, occupancy 0.4, is half solid.
+TEST_F(ProjectionTest, SolidNeighbourPressureIsMirroredInTheGradient) {
+    std::vector<float> pres = field<float>([](int x, int y) { return 2.0f * x - 4.0f * y; });
+    pres[cellIndex(101, 100)] = 0.0f;
+    std::vector<float> col = solidRightOfProbe();
+    col[cellIndex(100, 101)] = 0.4f;
+    const std::vector<cl_float2> out = gradientSub(std::vector<cl_float2>(N * N, f2(3.0f, -1.0f)), pres, col, 1);
+    // x: pR = pC = -200, pL = -202: 3 - 0.5 (-200 + 202) = 2.
+    EXPECT_NEAR(out[cellIndex(100, 100)].s[0], 2.0f, TOL);
+    // y: pU = 0.5 (-204) + 0.5 (-200) = -202, pD = -196: -1 - 0.5 (-202 + 196) = 2.
+    EXPECT_NEAR(out[cellIndex(100, 100)].s[1], 2.0f, TOL);
+    // Its left neighbour (99, 100) reads the probe as it is: 3 - 0.5 (-200 + 204) = 1.
+    EXPECT_NEAR(out[cellIndex(99, 100)].s[0], 1.0f, TOL);
 }
 
 // The whole projection of a step removes most of a short-wavelength divergence.

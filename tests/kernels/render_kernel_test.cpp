@@ -179,7 +179,15 @@ INSTANTIATE_TEST_SUITE_P(
                       AlphaCase{"Screen", 2, 1.0f, GREY_W1, 1.0f - std::exp(-1.5f)},
                       AlphaCase{"Normal", 3, 1.0f, GREY_W1, 0.8f},
                       AlphaCase{"UnknownModeIsAdd", 7, 1.0f, GREY_W1, 0.5f},
+                      // Opacity scales the curve's result: dense smoke at 50 is half as opaque.
                       AlphaCase{"NormalHalfOpacity", 3, 0.5f, GREY_W1, 0.4f},
+                      AlphaCase{"ScreenHalfOpacity", 2, 0.5f, GREY_W1, 0.5f * (1.0f - std::exp(-1.5f))},
+                      AlphaCase{"ScreenDenseHalfOpacity", 2, 0.5f, f4(0.2f, 0.2f, 0.2f, 10.0f),
+                                0.5f * (1.0f - std::exp(-15.0f))},
+                      AlphaCase{"ScreenDenseQuarterOpacity", 2, 0.25f, f4(0.2f, 0.2f, 0.2f, 10.0f),
+                                0.25f * (1.0f - std::exp(-15.0f))},
+                      AlphaCase{"AddCappedThenHalved", 1, 0.5f, f4(0.2f, 0.2f, 0.2f, 4.0f), 0.5f},
+                      AlphaCase{"ColourGateHalfAtHalfOpacity", 1, 0.5f, f4(0.08f, 0.0f, 0.0f, 2.0f), 0.25f},
                       AlphaCase{"AddCappedAtOne", 1, 1.0f, f4(0.2f, 0.2f, 0.2f, 4.0f), 1.0f},
                       // Colour sum 0.08: the colour gate is at its midpoint.
                       AlphaCase{"ColourGateHalf", 1, 1.0f, f4(0.08f, 0.0f, 0.0f, 2.0f), 0.5f}),

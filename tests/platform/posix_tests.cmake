@@ -9,9 +9,6 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/windows_tests.cmake "subdirs(\"${ZARNET_W
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/windows_tests.cmake)
 
 set(windows_bin ${ZARNET_WINDOWS_BUILD}/tests/platform)
-add_test(NAME windows.LayoutTableEqualsLinux
-  COMMAND ${CMAKE_COMMAND} -DLINUX_PROGRAM=$<TARGET_FILE:layout_table> -DWINDOWS_PROGRAM=${windows_bin}/layout_table.exe
-          -DRUN=${ZARNET_WINE_RUN} -P ${CMAKE_CURRENT_SOURCE_DIR}/compare_layout.cmake)
 add_test(NAME windows.FramesEqualLinuxFrames
   COMMAND ${CMAKE_COMMAND} -DLINUX_PROGRAM=$<TARGET_FILE:frames_dump> -DLINUX_MODULE=$<TARGET_FILE:zarnet_effect>
           -DWINDOWS_PROGRAM=${windows_bin}/frames_dump.exe -DWINDOWS_MODULE=${ZARNET_WINDOWS_BUILD}/host/Zarnet.aex

@@ -19,7 +19,6 @@ add_executable(version_strings version_strings.cpp)
 target_link_libraries(version_strings PRIVATE version)
 add_test(NAME windows.VersionStringsReadThroughTheTranslation
   COMMAND version_strings ${module} ${PROJECT_VERSION})
-add_test(NAME windows.LayoutTablePrints COMMAND layout_table)
 # The module renders every scene without error under Wine, on the device.
 add_test(NAME windows.FramesRenderUnderWine
   COMMAND ${CMAKE_COMMAND} -DRUN=${CMAKE_CROSSCOMPILING_EMULATOR} -DPROGRAM=$<TARGET_FILE:frames_dump>

@@ -82,8 +82,8 @@ int32_t topOfSmoke(const FrameImage& f) {
 
 // Grain: the mean alpha step to the right and down neighbours inside the
 // smoke, relative to its mean alpha. Soft smoke changes slowly across it
-// (0.04 to 0.07 in the burst), smoke shredded to dust flips from pixel to
-// pixel (the same burst at Vorticity 40: 0.17).
+// (0.03 to 0.05 in the burst), smoke shredded to dust flips from pixel to
+// pixel (the same burst at Vorticity 40: 0.14 at frame 45).
 double grain(const FrameImage& f) {
     double steps = 0, alpha = 0;
     for (int32_t y = 0; y + 1 < f.height; ++y)
@@ -118,26 +118,35 @@ std::vector<FrameImage> sceneFrames(const std::string& scene, const std::vector<
     return images;
 }
 
-// "a plume shot upwards reaches a bar (its underside at y = 120) about frame 90"
-TEST(ExampleClaims, CollidersPlumeReachesTheBarAboutFrame90) {
-    const auto f = sceneFrames("collider_bounce", {80, 95});
-    EXPECT_GT(topOfSmoke(f[0]), 122) << "reaches the bar before frame 80";
-    EXPECT_LE(topOfSmoke(f[1]), 122) << "has not reached the bar by frame 95";
-    // The bar holds it: nothing above the bar's top edge (y = 100) across it.
-    EXPECT_EQ(smokeIn(f[1], 114, 0, 366, 100), 0);
+// "a plume shot upwards reaches the underside of a bar (y = 120) about frame
+// 35, spreads sideways under it and from about frame 55 curls up round both
+// its ends": the bar spans x 114-366, y 100-120.
+TEST(ExampleClaims, CollidersPlumeSpreadsUnderTheBarAndCurlsRoundItsEnds) {
+    const auto f = sceneFrames("collider_bounce", {25, 40, 95});
+    EXPECT_GT(topOfSmoke(f[0]), 122) << "reaches the bar before frame 25";
+    EXPECT_LE(topOfSmoke(f[1]), 122) << "has not reached the bar by frame 40";
+    // The bar holds it: nothing above the bar across its middle...
+    EXPECT_EQ(smokeIn(f[2], 150, 0, 330, 100), 0);
+    // ...while the smoke rises beside both its ends.
+    EXPECT_GT(smokeIn(f[2], 0, 0, 114, 100), 500);
+    EXPECT_GT(smokeIn(f[2], 366, 0, 480, 100), 500);
 }
 
-// "flattens against the disc's left side and starts to wrap round its top and
-// bottom edges": the disc spans x 222-318, y 87-183.
-TEST(ExampleClaims, FlowMeetsTheDiscAndWrapsRoundBothEdges) {
-    const auto f = sceneFrames("flow_round_collider", {149});
-    const int32_t above = smokeIn(f[0], 222, 0, 318, 87);
-    const int32_t below = smokeIn(f[0], 222, 183, 318, 270);
+// "meets the disc about frame 45, flattens against its left side into a
+// crescent, wraps round its top and bottom edges and flows on past it in two
+// streams": the disc spans x 222-318, y 87-183.
+TEST(ExampleClaims, FlowMeetsTheDiscWrapsRoundBothEdgesAndFlowsOnPastIt) {
+    const auto f = sceneFrames("flow_round_collider", {35, 50, 149});
+    EXPECT_EQ(smokeIn(f[0], 222, 0, 480, 270), 0) << "meets the disc before frame 35";
+    EXPECT_GT(smokeIn(f[1], 222, 0, 480, 270), 0) << "has not met the disc by frame 50";
+    const int32_t above = smokeIn(f[2], 222, 0, 318, 87);
+    const int32_t below = smokeIn(f[2], 222, 183, 318, 270);
     EXPECT_GT(above, 10);
     EXPECT_GT(below, 10);
     EXPECT_LT(std::max(above, below), 3 * std::min(above, below)) << above << " above, " << below << " below";
-    // Not yet past it: little smoke right of the disc.
-    EXPECT_LT(smokeIn(f[0], 318, 0, 480, 270), 50);
+    // Past it, a stream on either side of its middle row (y = 135).
+    EXPECT_GT(smokeIn(f[2], 318, 0, 480, 135), 1000);
+    EXPECT_GT(smokeIn(f[2], 318, 135, 480, 270), 1000);
 }
 
 // "a soft round cloud that rises a little ... and dims": soft, not grain,
