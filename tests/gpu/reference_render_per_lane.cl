@@ -456,7 +456,8 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         float8 diffuse = 1.0f - brightness * (1.0f - rawDiffuse);
 
         float8 colorGate = hermiteStep8(0.01f, 0.15f, density);
-        float8 a = blendAlpha8(blendMode, fmax(d.a, 0.0f) * opacity * colorGate);
+        /* Opacity scales the alpha, outside the saturating curve. */
+        float8 a = blendAlpha8(blendMode, fmax(d.a, 0.0f) * colorGate) * opacity;
 
         if (cellLife > 0.001f) {
             float8 t = clamp(bilerpFloat8(ageHi, lowTaps) / cellLife, 0.0f, 1.0f);
