@@ -93,6 +93,12 @@ INLINE int8 clampCell8(int8 v, int n) {
     return min(max(v, (int8)(0)), (int8)(n - 1));
 }
 
+/* The least and the largest of eight lanes. */
+INLINE int2 laneRange(int8 v) {
+    int4 lo = min(v.lo, v.hi), hi = max(v.lo, v.hi);
+    return (int2)(min(min(lo.s0, lo.s1), min(lo.s2, lo.s3)), max(max(hi.s0, hi.s1), max(hi.s2, hi.s3)));
+}
+
 /* Catmull-Rom cubic (Keys, a = -0.5). */
 INLINE float8 catmullRomWeight8(float8 u) {
     float8 t = fabs(u);
@@ -239,9 +245,8 @@ INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, f
         wx[i] = catmullRomWeight8((hx - (float)(i - 1)) - ix);
         wy[i] = catmullRomWeight8(hy - (iy + (float)(i - 1)));
     }
-    int4 loX = min(bx.lo, bx.hi), hiX = max(bx.lo, bx.hi), loY = min(by.lo, by.hi), hiY = max(by.lo, by.hi);
-    int x0 = min(min(loX.s0, loX.s1), min(loX.s2, loX.s3)), x1 = max(max(hiX.s0, hiX.s1), max(hiX.s2, hiX.s3));
-    int y0 = min(min(loY.s0, loY.s1), min(loY.s2, loY.s3)), y1 = max(max(hiY.s0, hiY.s1), max(hiY.s2, hiY.s3));
+    int2 rx = laneRange(bx), ry = laneRange(by);
+    int x0 = rx.x, x1 = rx.y, y0 = ry.x, y1 = ry.y;
     if (x1 - x0 <= 1 && y1 - y0 <= 1 && x0 >= 1 && x1 <= n - 3 && y0 >= 1 && y1 <= n - 3) {
         /* The eight samples' 4 x 4 blocks lie within one 5 x 5 block: each
            tap is read once and weighs all lanes at once, a lane's weight
@@ -357,7 +362,7 @@ INLINE Slope8 pickSlope(float2 c00, float2 c10, float2 c01, float2 c11, int8 sx,
 
 INLINE float2 slopeAt(__global const float4* grid, int n, int x, int y) {
     float4 c = grid[y * n + x];
-    return (float2)(0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z, c.w);
+    return (float2)(luminance709(c.xyz), c.w);
 }
 
 /* Left, right, upper and lower neighbours of cells (gx, gy), clamped to the
@@ -365,9 +370,8 @@ INLINE float2 slopeAt(__global const float4* grid, int n, int x, int y) {
    edges, the twelve cells around it are read once and each lane picks its
    own. */
 INLINE Neighbours8 neighboursOf(__global const float4* grid, int n, int8 gx, int8 gy) {
-    int4 loX = min(gx.lo, gx.hi), hiX = max(gx.lo, gx.hi), loY = min(gy.lo, gy.hi), hiY = max(gy.lo, gy.hi);
-    int x0 = min(min(loX.s0, loX.s1), min(loX.s2, loX.s3)), x1 = max(max(hiX.s0, hiX.s1), max(hiX.s2, hiX.s3));
-    int y0 = min(min(loY.s0, loY.s1), min(loY.s2, loY.s3)), y1 = max(max(hiY.s0, hiY.s1), max(hiY.s2, hiY.s3));
+    int2 rx = laneRange(gx), ry = laneRange(gy);
+    int x0 = rx.x, x1 = rx.y, y0 = ry.x, y1 = ry.y;
     Neighbours8 nb;
     if (x1 - x0 <= 1 && y1 - y0 <= 1 && x0 >= 1 && x0 <= n - 3 && y0 >= 1 && y0 <= n - 3) {
         int8 sx = gx != x0, sy = gy != y0;
