@@ -425,6 +425,21 @@ void printSmokyState(Solver& solver, CopyReference& copy) {
             best = std::min(best, secondsSince(t0));
         }
         rows.push_back({"smoky: step, quality High, collider", best, stepBytes(s, ctx.gridN)});
+
+        // A late frame as a render takes it: one step on, then the shading
+        // into an 8-bit world, best of three.
+        double frame = 1e30;
+        for (int rep = 0; rep < 3; ++rep) {
+            std::fill(pixels.begin(), pixels.end(), 0);
+            pixels.resize(std::size_t(SMOKY_W) * SMOKY_H * 4);
+            clApi().clFinish(ctx.queue);
+            const auto t0 = Clock::now();
+            step(ctx, dt, float(SMOKY_STEPS + 3 + rep) * dt, at);
+            renderToOutput(ctx, pixels.data(), SMOKY_W, SMOKY_H, SMOKY_W * 4, 4, s);
+            frame = std::min(frame, secondsSince(t0));
+        }
+        rows.push_back({"smoky: late frame, step and 8-bit shading", frame,
+                        stepBytes(s, ctx.gridN) + 2.0 * double(pixels.size()) + 2 * 32 * n});
     }
     constexpr int32_t COPIES = 24;
     rows.push_back({"smoky: host copy of the state, per copy of " + std::to_string(COPIES),

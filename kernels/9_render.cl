@@ -93,6 +93,12 @@ INLINE int8 clampCell8(int8 v, int n) {
     return min(max(v, (int8)(0)), (int8)(n - 1));
 }
 
+/* The least and the largest of eight lanes. */
+INLINE int2 laneRange(int8 v) {
+    int4 lo = min(v.lo, v.hi), hi = max(v.lo, v.hi);
+    return (int2)(min(min(lo.s0, lo.s1), min(lo.s2, lo.s3)), max(max(hi.s0, hi.s1), max(hi.s2, hi.s3)));
+}
+
 /* Catmull-Rom cubic (Keys, a = -0.5). */
 INLINE float8 catmullRomWeight8(float8 u) {
     float8 t = fabs(u);
@@ -176,8 +182,19 @@ INLINE BilinearTaps8 baseClampedTaps8(float8 px, float8 py, int n) {
     return t;
 }
 
+/* True when all eight positions share their bilinear taps: on the
+   simulation grid a work-item's samples mostly do, and their four cells
+   are read once. */
+INLINE bool sharedTaps(BilinearTaps8 t) {
+    return all(t.i00 == (int8)(t.i00.s0));
+}
+
 /* BILERP of a float buffer at eight positions. */
 INLINE float8 bilerpFloat8(__global const float* buf, BilinearTaps8 t) {
+    if (sharedTaps(t)) {
+        return (float8)(buf[t.i00.s0]) * t.w00 + (float8)(buf[t.i10.s0]) * t.w10 +
+               (float8)(buf[t.i01.s0]) * t.w01 + (float8)(buf[t.i11.s0]) * t.w11;
+    }
 #define TAP00(k) buf[t.i00.k]
 #define TAP10(k) buf[t.i10.k]
 #define TAP01(k) buf[t.i01.k]
@@ -197,6 +214,15 @@ INLINE float8 bilerpFloat8(__global const float* buf, BilinearTaps8 t) {
      (buf)[(t).i11.k] * (t).w11.k)
 
 INLINE Channels8 bilerpChannels(__global const float4* buf, BilinearTaps8 t) {
+    if (sharedTaps(t)) {
+        float4 v00 = buf[t.i00.s0], v10 = buf[t.i10.s0], v01 = buf[t.i01.s0], v11 = buf[t.i11.s0];
+        Channels8 c;
+        c.r = v00.x * t.w00 + v10.x * t.w10 + v01.x * t.w01 + v11.x * t.w11;
+        c.g = v00.y * t.w00 + v10.y * t.w10 + v01.y * t.w01 + v11.y * t.w11;
+        c.b = v00.z * t.w00 + v10.z * t.w10 + v01.z * t.w01 + v11.z * t.w11;
+        c.a = v00.w * t.w00 + v10.w * t.w10 + v01.w * t.w01 + v11.w * t.w11;
+        return c;
+    }
 #define LANE_BILERP(k) BILERP_LANE(buf, t, k)
     return channelsOf(LANES8(LANE_BILERP));
 #undef LANE_BILERP
@@ -218,6 +244,46 @@ INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, f
     for (int i = 0; i < 4; ++i) {
         wx[i] = catmullRomWeight8((hx - (float)(i - 1)) - ix);
         wy[i] = catmullRomWeight8(hy - (iy + (float)(i - 1)));
+    }
+    int2 rx = laneRange(bx), ry = laneRange(by);
+    int x0 = rx.x, x1 = rx.y, y0 = ry.x, y1 = ry.y;
+    if (x1 - x0 <= 1 && y1 - y0 <= 1 && x0 >= 1 && x1 <= n - 3 && y0 >= 1 && y1 <= n - 3) {
+        /* The eight samples' 4 x 4 blocks lie within one 5 x 5 block: each
+           tap is read once and weighs all lanes at once, a lane's weight
+           zero on the row and column outside its own block. A lane adds
+           the products of its own taps in its own order, and the zeros
+           leave its sums as they were. */
+        int8 shiftX = bx != x0, shiftY = by != y0;
+        float8 ux[5], uy[5];
+        ux[0] = select(wx[0], (float8)(0.0f), shiftX);
+        uy[0] = select(wy[0], (float8)(0.0f), shiftY);
+#pragma unroll
+        for (int i = 1; i < 4; ++i) {
+            ux[i] = select(wx[i], wx[i - 1], shiftX);
+            uy[i] = select(wy[i], wy[i - 1], shiftY);
+        }
+        ux[4] = select((float8)(0.0f), wx[3], shiftX);
+        uy[4] = select((float8)(0.0f), wy[3], shiftY);
+        __global const float4* p = grid + (y0 - 1) * n + (x0 - 1);
+        Channels8 c;
+        c.r = c.g = c.b = c.a = (float8)(0.0f);
+#pragma unroll
+        for (int j = 0; j < 5; ++j) {
+#pragma unroll
+            for (int i = 0; i < 5; ++i) {
+                float8 w = ux[i] * uy[j];
+                float4 t = p[j * n + i];
+                c.r += t.x * w;
+                c.g += t.y * w;
+                c.b += t.z * w;
+                c.a += t.w * w;
+            }
+        }
+        c.r = fmax(c.r, 0.0f);
+        c.g = fmax(c.g, 0.0f);
+        c.b = fmax(c.b, 0.0f);
+        c.a = fmax(c.a, 0.0f);
+        return c;
     }
     float4 d0 = 0.0f, d1 = 0.0f, d2 = 0.0f, d3 = 0.0f, d4 = 0.0f, d5 = 0.0f, d6 = 0.0f, d7 = 0.0f;
     if (all(bx >= 1) && all(bx <= n - 3) && all(by >= 1) && all(by <= n - 3)) {
@@ -266,6 +332,66 @@ INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, f
     }
     return channelsOf(fmax(d0, 0.0f), fmax(d1, 0.0f), fmax(d2, 0.0f), fmax(d3, 0.0f), fmax(d4, 0.0f),
                       fmax(d5, 0.0f), fmax(d6, 0.0f), fmax(d7, 0.0f));
+}
+
+/* A neighbour cell's luminance and alpha at eight lanes. */
+typedef struct {
+    float8 lum, a;
+} Slope8;
+
+/* The four neighbours of each lane's cell, as the surface slope reads them. */
+typedef struct {
+    Slope8 left, right, top, bottom;
+} Neighbours8;
+
+INLINE Slope8 slopeOf(Channels8 c) {
+    Slope8 v;
+    v.lum = luminance709v(c.r, c.g, c.b);
+    v.a = c.a;
+    return v;
+}
+
+/* Of four cells' (luminance, alpha), a lane's: the second column where sx is
+   set, the second row where sy is. */
+INLINE Slope8 pickSlope(float2 c00, float2 c10, float2 c01, float2 c11, int8 sx, int8 sy) {
+    Slope8 v;
+    v.lum = select(select((float8)(c00.x), (float8)(c10.x), sx), select((float8)(c01.x), (float8)(c11.x), sx), sy);
+    v.a = select(select((float8)(c00.y), (float8)(c10.y), sx), select((float8)(c01.y), (float8)(c11.y), sx), sy);
+    return v;
+}
+
+INLINE float2 slopeAt(__global const float4* grid, int n, int x, int y) {
+    float4 c = grid[y * n + x];
+    return (float2)(luminance709(c.xyz), c.w);
+}
+
+/* Left, right, upper and lower neighbours of cells (gx, gy), clamped to the
+   grid. Where the lanes' cells lie within a 2 x 2 block away from the
+   edges, the twelve cells around it are read once and each lane picks its
+   own. */
+INLINE Neighbours8 neighboursOf(__global const float4* grid, int n, int8 gx, int8 gy) {
+    int2 rx = laneRange(gx), ry = laneRange(gy);
+    int x0 = rx.x, x1 = rx.y, y0 = ry.x, y1 = ry.y;
+    Neighbours8 nb;
+    if (x1 - x0 <= 1 && y1 - y0 <= 1 && x0 >= 1 && x0 <= n - 3 && y0 >= 1 && y0 <= n - 3) {
+        int8 sx = gx != x0, sy = gy != y0;
+        float2 above0 = slopeAt(grid, n, x0, y0 - 1), above1 = slopeAt(grid, n, x0 + 1, y0 - 1);
+        float2 left0 = slopeAt(grid, n, x0 - 1, y0), c00 = slopeAt(grid, n, x0, y0);
+        float2 c10 = slopeAt(grid, n, x0 + 1, y0), right0 = slopeAt(grid, n, x0 + 2, y0);
+        float2 left1 = slopeAt(grid, n, x0 - 1, y0 + 1), c01 = slopeAt(grid, n, x0, y0 + 1);
+        float2 c11 = slopeAt(grid, n, x0 + 1, y0 + 1), right1 = slopeAt(grid, n, x0 + 2, y0 + 1);
+        float2 below0 = slopeAt(grid, n, x0, y0 + 2), below1 = slopeAt(grid, n, x0 + 1, y0 + 2);
+        nb.left = pickSlope(left0, c00, left1, c01, sx, sy);
+        nb.right = pickSlope(c10, right0, c11, right1, sx, sy);
+        nb.top = pickSlope(above0, above1, c00, c10, sx, sy);
+        nb.bottom = pickSlope(c01, c11, below0, below1, sx, sy);
+        return nb;
+    }
+    nb.left = slopeOf(gatherChannels(grid, gy * n + max(gx - 1, (int8)(0))));
+    nb.right = slopeOf(gatherChannels(grid, gy * n + min(gx + 1, (int8)(n - 1))));
+    nb.top = slopeOf(gatherChannels(grid, max(gy - 1, (int8)(0)) * n + gx));
+    nb.bottom = slopeOf(gatherChannels(grid, min(gy + 1, (int8)(n - 1)) * n + gx));
+    return nb;
 }
 
 /* Bilinear dye samples at eight positions. */
@@ -338,13 +464,13 @@ INLINE void addPixel(__global uchar* output, int px, int py, int outRowBytes, in
     }
 }
 
+
 /* A sub-sample whose summed colour density is below this is skipped. */
 #define SHADE_DENSITY_MIN 0.05f
 /* Most a bicubic sample can reach against its largest tap: the Catmull-Rom
    weights' absolute values sum to at most 1.25 per axis. Bilinear weights
    sum to 1. */
 #define BICUBIC_REACH 1.5625f
-
 /* True when a sample of this work-group's pixels may reach the density the
    shading needs. A sample gathers only the dye cells looked at here (bicubic
    taps reach from one below to two above the cell, rounded outwards), so no
@@ -438,13 +564,10 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         /* Surface slope from density or luminance, whichever is steeper per axis. */
         int8 gxi = clampCell8(floorToCell8(fx, readN), readN);
         int8 gyi = clampCell8(floorToCell8(fy, readN), readN);
-        Channels8 L = gatherChannels(grid, gyi * readN + max(gxi - 1, (int8)(0)));
-        Channels8 R = gatherChannels(grid, gyi * readN + min(gxi + 1, (int8)(readN - 1)));
-        Channels8 T = gatherChannels(grid, max(gyi - 1, (int8)(0)) * readN + gxi);
-        Channels8 B = gatherChannels(grid, min(gyi + 1, (int8)(readN - 1)) * readN + gxi);
-        float8 ax = (R.a - L.a) * 0.5f, ay = (T.a - B.a) * 0.5f;
-        float8 lx = (luminance709v(R.r, R.g, R.b) - luminance709v(L.r, L.g, L.b)) * LUMINANCE_SLOPE;
-        float8 ly = (luminance709v(T.r, T.g, T.b) - luminance709v(B.r, B.g, B.b)) * LUMINANCE_SLOPE;
+        Neighbours8 nb = neighboursOf(grid, readN, gxi, gyi);
+        float8 ax = (nb.right.a - nb.left.a) * 0.5f, ay = (nb.top.a - nb.bottom.a) * 0.5f;
+        float8 lx = (nb.right.lum - nb.left.lum) * LUMINANCE_SLOPE;
+        float8 ly = (nb.top.lum - nb.bottom.lum) * LUMINANCE_SLOPE;
         float8 sdx = select(lx, ax, fabs(ax) > fabs(lx));
         float8 sdy = select(ly, ay, fabs(ay) > fabs(ly));
 

@@ -1,6 +1,10 @@
-// The shading kernel against its text before its powers took cheaper forms
-// (reference_render.cl, run with the program's other sections): on a smoky
-// state, at each depth, the frames may differ by at most one 8-bit step.
+// The shading kernel against two of its earlier texts, each run with the
+// program's other sections on a smoky state at each depth:
+// reference_render.cl, before its powers took cheaper forms, which the
+// frames may differ from by at most one 8-bit step; and
+// reference_render_per_lane.cl, before a work-item's samples shared their
+// bicubic taps, which they match byte for byte, at a frame size where the
+// samples mostly share one block and at one where they often do not.
 // And the render dispatch on the device at odd widths, where the last
 // column is the left pixel of a work-item of its own.
 
@@ -33,14 +37,14 @@ constexpr int32_t WIDTH = 960;
 constexpr int32_t HEIGHT = 540;
 constexpr int32_t STEPS = 48;
 
-// The program's sections with the shading's old text in place of its own.
-std::string referenceProgram() {
+// The program's sections with an old text of the shading in place of its own.
+std::string referenceProgram(const char* path) {
     std::string text;
     for (int k = 0; k + 1 < PROGRAM_SECTION_COUNT; ++k) text.append(PROGRAM_SECTIONS[k], PROGRAM_SECTION_LENGTHS[k]);
-    std::ifstream file(ZARNET_REFERENCE_RENDER, std::ios::binary);
+    std::ifstream file(path, std::ios::binary);
     std::ostringstream old;
     old << file.rdbuf();
-    EXPECT_FALSE(old.str().empty()) << "cannot read " << ZARNET_REFERENCE_RENDER;
+    EXPECT_FALSE(old.str().empty()) << "cannot read " << path;
     return text + old.str();
 }
 
@@ -119,78 +123,107 @@ Difference difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     return d;
 }
 
-class ShadeAgainstOldText : public SolverFixture {
-protected:
-    std::vector<uint8_t> shade(cl_kernel k, const RenderArgs& look) {
-        RenderArgs args = look;
-        args.output = buffer<uint8_t>(std::size_t(args.outRowBytes) * HEIGHT);
-        run(k, WIDTH, HEIGHT, args);
-        return read<uint8_t>(args.output, std::size_t(args.outRowBytes) * HEIGHT);
-    }
+// Most two frames of a depth may differ by, in that depth's units.
+struct Allowance {
+    int32_t bpp;
+    double most;
 };
 
-TEST_F(ShadeAgainstOldText, SmokyFramesWithinOneEightBitStepAtEveryDepth) {
-    const SimSettings s = smokySettings();
-    const std::vector<float> path = sweep();
-    const std::vector<float> collider = disc(solver().gridN);
-    ASSERT_EQ(solver().uploadColliderMap(collider.data()), CL_SUCCESS);
-    ASSERT_EQ(simulate(solver(), history(), STEPS - 1, s.simSpeed * FRAME_DURATION, s, path.data(), nullptr, STEPS),
-              CL_SUCCESS);
-    // Fills the bloom buffer from this state, as every frame does first.
-    std::vector<uint8_t> frame(std::size_t(WIDTH) * HEIGHT * 4);
-    ASSERT_EQ(renderToOutput(solver(), frame.data(), WIDTH, HEIGHT, WIDTH * 4, 4, s), CL_SUCCESS);
-    std::size_t covered = 0;
-    for (std::size_t k = 0; k < frame.size(); k += 4) covered += frame[k] != 0;
-    ASSERT_GT(covered, frame.size() / 4 / 5) << "the state is smoky enough to say something";
+class ShadeAgainstOldText : public SolverFixture {
+protected:
+    // Brings the grid to the smoky state and fills the bloom buffer from it,
+    // as every frame does first.
+    void SetUp() override {
+        SolverFixture::SetUp();
+        settings_ = smokySettings();
+        const std::vector<float> path = sweep();
+        const std::vector<float> collider = disc(solver().gridN);
+        ASSERT_EQ(solver().uploadColliderMap(collider.data()), CL_SUCCESS);
+        ASSERT_EQ(simulate(solver(), history(), STEPS - 1, settings_.simSpeed * FRAME_DURATION, settings_,
+                           path.data(), nullptr, STEPS),
+                  CL_SUCCESS);
+        std::vector<uint8_t> frame(std::size_t(WIDTH) * HEIGHT * 4);
+        ASSERT_EQ(renderToOutput(solver(), frame.data(), WIDTH, HEIGHT, WIDTH * 4, 4, settings_), CL_SUCCESS);
+        std::size_t covered = 0;
+        for (std::size_t k = 0; k < frame.size(); k += 4) covered += frame[k] != 0;
+        ASSERT_GT(covered, frame.size() / 4 / 5) << "the state is smoky enough to say something";
+    }
 
-    const Look looks[] = {
-        {"defaults: Screen, bicubic, 4 samples", 2, 4, 1, true, true, 1.0f, s.brightness, 0, 0, 0},
-        {"Add, bilinear, 2 samples, exposure, saturation, age", 1, 2, 0, true, true, 1.0f, 1.0f, 0.8f, 0.5f, 2.0f},
-        {"Normal, coarse grid, 1 sample, no collider", 3, 1, 0, false, false, 0.6f, 0.5f, -0.5f, -0.3f, 0},
-    };
+    std::vector<uint8_t> shade(cl_kernel k, const RenderArgs& look) {
+        RenderArgs args = look;
+        args.output = buffer<uint8_t>(std::size_t(args.outRowBytes) * std::size_t(args.outH));
+        run(k, std::size_t(args.outW), std::size_t(args.outH), args);
+        return read<uint8_t>(args.output, std::size_t(args.outRowBytes) * std::size_t(args.outH));
+    }
+
+    // Each look at each depth, shaded at width x height by the kernel and by
+    // the old text at referencePath.
+    void compare(const char* referencePath, int32_t width, int32_t height, const std::vector<Allowance>& depths) {
+        const SimSettings& s = settings_;
+        const Look looks[] = {
+            {"defaults: Screen, bicubic, 4 samples", 2, 4, 1, true, true, 1.0f, s.brightness, 0, 0, 0},
+            {"Add, bilinear, 2 samples, exposure, saturation, age", 1, 2, 0, true, true, 1.0f, 1.0f, 0.8f, 0.5f,
+             2.0f},
+            {"Normal, coarse grid, 1 sample, no collider", 3, 1, 0, false, false, 0.6f, 0.5f, -0.5f, -0.3f, 0},
+            {"Add, bicubic, 2 samples, coarse grid", 1, 2, 1, false, true, 0.8f, 1.0f, 0.3f, 0.2f, 0},
+        };
+        const cl_kernel now = kernel("zarnet_render");
+        const cl_kernel old = referenceKernel(referenceProgram(referencePath), "zarnet_render");
+        ASSERT_NE(old, nullptr);
+        for (const Look& look : looks) {
+            for (const Allowance& depth : depths) {
+                SCOPED_TRACE(std::string(look.name) + ", " + std::to_string(width) + " x " + std::to_string(height) +
+                             ", " + std::to_string(depth.bpp * 2) + "-bit");
+                const RenderArgs args{.dye = solver().dye,
+                                      .outW = width,
+                                      .outH = height,
+                                      .outRowBytes = width * depth.bpp,
+                                      .bpp = depth.bpp,
+                                      .opacity = look.opacity,
+                                      .quality = s.quality,
+                                      .brightness = look.brightness,
+                                      .bloomIntensity = s.bloomIntensity,
+                                      .dyeHi = solver().dyeHi,
+                                      .dyeN = look.fineGrid ? solver().dyeN : N,
+                                      .collider = solver().collider,
+                                      .hasCollider = look.collider ? 1 : 0,
+                                      .blendMode = look.blendMode,
+                                      .bloomBuf = solver().bloomBuf,
+                                      .ageHi = solver().age,
+                                      .cellLife = look.cellLife,
+                                      .oneWayMode = 0,
+                                      .ssaaCount = look.ssaaCount,
+                                      .renderBicubic = look.renderBicubic,
+                                      .saturation = look.saturation,
+                                      .exposure = look.exposure};
+                const std::vector<uint8_t> want = shade(old, args);
+                const std::vector<uint8_t> got = shade(now, args);
+                ASSERT_FALSE(std::all_of(want.begin(), want.end(), [](uint8_t b) { return b == 0; }));
+                const Difference d = difference(got, want, depth.bpp);
+                EXPECT_LE(d.most, depth.most) << d.changed << " channels differ";
+            }
+        }
+    }
+
+    SimSettings settings_;
+};
+
+TEST_F(ShadeAgainstOldText, SmokyFramesWithinOneEightBitStepOfTheShadingBeforeItsCheaperPowers) {
     // One step at 8 bits, as allowed. The same allowance would be 128 units
     // of 32768 at 16 bits and 0.004 in float; the powers' forms agree within
     // a few units in the last place (measured: 1 unit, 2.4e-7), so these
     // hold 2 units and 2e-6, where anything more is a fault, not rounding.
-    const struct {
-        int32_t bpp;
-        double most;
-    } depths[] = {{4, 1.0}, {8, 2.0}, {16, 2e-6}};
-    const cl_kernel now = kernel("zarnet_render");
-    const cl_kernel old = referenceKernel(referenceProgram(), "zarnet_render");
-    ASSERT_NE(old, nullptr);
-    for (const Look& look : looks) {
-        for (const auto& depth : depths) {
-            SCOPED_TRACE(std::string(look.name) + ", " + std::to_string(depth.bpp * 2) + "-bit");
-            const RenderArgs args{.dye = solver().dye,
-                                  .outW = WIDTH,
-                                  .outH = HEIGHT,
-                                  .outRowBytes = WIDTH * depth.bpp,
-                                  .bpp = depth.bpp,
-                                  .opacity = look.opacity,
-                                  .quality = s.quality,
-                                  .brightness = look.brightness,
-                                  .bloomIntensity = s.bloomIntensity,
-                                  .dyeHi = solver().dyeHi,
-                                  .dyeN = look.fineGrid ? solver().dyeN : N,
-                                  .collider = solver().collider,
-                                  .hasCollider = look.collider ? 1 : 0,
-                                  .blendMode = look.blendMode,
-                                  .bloomBuf = solver().bloomBuf,
-                                  .ageHi = solver().age,
-                                  .cellLife = look.cellLife,
-                                  .oneWayMode = 0,
-                                  .ssaaCount = look.ssaaCount,
-                                  .renderBicubic = look.renderBicubic,
-                                  .saturation = look.saturation,
-                                  .exposure = look.exposure};
-            const std::vector<uint8_t> want = shade(old, args);
-            const std::vector<uint8_t> got = shade(now, args);
-            ASSERT_FALSE(std::all_of(want.begin(), want.end(), [](uint8_t b) { return b == 0; }));
-            const Difference d = difference(got, want, depth.bpp);
-            EXPECT_LE(d.most, depth.most) << d.changed << " channels differ";
-        }
-    }
+    compare(ZARNET_REFERENCE_RENDER, WIDTH, HEIGHT, {{4, 1.0}, {8, 2.0}, {16, 2e-6}});
+}
+
+// The shared taps change which loads feed a lane, never its arithmetic.
+// At 1920 x 1080 on the fine grid a work-item's samples fall within one
+// 5 x 5 block of cells; at 960 x 540 they often spread wider and take the
+// per-lane path.
+TEST_F(ShadeAgainstOldText, SmokyFramesAsTheShadingBeforeItsSamplesSharedTaps) {
+    const std::vector<Allowance> same = {{4, 0.0}, {8, 0.0}, {16, 0.0}};
+    compare(ZARNET_REFERENCE_RENDER_PER_LANE, 1920, 1080, same);
+    compare(ZARNET_REFERENCE_RENDER_PER_LANE, WIDTH, HEIGHT, same);
 }
 
 class OddWidths : public SolverFixture {

@@ -1,12 +1,19 @@
 // The two bloom passes on the device: the density and gradient gates, the
-// spaced Gaussian and the clamped border taps.
+// spaced Gaussian and the clamped border taps; and the extraction's table of
+// gates against the text before it, at several work-group shapes.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <cfloat>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "kernels/program_sections.h"
 
 #include "tests/kernels/grid_cells.h"
 #include "tests/support/cl_fixture.h"
@@ -129,6 +136,73 @@ TEST_F(BloomTest, BorderTapsRepeatTheEdgeCell) {
     for (float w : WEIGHTS) repeated += w;
     EXPECT_NEAR(out[cellIndex(0, 100)].s[0], repeated / WEIGHT_TOTAL, 1e-5f);
     EXPECT_NEAR(out[cellIndex(3, 100)].s[0], (repeated - WEIGHTS[0]) / WEIGHT_TOTAL, 1e-5f);
+}
+
+// The program's sections with the bloom's old text in place of its own.
+std::string oldBloomProgram() {
+    std::string text;
+    for (int k = 0; k < PROGRAM_SECTION_COUNT; ++k) {
+        if (k != 6) {
+            text.append(PROGRAM_SECTIONS[k], PROGRAM_SECTION_LENGTHS[k]);
+            continue;
+        }
+        std::ifstream file(ZARNET_REFERENCE_BLOOM, std::ios::binary);
+        std::ostringstream old;
+        old << file.rdbuf();
+        EXPECT_FALSE(old.str().empty()) << "cannot read " << ZARNET_REFERENCE_BLOOM;
+        text += old.str();
+    }
+    return text;
+}
+
+// Dye with colour around the thresholds and density steps across both
+// gates' bands, at every cell, so that every tap of every cell counts.
+std::vector<cl_float4> speckledDye() {
+    std::mt19937 random(29);
+    std::uniform_real_distribution<float> colour(0.0f, 1.2f), density(0.0f, 1.5f);
+    std::vector<cl_float4> dye(N * N);
+    for (cl_float4& c : dye) {
+        const float r = colour(random), g = colour(random), b = colour(random), w = density(random);
+        c = f4(r, g, b, w);
+    }
+    return dye;
+}
+
+// The gates a row of a work-group shares give each cell the sums it had
+// when each tap worked them out, whatever the group's shape; groups wider
+// or taller than the table take the old way. Relaxed maths may order a
+// cell's eleven additions otherwise in another text (measured: 2 units in
+// the last place), so the sums are held within 4, where a wrong gate, tap
+// or table column moves them by far more.
+TEST_F(BloomTest, SharedGatesLeaveTheSumsAsTheyWere) {
+    const cl_mem dye = buffer(speckledDye());
+    const cl_kernel old = referenceKernel(oldBloomProgram(), "bloom_extract_h_blur");
+    ASSERT_NE(old, nullptr);
+    for (const float threshold : {0.0f, 0.6f}) {
+        cl_mem want = buffer<cl_float4>(N * N, f4(-9, -9, -9, -9));
+        run(old, N, N, BloomExtractArgs{want, dye, threshold});
+        const std::vector<cl_float4> expected = read<cl_float4>(want, N * N);
+        const struct {
+            std::size_t lx, ly;
+        } shapes[] = {{8, 8}, {16, 16}, {4, 16}, {16, 2}, {32, 2}, {2, 32}};
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(std::to_string(shape.lx) + " x " + std::to_string(shape.ly) + ", threshold " +
+                         std::to_string(threshold));
+            cl_mem got = buffer<cl_float4>(N * N, f4(-9, -9, -9, -9));
+            runGroups(kernel("bloom_extract_h_blur"), N, N, shape.lx, shape.ly, BloomExtractArgs{got, dye, threshold});
+            const std::vector<cl_float4> actual = read<cl_float4>(got, N * N);
+            std::size_t off = 0;
+            float worst = 0;
+            for (std::size_t i = 0; i < actual.size(); ++i)
+                for (int c = 0; c < 4; ++c) {
+                    const float most = 4 * FLT_EPSILON * std::fabs(expected[i].s[c]);
+                    const float miss = std::fabs(actual[i].s[c] - expected[i].s[c]);
+                    off += miss > most;
+                    worst = std::max(worst, miss / std::max(std::fabs(expected[i].s[c]), FLT_MIN));
+                }
+            EXPECT_EQ(off, 0u) << "channels further off than 4 units in the last place; most, relative: " << worst;
+        }
+    }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
-// Kernels whose work-item 0 answers for its group through local memory, each
-// run on a few small groups. On PoCL these only check the answer's effect:
+// Kernels whose work-item 0 answers for its group through local memory, or
+// whose work-items fill a table the group reads, each run on a few small
+// groups. On PoCL these only check the answer's effect:
 // its CPU device runs work-item 0 first, so a missing barrier never shows.
 // CMakeLists.txt runs them a second time on Oclgrind, whose race detector
 // reports an unfenced read of the shared answer whatever the order.
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "gpu/step.h"
@@ -73,6 +75,28 @@ TEST_F(LocalMemoryFence, FineInjectionSharesWhetherItsGroupIsNearADeposit) {
     for (int y = 8; y < 16; ++y) {
         const std::vector<cl_float4> row = read<cl_float4>(fine, 8, cellIndex(8, y, DYE_N));
         for (const cl_float4& cell : row) ASSERT_EQ(cell.s[3], 0.0f) << "row " << y;
+    }
+}
+
+// A bright cell on a density edge at (5, 5): the bloom extraction's taps in
+// row 5 of four 8 x 8 groups read its gates from their rows' tables, which
+// every work-item of the row fills in part; cells 3 apart from it glow by
+// the Gaussian's weights, the other rows not at all.
+TEST_F(LocalMemoryFence, BloomExtractionReadsItsRowsTableOfGates) {
+    constexpr float WEIGHTS[6] = {0.1596f, 0.1483f, 0.1183f, 0.0814f, 0.0483f, 0.0247f};
+    const float total = 0.0001f + WEIGHTS[0] + 2.0f * (WEIGHTS[1] + WEIGHTS[2] + WEIGHTS[3] + WEIGHTS[4] + WEIGHTS[5]);
+    std::vector<cl_float4> dye(N * N, f4(0, 0, 0, 0));
+    dye[cellIndex(5, 5)] = f4(1, 1, 1, 0);
+    dye[cellIndex(6, 5)] = f4(0, 0, 0, 1);
+    const cl_mem out = buffer<cl_float4>(N * N, f4(-9, -9, -9, -9));
+    runGroups(kernel("bloom_extract_h_blur"), 16, 16, 8, 8, BloomExtractArgs{out, buffer(dye), 0.0f});
+    for (int y = 0; y < 16; ++y) {
+        const std::vector<cl_float4> row = read<cl_float4>(out, 16, cellIndex(0, y));
+        for (int x = 0; x < 16; ++x) {
+            const int d = x - 5;
+            const float want = y == 5 && d % 3 == 0 ? WEIGHTS[std::abs(d) / 3] / total : 0.0f;
+            ASSERT_NEAR(row[x].s[0], want, 1e-6f) << x << "," << y;
+        }
     }
 }
 
