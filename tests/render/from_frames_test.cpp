@@ -51,12 +51,18 @@ FrameImage throughPngFile(const FrameImage& frame, const std::filesystem::path& 
     return readFramePng(dir / "frame.png");
 }
 
-// The rows ProRes gets from a frame: what a mov encoded from it holds.
+// The planes ProRes gets from a frame (red, green, blue, alpha, one after
+// another): what a mov encoded from it holds.
 std::vector<uint16_t> movieRows(const FrameImage& frame) {
-    std::vector<uint16_t> rows(std::size_t(frame.width) * frame.height * 4);
-    for (int32_t y = 0; y < frame.height; ++y)
-        straightRow16(frameRow(frame, y), frame.width, frame.depth, rows.data() + std::size_t(y) * frame.width * 4);
-    return rows;
+    const std::size_t n = std::size_t(frame.width) * frame.height;
+    std::vector<uint16_t> planes(n * 4);
+    for (int32_t y = 0; y < frame.height; ++y) {
+        const std::size_t at = std::size_t(y) * frame.width;
+        straightPlanes16(frameRow(frame, y), frame.width, frame.depth,
+                         {planes.data() + at, planes.data() + n + at, planes.data() + 2 * n + at,
+                          planes.data() + 3 * n + at});
+    }
+    return planes;
 }
 
 TEST(FramePngReadBack, EveryEightBitPairComesBackAndGivesTheMovieTheSameRows) {
