@@ -11,6 +11,7 @@
 
 #include "output_files.h"
 #include "program_run.h"
+#include "test_layers.h"
 #include "render/cli/render_error.h"
 #include "render/output/frame_encode.h"
 #include "render/output/frame_image.h"
@@ -18,18 +19,6 @@
 
 namespace zarnet::test {
 namespace {
-
-void writeLayers(const std::filesystem::path& dir) {
-    FrameImage blob = blankFrame(16, 12, 8);
-    FrameImage bar = blankFrame(20, 6, 8);
-    for (int32_t y = 0; y < 12; ++y)
-        for (int32_t x = 0; x < 16; ++x)
-            if (std::hypot(x - 8.0, y - 6.0) < 5) setPixel(blob, x, y, {1, 0.9f, 0.4f, 0.2f});
-    for (int32_t y = 0; y < 6; ++y)
-        for (int32_t x = 0; x < 20; ++x) setPixel(bar, x, y, {1, 1, 1, 1});
-    writeBytes(dir / "blob.png", encodePng(blob));
-    writeBytes(dir / "bar.png", encodePng(bar));
-}
 
 std::string scene(const std::string& source, const std::string& collider) {
     return R"({"width": 64, "height": 36, "frames": "6",
@@ -47,7 +36,7 @@ std::vector<uint8_t> frameSix(const std::filesystem::path& dir, const std::strin
 
 TEST(MovingLayer, AFrameIsTheStillLayerWhereTheKeysPutIt) {
     const auto dir = freshFolder("moving_layer");
-    writeLayers(dir);
+    writeBlobAndBar(dir);
     // The bar sits just above the blob, in the way of its smoke.
     const std::string stillBar = R"({"image": "bar.png", "position": [24, 13]})";
     const std::string stillBlob = R"({"image": "blob.png", "position": [24, 20]})";

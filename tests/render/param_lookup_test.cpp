@@ -14,16 +14,10 @@
 #include "render/params/declared_controls.h"
 #include "render/params/param_lookup.h"
 #include "standin/host.h"
+#include "test_layers.h"
 
 namespace zarnet::test {
 namespace {
-
-ParamTable declaredTable() {
-    standin::Host host{ZARNET_EFFECT_MODULE};
-    EXPECT_EQ(host.globalSetup().err, PF_Err_NONE);
-    EXPECT_EQ(host.paramsSetup().err, PF_Err_NONE);
-    return paramTableFromDeclared(host.params());
-}
 
 bool keyed(const ParamInfo& info) { return holdsValue(info.kind) || info.kind == ParamKind::layer; }
 

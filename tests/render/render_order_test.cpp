@@ -13,6 +13,7 @@
 #include "render/output/frame_encode.h"
 #include "tests/render/output_files.h"
 #include "tests/render/program_run.h"
+#include "tests/render/test_layers.h"
 
 namespace zarnet::test {
 namespace {
@@ -35,18 +36,6 @@ constexpr const char* SCENE = R"({
   "source": {"image": "blob.png", "position": [24, 20]},
   "collider": {"image": "bar.png", "position": [44, 10]}
 })";
-
-void writeLayers(const std::filesystem::path& dir) {
-    FrameImage blob = blankFrame(16, 12, 8);
-    FrameImage bar = blankFrame(20, 6, 8);
-    for (int32_t y = 0; y < 12; ++y)
-        for (int32_t x = 0; x < 16; ++x)
-            if (std::hypot(x - 8.0, y - 6.0) < 5) setPixel(blob, x, y, {1, 0.9f, 0.4f, 0.2f});
-    for (int32_t y = 0; y < 6; ++y)
-        for (int32_t x = 0; x < 20; ++x) setPixel(bar, x, y, {1, 1, 1, 1});
-    writeBytes(dir / "blob.png", encodePng(blob));
-    writeBytes(dir / "bar.png", encodePng(bar));
-}
 
 std::vector<uint8_t> frameBytes(const std::filesystem::path& out, int32_t frame) {
     char name[32];
@@ -73,7 +62,7 @@ TEST_P(RenderOrder, EveryOrderGivesTheFramesRenderedAlone) {
     const OrderCase& c = GetParam();
     const auto dir = freshFolder("order_" + std::to_string(c.depth));
     writeText(dir / "scene.json", SCENE);
-    writeLayers(dir);
+    writeBlobAndBar(dir);
 
     std::map<int32_t, std::vector<uint8_t>> alone;
     for (const int32_t k : c.alone) {

@@ -15,16 +15,10 @@
 #include "render/params/param_settings.h"
 #include "render/params/restart_rule.h"
 #include "standin/host.h"
+#include "test_layers.h"
 
 namespace zarnet::test {
 namespace {
-
-ParamTable declaredTable() {
-    standin::Host host{ZARNET_EFFECT_MODULE};
-    EXPECT_EQ(host.globalSetup().err, PF_Err_NONE);
-    EXPECT_EQ(host.paramsSetup().err, PF_Err_NONE);
-    return paramTableFromDeclared(host.params());
-}
 
 ParamEntry keyed(const std::string& name, std::vector<std::pair<double, std::string>> keys) {
     ParamEntry e;
