@@ -137,7 +137,6 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
             else
                 std::cerr << noticeLine(form, "warning", said, "zarnet-render: warning: " + said) << "\n";
         };
-        cache->prepare();
         offered.push_back(cache->offered());
     }
 
@@ -164,6 +163,7 @@ int run(int argc, char** argv, bool& rendering, ProgressForm& form) {
         checkOutputs(job);
         prepareOutputFolder(plan.folder, longestOutputName(job));
     }
+    if (cache) cache->prepare();
 
     if (!job.quiet) std::cerr << noticeLine(form, "device", device.line, device.line) << "\n";
     rendering = true;

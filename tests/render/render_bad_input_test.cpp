@@ -150,6 +150,8 @@ const BadInput BAD_INPUTS[] = {
     {"param_given_twice", {"twice.json"}, "is already set"},
     {"scene_frames", {"bad_frames.json"}, "bad_frames.json: frames: \"ten\" is not valid"},
     {"set_unknown", {"--set", "Nonsense=1"}, "unknown parameter \"Nonsense\""},
+    {"set_unknown_with_state_cache", {"--state-cache", "states", "--set", "Nonsense=1"},
+     "unknown parameter \"Nonsense\""},
     {"set_ambiguous", {"--set", "Speed=1"},
      "is ambiguous: say \"Launch Speed\" (ID 19), \"Simulation Speed\" (ID 20) or \"Turbulence/Speed\" (ID 29)"},
     {"set_ambiguous_in_group", {"--set", "Physics/Speed=50"},
