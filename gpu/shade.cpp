@@ -40,7 +40,12 @@ cl_int renderToOutput(SolverContext& ctx, void* outputData, int32_t width, int32
     const ClApi& cl = clApi();
     const std::size_t bytes = std::size_t(rowbytes) * std::size_t(height);
     cl_int err = CL_SUCCESS;
-    ClBuffer output(cl.clCreateBuffer(ctx.context, CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR, bytes, outputData,
+    // The frame's own memory: a device that shares the host's (the CPU
+    // device) shades in place, with no allocation or copy of the frame each
+    // way, and holds no memory beyond the frame; any other copies it in and
+    // back as before. The shading adds into the pixels, so it runs only when
+    // every earlier pass succeeded, and a failed frame is left as it was.
+    ClBuffer output(cl.clCreateBuffer(ctx.context, CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR, bytes, outputData,
                                       &err));
     if (err != CL_SUCCESS) return err;
 
@@ -50,8 +55,9 @@ cl_int renderToOutput(SolverContext& ctx, void* outputData, int32_t width, int32
         status.check(runKernel(ctx.queue, ctx.bloom_extract_h_blur, grid, grid,
                                BloomExtractArgs{.dst = ctx.bloomTmp, .dye = ctx.dye,
                                                 .threshold = settings.bloomThreshold}));
-        status.check(runKernel(ctx.queue, ctx.bloom_v_blur, grid, grid,
-                               BloomBlurArgs{.dst = ctx.bloomBuf, .src = ctx.bloomTmp}));
+        if (status.ok())
+            status.check(runKernel(ctx.queue, ctx.bloom_v_blur, grid, grid,
+                                   BloomBlurArgs{.dst = ctx.bloomBuf, .src = ctx.bloomTmp}));
     }
 
     const RenderArgs args{.dye = ctx.dye,
@@ -78,9 +84,12 @@ cl_int renderToOutput(SolverContext& ctx, void* outputData, int32_t width, int32
                           .saturation = settings.saturation,
                           .exposure = settings.exposure};
     const std::size_t columns = (std::size_t(width) + PIXELS_PER_WORK_ITEM - 1) / PIXELS_PER_WORK_ITEM;
-    status.check(runKernel(ctx.queue, ctx.zarnet_render, roundUpToGroup(columns), roundUpToGroup(std::size_t(height)),
-                           args));
-    // Nothing is read back over the frame after a failed pass.
+    if (status.ok())
+        status.check(runKernel(ctx.queue, ctx.zarnet_render, roundUpToGroup(columns),
+                               roundUpToGroup(std::size_t(height)), args));
+    // Reading into the buffer's own host memory, once the shading is done,
+    // is how the runtime is told to bring the frame back where it lives
+    // apart; where it is shared this costs nothing.
     if (status.ok())
         status.check(cl.clEnqueueReadBuffer(ctx.queue, output, CL_TRUE, 0, bytes, outputData, 0, nullptr, nullptr));
     status.check(cl.clFinish(ctx.queue));

@@ -80,5 +80,34 @@ TEST_F(Frame, DefaultPlumeRisesFromTheSourceAndIsRepeatable) {
     EXPECT_FALSE(early == first);
 }
 
+// The frame is shaded in the host's own memory where the device shares it:
+// the pixels already there are the ones added to, wherever the frame starts
+// and however its rows are padded, and the padding is left as it was.
+TEST_F(Frame, ShadesIntoTheWorldsOwnBytesAtAnyAddressAndRowPadding) {
+    const SimSettings s = frameSettings();
+    const std::vector<uint8_t> clean = render(s, 12);
+    ASSERT_GT(meanAlpha(clean, 0, 0, WIDTH, HEIGHT), 0.2) << "a frame with smoke to add";
+
+    constexpr int32_t PADDED = ROWBYTES + 3;
+    constexpr uint8_t BACKGROUND = 10;
+    // One byte past an aligned start: an address no device allocation has.
+    std::vector<uint8_t> storage(1 + std::size_t(PADDED) * HEIGHT, BACKGROUND);
+    uint8_t* world = storage.data() + 1;
+    ASSERT_EQ(renderToOutput(solver(), world, WIDTH, HEIGHT, PADDED, 4, s), CL_SUCCESS);
+
+    EXPECT_EQ(storage[0], BACKGROUND);
+    int wrong = 0, padding = 0;
+    for (int32_t y = 0; y < HEIGHT; ++y) {
+        const uint8_t* row = world + std::size_t(y) * PADDED;
+        for (int32_t x = 0; x < ROWBYTES; ++x) {
+            const int expected = std::min(255, clean[std::size_t(y) * ROWBYTES + x] + BACKGROUND);
+            wrong += row[x] != expected;
+        }
+        for (int32_t x = ROWBYTES; x < PADDED; ++x) padding += row[x] != BACKGROUND;
+    }
+    EXPECT_EQ(wrong, 0) << "bytes other than the clean frame's added to the background";
+    EXPECT_EQ(padding, 0) << "row padding written";
+}
+
 }  // namespace
 }  // namespace zarnet::test

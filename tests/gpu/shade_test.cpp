@@ -30,7 +30,8 @@ TEST_F(RenderDispatch, FullHdFrameRunsOverWholeGroupsAndReadsBack) {
     ASSERT_EQ(render(1920, 1080, 7680, 4), CL_SUCCESS);
     ASSERT_EQ(recorder.createdBuffers.size(), 1u);
     const RecordedBuffer& out = recorder.createdBuffers[0];
-    EXPECT_EQ(out.flags, cl_mem_flags(CL_MEM_READ_WRITE | CL_MEM_COPY_HOST_PTR));
+    EXPECT_EQ(out.flags, cl_mem_flags(CL_MEM_READ_WRITE | CL_MEM_USE_HOST_PTR))
+        << "the frame's own memory, shaded in place where the device shares it";
     EXPECT_EQ(out.bytes, 7680u * 1080u);
     EXPECT_EQ(out.host, pixels.data());
 
@@ -104,6 +105,35 @@ TEST_F(RenderDispatch, BloomPassesRunOnTheGridBeforeShadingWhenOn) {
         EXPECT_EQ(d->local[0], 8u);
     }
     EXPECT_EQ(recorder.dispatches[2].kernel, ctx.zarnet_render);
+}
+
+TEST_F(RenderDispatch, AFailedPassLeavesTheFrameUnshadedAndUnread) {
+    // The shading adds into the frame's own memory: after a failed pass it
+    // must not run, and nothing is read back.
+    settings.bloomIntensity = 0.5f;
+    const struct {
+        const char* name;
+        int failedLaunch;
+        std::size_t dispatched;
+    } table[] = {
+        {"bloom extraction", 0, 0},
+        {"bloom blur", 1, 1},
+        {"shading", 2, 2},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        recorder.calls[int(ClCall::launch)] = 0;
+        recorder.dispatches.clear();
+        recorder.createdBuffers.clear();
+        recorder.releasedBuffers.clear();
+        recorder.failCall(ClCall::launch, c.failedLaunch, CL_OUT_OF_RESOURCES);
+        EXPECT_EQ(render(64, 64, 256, 4), CL_OUT_OF_RESOURCES);
+        EXPECT_EQ(recorder.calls[int(ClCall::launch)], c.failedLaunch + 1) << "no pass after the failed one";
+        EXPECT_EQ(recorder.dispatches.size(), c.dispatched);
+        EXPECT_TRUE(recorder.reads.empty());
+        ASSERT_EQ(recorder.createdBuffers.size(), 1u);
+        EXPECT_EQ(recorder.releasedBuffers, std::vector<cl_mem>{recorder.createdBuffers[0].handle});
+    }
 }
 
 TEST_F(RenderDispatch, DefaultsAndFlagsOfTheShadingArguments) {
