@@ -1,8 +1,6 @@
 // Layer images: any bytes in a .png file either read as an image within the
 // size limit or are refused with a RenderError naming the file.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,25 +20,6 @@ namespace {
 // Images the target decodes: enough for every row filter, interlace pass and
 // format, small enough that zeroing and filling the pixels does not dominate.
 constexpr std::int64_t MAX_DECODED_PIXELS = 64 * 64;
-
-// The reader takes a path: one scratch file per process, removed at exit, in
-// memory where the machine has a tmpfs (a disk file costs more than a decode).
-// The path is never destroyed: static destructors run before the removal.
-const std::filesystem::path& scratchFile() {
-    static const std::filesystem::path* const path = [] {
-        std::error_code error;
-        const std::filesystem::path dir = std::filesystem::is_directory("/dev/shm", error)
-                                              ? std::filesystem::path("/dev/shm")
-                                              : std::filesystem::temp_directory_path();
-        auto* p = new std::filesystem::path(dir / ("zarnet_fuzz_png_" + std::to_string(::getpid()) + ".png"));
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove(scratchFile(), ignored);
-        });
-        return p;
-    }();
-    return *path;
-}
 
 // Whether the PNG header declares an image the reader accepts but that is
 // larger than this target decodes.
@@ -62,12 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Large images within the limits only take long to decode (libpng is not
     // what is tested here); those over them are refused before decoding and stay in.
     if (largeButAccepted(data, size)) return 0;
-    std::FILE* file = std::fopen(scratchFile().c_str(), "wb");
-    if (file == nullptr) fuzz::fail("cannot write " + scratchFile().string());
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    if (std::fclose(file) != 0 || !written) fuzz::fail("cannot write " + scratchFile().string());
+    const std::filesystem::path& scratch = fuzz::writeScratchFile(data, size);
     try {
-        const StraightImage image = readImageFile(scratchFile(), "source image");
+        const StraightImage image = readImageFile(scratch, "source image");
         const auto pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
         if (image.width <= 0 || image.height <= 0 || image.rgba.size() != 4 * pixels ||
             static_cast<std::int64_t>(pixels) > MAX_LAYER_PIXELS)
