@@ -4,7 +4,9 @@
 // frames may differ from by at most one 8-bit step; and
 // reference_render_per_lane.cl, before a work-item's samples shared their
 // bicubic taps, which they match byte for byte, at a frame size where the
-// samples mostly share one block and at one where they often do not.
+// samples mostly share one block and at one where they often do not; and
+// reference_render_shared_taps.cl, before late smoky frames were made
+// cheaper, within an 8-bit step.
 // And the render dispatch on the device at odd widths, where the last
 // column is the left pixel of a work-item of its own.
 
@@ -224,6 +226,15 @@ TEST_F(ShadeAgainstOldText, SmokyFramesAsTheShadingBeforeItsSamplesSharedTaps) {
     const std::vector<Allowance> same = {{4, 0.0}, {8, 0.0}, {16, 0.0}};
     compare(ZARNET_REFERENCE_RENDER_PER_LANE, 1920, 1080, same);
     compare(ZARNET_REFERENCE_RENDER_PER_LANE, WIDTH, HEIGHT, same);
+}
+
+// The late-frame forms may round differently, never by more than an 8-bit
+// step; at 16 bits and in float the allowances are what the forms were
+// measured to differ by, so that anything more is a fault.
+TEST_F(ShadeAgainstOldText, SmokyFramesWithinAnEightBitStepOfTheShadingWithSharedTaps) {
+    const std::vector<Allowance> close = {{4, 1.0}, {8, 0.0}, {16, 0.0}};
+    compare(ZARNET_REFERENCE_RENDER_SHARED_TAPS, 1920, 1080, close);
+    compare(ZARNET_REFERENCE_RENDER_SHARED_TAPS, WIDTH, HEIGHT, close);
 }
 
 class OddWidths : public SolverFixture {
