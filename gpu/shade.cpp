@@ -20,6 +20,9 @@ constexpr int32_t DEFAULT_SSAA_COUNT = 4;
 // Horizontally adjacent pixels the shading kernel takes per work-item
 // (kernels/9_render.cl: their sub-samples share its vectors' lanes).
 constexpr std::size_t PIXELS_PER_WORK_ITEM = 2;
+// Horizontally adjacent cells the bloom passes take per work-item
+// (kernels/7_bloom.cl's BLOOM_CELLS).
+constexpr std::size_t BLOOM_CELLS_PER_WORK_ITEM = 4;
 
 // The pixel formats the shading kernel writes; it ignores any other size.
 bool writesPixels(int32_t bpp) { return bpp == 4 || bpp == 8 || bpp == 16; }
@@ -52,11 +55,12 @@ cl_int renderToOutput(SolverContext& ctx, void* outputData, int32_t width, int32
     ClStatus status;
     if (settings.bloomIntensity > BLOOM_ON_THRESHOLD) {
         const std::size_t grid = std::size_t(ctx.gridN);
-        status.check(runKernel(ctx.queue, ctx.bloom_extract_h_blur, grid, grid,
+        const std::size_t columns = roundUpToGroup(grid / BLOOM_CELLS_PER_WORK_ITEM);
+        status.check(runKernel(ctx.queue, ctx.bloom_extract_h_blur, columns, grid,
                                BloomExtractArgs{.dst = ctx.bloomTmp, .dye = ctx.dye,
                                                 .threshold = settings.bloomThreshold}));
         if (status.ok())
-            status.check(runKernel(ctx.queue, ctx.bloom_v_blur, grid, grid,
+            status.check(runKernel(ctx.queue, ctx.bloom_v_blur, columns, grid,
                                    BloomBlurArgs{.dst = ctx.bloomBuf, .src = ctx.bloomTmp}));
     }
 

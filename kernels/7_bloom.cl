@@ -29,52 +29,92 @@ INLINE float2 bloomGates(__global const float4* dye, int x, int y, float thresho
     return (float2)(densGate, gradGate);
 }
 
+/* A work-item takes BLOOM_CELLS horizontally adjacent cells, their four
+   channels side by side in one sixteen-wide vector: PoCL runs a work-group's
+   items one after the other, so the lanes are the vectorisation. Each lane
+   adds the products it had on its own, in the same order. */
+#define BLOOM_CELLS 4
+#if N_GRID % BLOOM_CELLS != 0
+#error "the grid's edge must hold whole work-items of bloom cells"
+#endif
+
+/* The first cell whose eleven taps all lie inside the grid, and the last
+   work-item's first cell that still has them. */
+#define BLOOM_INNER_FIRST BLOOM_REACH
+#define BLOOM_INNER_LAST (N_GRID - BLOOM_REACH - BLOOM_CELLS)
+
+/* Four cells' scalar factors, each spread over its cell's four lanes. */
+INLINE float16 perCell(float4 f) {
+    return (float16)((float4)(f.s0), (float4)(f.s1), (float4)(f.s2), (float4)(f.s3));
+}
+
 /* Each of eleven taps needs its cell's gates; a row of a work-group shares
    them, so the group works out each cell's once, into a table over its
-   columns and the taps' reach either side. */
+   cells and the taps' reach either side. */
 __kernel void bloom_extract_h_blur(__global float4* dst, __global const float4* dye,
                                    float threshold) {
-    __local float2 gates[BLOOM_GROUP_EDGE][BLOOM_GROUP_EDGE + 2 * BLOOM_REACH];
-    int x = get_global_id(0);
+    __local float2 gates[BLOOM_GROUP_EDGE][BLOOM_CELLS * BLOOM_GROUP_EDGE + 2 * BLOOM_REACH];
+    int x0 = BLOOM_CELLS * (int)get_global_id(0);
     int y = get_global_id(1);
     int lx = (int)get_local_id(0), ly = (int)get_local_id(1);
     int width = (int)get_local_size(0);
     bool tabled = width <= BLOOM_GROUP_EDGE && get_local_size(1) <= BLOOM_GROUP_EDGE;
     /* Table column k holds the gates of column first + k, clamped to the grid. */
-    int first = x - lx - BLOOM_REACH;
+    int first = x0 - BLOOM_CELLS * lx - BLOOM_REACH;
     if (tabled) {
         int row = min(y, N_GRID - 1);
-        for (int k = lx; k < width + 2 * BLOOM_REACH; k += width)
+        for (int k = lx; k < BLOOM_CELLS * width + 2 * BLOOM_REACH; k += width)
             gates[ly][k] = bloomGates(dye, clamp(first + k, 0, N_GRID - 1), row, threshold);
     }
     barrier(CLK_LOCAL_MEM_FENCE);
-    if (x >= N_GRID || y >= N_GRID) return;
+    if (x0 >= N_GRID || y >= N_GRID) return;
 
-    float4 sum = (float4)(0.0f);
-    float wSum = 0.0001f;
-    for (int i = -BLOOM_TAPS; i <= BLOOM_TAPS; ++i) {
-        int sx = clamp(x + BLOOM_STEP * i, 0, N_GRID - 1);
-        float4 s = dye[y * N_GRID + sx];
-        float2 g = tabled ? gates[ly][x + BLOOM_STEP * i - first] : bloomGates(dye, sx, y, threshold);
-        float wi = BLOOM_WEIGHTS[abs(i)];
-        sum += s * (wi * g.x * g.y);
-        wSum += wi;
+    __global const float* rowCells = (__global const float*)(dye + y * N_GRID);
+    if (tabled && x0 >= BLOOM_INNER_FIRST && x0 <= BLOOM_INNER_LAST) {
+        /* No tap is clamped: each tap's four cells and their gates lie side by side. */
+        float16 sum = (float16)(0.0f);
+        float wSum = 0.0001f;
+        for (int i = -BLOOM_TAPS; i <= BLOOM_TAPS; ++i) {
+            int at = x0 + BLOOM_STEP * i;
+            float16 s = vload16(0, rowCells + 4 * at);
+            __local const float2* g = &gates[ly][at - first];
+            float wi = BLOOM_WEIGHTS[abs(i)];
+            float4 f = (float4)(wi * g[0].x * g[0].y, wi * g[1].x * g[1].y, wi * g[2].x * g[2].y,
+                                wi * g[3].x * g[3].y);
+            sum += s * perCell(f);
+            wSum += wi;
+        }
+        vstore16(sum / wSum, 0, (__global float*)(dst + y * N_GRID + x0));
+        return;
     }
-    dst[y * N_GRID + x] = sum / wSum;
+    for (int c = 0; c < BLOOM_CELLS; ++c) {
+        int x = x0 + c;
+        float4 sum = (float4)(0.0f);
+        float wSum = 0.0001f;
+        for (int i = -BLOOM_TAPS; i <= BLOOM_TAPS; ++i) {
+            int sx = clamp(x + BLOOM_STEP * i, 0, N_GRID - 1);
+            float4 s = dye[y * N_GRID + sx];
+            float2 g = tabled ? gates[ly][x + BLOOM_STEP * i - first] : bloomGates(dye, sx, y, threshold);
+            float wi = BLOOM_WEIGHTS[abs(i)];
+            sum += s * (wi * g.x * g.y);
+            wSum += wi;
+        }
+        dst[y * N_GRID + x] = sum / wSum;
+    }
 }
 
 __kernel void bloom_v_blur(__global float4* dst, __global const float4* src) {
-    int x = get_global_id(0);
+    int x0 = BLOOM_CELLS * (int)get_global_id(0);
     int y = get_global_id(1);
-    if (x >= N_GRID || y >= N_GRID) return;
+    if (x0 >= N_GRID || y >= N_GRID) return;
 
-    float4 sum = (float4)(0.0f);
+    float16 sum = (float16)(0.0f);
     float wSum = 0.0001f;
     for (int i = -BLOOM_TAPS; i <= BLOOM_TAPS; ++i) {
         int sy = clamp(y + BLOOM_STEP * i, 0, N_GRID - 1);
         float wi = BLOOM_WEIGHTS[abs(i)];
-        sum += src[sy * N_GRID + x] * wi;
+        sum += vload16(0, (__global const float*)(src + sy * N_GRID + x0)) * wi;
         wSum += wi;
     }
-    dst[y * N_GRID + x] = sum / wSum;
+    vstore16(sum / wSum, 0, (__global float*)(dst + y * N_GRID + x0));
 }

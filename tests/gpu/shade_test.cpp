@@ -99,8 +99,9 @@ TEST_F(RenderDispatch, BloomPassesRunOnTheGridBeforeShadingWhenOn) {
     EXPECT_EQ(blur.kernel, ctx.bloom_v_blur);
     EXPECT_EQ(blur.arg<cl_mem>("dst"), ctx.bloomBuf);
     EXPECT_EQ(blur.arg<cl_mem>("src"), ctx.bloomTmp);
+    // Four cells to a work-item across, one down.
     for (const RecordedDispatch* d : {&extract, &blur}) {
-        EXPECT_EQ(d->global[0], 384u);
+        EXPECT_EQ(d->global[0], 96u);
         EXPECT_EQ(d->global[1], 384u);
         EXPECT_EQ(d->local[0], 8u);
     }

@@ -138,18 +138,18 @@ TEST_F(BloomTest, BorderTapsRepeatTheEdgeCell) {
     EXPECT_NEAR(out[cellIndex(3, 100)].s[0], (repeated - WEIGHTS[0]) / WEIGHT_TOTAL, 1e-5f);
 }
 
-// The program's sections with the bloom's old text in place of its own.
-std::string oldBloomProgram() {
+// The program's sections with an old text of the bloom in place of its own.
+std::string oldBloomProgram(const char* path = ZARNET_REFERENCE_BLOOM) {
     std::string text;
     for (int k = 0; k < PROGRAM_SECTION_COUNT; ++k) {
         if (k != 6) {
             text.append(PROGRAM_SECTIONS[k], PROGRAM_SECTION_LENGTHS[k]);
             continue;
         }
-        std::ifstream file(ZARNET_REFERENCE_BLOOM, std::ios::binary);
+        std::ifstream file(path, std::ios::binary);
         std::ostringstream old;
         old << file.rdbuf();
-        EXPECT_FALSE(old.str().empty()) << "cannot read " << ZARNET_REFERENCE_BLOOM;
+        EXPECT_FALSE(old.str().empty()) << "cannot read " << path;
         text += old.str();
     }
     return text;
@@ -201,6 +201,39 @@ TEST_F(BloomTest, SharedGatesLeaveTheSumsAsTheyWere) {
                     worst = std::max(worst, miss / std::max(std::fabs(expected[i].s[c]), FLT_MIN));
                 }
             EXPECT_EQ(off, 0u) << "channels further off than 4 units in the last place; most, relative: " << worst;
+        }
+    }
+}
+
+// Both passes take four cells to a work-item, their channels side by side
+// in one vector; each cell keeps its products and their order, so both
+// passes give the text before it (a cell to a work-item) byte for byte,
+// dispatched as the host does (a quarter of the grid's width) or with an
+// item for every cell, the surplus ones writing nothing.
+TEST_F(BloomTest, FourCellsToAWorkItemLeaveBothPassesAsTheyWere) {
+    const cl_mem dye = buffer(speckledDye());
+    const std::string perCell = oldBloomProgram(ZARNET_REFERENCE_BLOOM_PER_CELL);
+    const cl_kernel oldExtract = referenceKernel(perCell, "bloom_extract_h_blur");
+    const cl_kernel oldBlur = referenceKernel(perCell, "bloom_v_blur");
+    ASSERT_NE(oldExtract, nullptr);
+    ASSERT_NE(oldBlur, nullptr);
+    const auto bytesOf = [](const std::vector<cl_float4>& v) {
+        return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(cl_float4));
+    };
+    for (const float threshold : {0.0f, 0.6f}) {
+        cl_mem tmp = buffer<cl_float4>(N * N), want = buffer<cl_float4>(N * N, f4(-9, -9, -9, -9));
+        run(oldExtract, N, N, BloomExtractArgs{tmp, dye, threshold});
+        run(oldBlur, N, N, BloomBlurArgs{want, tmp});
+        const std::vector<cl_float4> horizontalBefore = read<cl_float4>(tmp, N * N);
+        const std::vector<cl_float4> before = read<cl_float4>(want, N * N);
+        for (const std::size_t columns : {std::size_t(N / 4), std::size_t(N)}) {
+            SCOPED_TRACE(std::to_string(columns) + " columns, threshold " + std::to_string(threshold));
+            cl_mem mid = buffer<cl_float4>(N * N, f4(-9, -9, -9, -9));
+            cl_mem got = buffer<cl_float4>(N * N, f4(-9, -9, -9, -9));
+            run(kernel("bloom_extract_h_blur"), columns, N, BloomExtractArgs{mid, dye, threshold});
+            run(kernel("bloom_v_blur"), columns, N, BloomBlurArgs{got, mid});
+            EXPECT_TRUE(bytesOf(read<cl_float4>(mid, N * N)) == bytesOf(horizontalBefore)) << "horizontal pass";
+            EXPECT_TRUE(bytesOf(read<cl_float4>(got, N * N)) == bytesOf(before)) << "vertical pass";
         }
     }
 }
