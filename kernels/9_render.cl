@@ -489,6 +489,20 @@ INLINE void addPixel(__global uchar* output, int px, int py, int outRowBytes, in
     }
 }
 
+/* Both pixels of a work-item, side by side in memory, as addPixel adds
+   each: one load and one store of their eight channels. */
+INLINE void addPixelPair(__global uchar* output, int px, int py, int outRowBytes, int bpp, float8 v) {
+    if (bpp == 4) {
+        __global uchar* o = output + py * outRowBytes + px * 4;
+        vstore8(convert_uchar8(clamp(convert_int8(vload8(0, o)) + convert_int8(v * 255.0f), 0, 255)), 0, o);
+    } else if (bpp == 8) {
+        __global ushort* o = (__global ushort*)output + py * (outRowBytes / 2) + px * 4;
+        vstore8(convert_ushort8(clamp(convert_float8(vload8(0, o)) + v * 32768.0f, 0.0f, 32768.0f)), 0, o);
+    } else if (bpp == 16) {
+        __global float* o = (__global float*)output + py * (outRowBytes / 4) + px * 4;
+        vstore8(vload8(0, o) + v, 0, o);
+    }
+}
 
 /* A sub-sample whose summed colour density is below this is skipped. */
 #define SHADE_DENSITY_MIN 0.05f
@@ -669,6 +683,12 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
     bool drawB = finishPixel(rB, gB, bB, aB, countB, ssaaCount, &vB);
     if (!drawA && !drawB) return;
     float8 g = gammaEncode8((float8)(vA.yzw, 1.0f, vB.yzw, 1.0f));
-    if (drawA) addPixel(output, px, py, outRowBytes, bpp, (float4)(vA.x, g.s012 * vA.x));
-    if (drawB) addPixel(output, px + 1, py, outRowBytes, bpp, (float4)(vB.x, g.s456 * vB.x));
+    float8 v = (float8)(vA.x, g.s012 * vA.x, vB.x, g.s456 * vB.x);
+    if (drawA && drawB) {
+        addPixelPair(output, px, py, outRowBytes, bpp, v);
+    } else if (drawA) {
+        addPixel(output, px, py, outRowBytes, bpp, v.lo);
+    } else {
+        addPixel(output, px + 1, py, outRowBytes, bpp, v.hi);
+    }
 }
