@@ -213,7 +213,7 @@ protected:
 TEST_F(ShadeAgainstOldText, SmokyFramesWithinOneEightBitStepOfTheShadingBeforeItsCheaperPowers) {
     // One step at 8 bits, as allowed. The same allowance would be 128 units
     // of 32768 at 16 bits and 0.004 in float; the powers' forms agree within
-    // a few units in the last place (measured: 1 unit, 2.4e-7), so these
+    // a few units in the last place (measured: 1 unit, 3.0e-7), so these
     // hold 2 units and 2e-6, where anything more is a fault, not rounding.
     compare(ZARNET_REFERENCE_RENDER, WIDTH, HEIGHT, {{4, 1.0}, {8, 2.0}, {16, 2e-6}});
 }
