@@ -32,16 +32,41 @@ INLINE float luminance709(float3 c) {
     return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z;
 }
 
-/* Gamma of the channels of two pixels, c^(1/2.4) as exp2(log2(c) / 2.4):
-   pow's extended-precision path cost most of a smoky frame's shading, and
-   within [0, 1] both land within an output step of each other. The vector
-   forms take a fraction of the scalar forms' time and land within a unit in
-   the last place of them. log2 of 0 would be -inf, which relaxed maths does
-   not promise to carry. */
+/* Gamma of the channels of two pixels, 1.055 c^(1/2.4) - 0.055 with the
+   power as 2^(0.416667 log2 c), log2 and 2^ spelt out in + and *, all eight
+   lanes at once: the library's forms cost a sixth of a smoky frame's
+   shading. c = m 2^k with m in [sqrt(1/2), sqrt(2)); log2 m = s P(s^2),
+   s = (m - 1) / (m + 1), |s| <= 0.1716, P of degree 3 (relative error
+   7e-10, the exponent folded in); y = n + f with n the nearest integer,
+   1.055 2^f of degree 6 on [-1/2, 1/2] (relative error 2e-9), 2^n added to
+   its exponent bits. Over [0, 1] it lands within 1.5e-7 of the encoding in
+   double (tests/kernels/gamma_kernel_test.cpp), as the library's forms do.
+   0 and denormals need no care: k is about -127 there, 2^y stays normal,
+   and every c below 0.00084 encodes as 0. */
 INLINE float8 gammaEncode8(float8 c) {
+    /* Reassociation would fold the rounding below away. */
+    #pragma clang fp reassociate(off)
     float8 x = clamp(c, 0.0f, 1.0f);
-    float8 p = select((float8)(0.0f), exp2(0.416667f * log2(x)), x > 0.0f);
-    return fmax(1.055f * p - 0.055f, 0.0f);
+    int8 bits = as_int8(x);
+    /* 0x3f3504f3 is sqrt(1/2): k is the exponent that brings m into range. */
+    int8 k = (bits - 0x3f3504f3) >> 23;
+    float8 m = as_float8(bits - (k << 23));
+    float8 s = (m - 1.0f) / (m + 1.0f);
+    float8 z = s * s;
+    float8 logPart = s * ((0.400749840f * z + 1.20224683f) + (z * z) * (0.179890102f * z + 0.240297852f));
+    float8 y = 0.416667f * convert_float8(k) + logPart;
+    /* y + 1.5 2^23 rounds y to an integer n in its low bits (rint takes
+       a dozen instructions here). */
+    float8 t = y + 12582912.0f;
+    float8 f = y - (t - 12582912.0f);
+    /* 1.055 2^f, its last step one rounding of a sum to 1.055 whose
+       constant's own rounding (5.3e-8) rides in the small term. */
+    float8 f2 = f * f;
+    float8 r = (0.253438925f * f + 0.731270302f) +
+               f2 * ((0.0101475057f * f + 0.0585559686f) + f2 * (0.000161898771f * f + 0.00141369281f));
+    float8 q = 1.055f + (f * r + 5.30365143e-8f);
+    /* t's bits are n plus a multiple of 2^23, so shifted they add n to q's exponent. */
+    return fmax(as_float8(as_int8(q) + (as_int8(t) << 23)) - 0.055f, 0.0f);
 }
 
 /* ---- Two pixels' sub-samples at once ----
@@ -464,6 +489,20 @@ INLINE void addPixel(__global uchar* output, int px, int py, int outRowBytes, in
     }
 }
 
+/* Both pixels of a work-item, side by side in memory, as addPixel adds
+   each: one load and one store of their eight channels. */
+INLINE void addPixelPair(__global uchar* output, int px, int py, int outRowBytes, int bpp, float8 v) {
+    if (bpp == 4) {
+        __global uchar* o = output + py * outRowBytes + px * 4;
+        vstore8(convert_uchar8(clamp(convert_int8(vload8(0, o)) + convert_int8(v * 255.0f), 0, 255)), 0, o);
+    } else if (bpp == 8) {
+        __global ushort* o = (__global ushort*)output + py * (outRowBytes / 2) + px * 4;
+        vstore8(convert_ushort8(clamp(convert_float8(vload8(0, o)) + v * 32768.0f, 0.0f, 32768.0f)), 0, o);
+    } else if (bpp == 16) {
+        __global float* o = (__global float*)output + py * (outRowBytes / 4) + px * 4;
+        vstore8(vload8(0, o) + v, 0, o);
+    }
+}
 
 /* A sub-sample whose summed colour density is below this is skipped. */
 #define SHADE_DENSITY_MIN 0.05f
@@ -644,6 +683,12 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
     bool drawB = finishPixel(rB, gB, bB, aB, countB, ssaaCount, &vB);
     if (!drawA && !drawB) return;
     float8 g = gammaEncode8((float8)(vA.yzw, 1.0f, vB.yzw, 1.0f));
-    if (drawA) addPixel(output, px, py, outRowBytes, bpp, (float4)(vA.x, g.s012 * vA.x));
-    if (drawB) addPixel(output, px + 1, py, outRowBytes, bpp, (float4)(vB.x, g.s456 * vB.x));
+    float8 v = (float8)(vA.x, g.s012 * vA.x, vB.x, g.s456 * vB.x);
+    if (drawA && drawB) {
+        addPixelPair(output, px, py, outRowBytes, bpp, v);
+    } else if (drawA) {
+        addPixel(output, px, py, outRowBytes, bpp, v.lo);
+    } else {
+        addPixel(output, px + 1, py, outRowBytes, bpp, v.hi);
+    }
 }

@@ -3,10 +3,10 @@
 // reference_render.cl, before its powers took cheaper forms, which the
 // frames may differ from by at most one 8-bit step; and
 // reference_render_per_lane.cl, before a work-item's samples shared their
-// bicubic taps, which they match byte for byte, at a frame size where the
-// samples mostly share one block and at one where they often do not; and
-// reference_render_shared_taps.cl, before late smoky frames were made
-// cheaper, within an 8-bit step.
+// bicubic taps, at a frame size where the samples mostly share one block and
+// at one where they often do not; and reference_render_shared_taps.cl,
+// before late smoky frames were made cheaper; each of the last two within
+// the rounding of the gamma's own form.
 // And the render dispatch on the device at odd widths, where the last
 // column is the left pixel of a work-item of its own.
 
@@ -213,28 +213,35 @@ protected:
 TEST_F(ShadeAgainstOldText, SmokyFramesWithinOneEightBitStepOfTheShadingBeforeItsCheaperPowers) {
     // One step at 8 bits, as allowed. The same allowance would be 128 units
     // of 32768 at 16 bits and 0.004 in float; the powers' forms agree within
-    // a few units in the last place (measured: 1 unit, 2.4e-7), so these
+    // a few units in the last place (measured: 1 unit, 3.0e-7), so these
     // hold 2 units and 2e-6, where anything more is a fault, not rounding.
     compare(ZARNET_REFERENCE_RENDER, WIDTH, HEIGHT, {{4, 1.0}, {8, 2.0}, {16, 2e-6}});
 }
 
-// The shared taps change which loads feed a lane, never its arithmetic.
-// At 1920 x 1080 on the fine grid a work-item's samples fall within one
-// 5 x 5 block of cells; at 960 x 540 they often spread wider and take the
-// per-lane path.
-TEST_F(ShadeAgainstOldText, SmokyFramesAsTheShadingBeforeItsSamplesSharedTaps) {
-    const std::vector<Allowance> same = {{4, 0.0}, {8, 0.0}, {16, 0.0}};
-    compare(ZARNET_REFERENCE_RENDER_PER_LANE, 1920, 1080, same);
-    compare(ZARNET_REFERENCE_RENDER_PER_LANE, WIDTH, HEIGHT, same);
+// The late-frame forms may round differently, never by more than a step at
+// 8 or 16 bits: the gamma's polynomial form and the library's exp2(log2)
+// each land within about 1e-7 of the power (tests/kernels/
+// gamma_kernel_test.cpp), so they differ by at most 1.8e-7 in float
+// (measured over these looks and sizes), far below a 16-bit step, and a
+// truncation to either depth moves by one step or none. The float allowance
+// sits a little above that: a coefficient or reduction gone wrong costs
+// 1e-5 or more.
+const std::vector<Allowance> CLOSE = {{4, 1.0}, {8, 1.0}, {16, 2.5e-7}};
+
+// The shared taps change which loads feed a lane, never its arithmetic; the
+// frames matched byte for byte until the gamma took its polynomial form,
+// which the per-lane text does not have, so they are now held within that
+// form's rounding. At 1920 x 1080 on the fine grid a work-item's samples
+// fall within one 5 x 5 block of cells; at 960 x 540 they often spread
+// wider and take the per-lane path.
+TEST_F(ShadeAgainstOldText, SmokyFramesWithinTheGammaRoundingOfTheShadingBeforeItsSamplesSharedTaps) {
+    compare(ZARNET_REFERENCE_RENDER_PER_LANE, 1920, 1080, CLOSE);
+    compare(ZARNET_REFERENCE_RENDER_PER_LANE, WIDTH, HEIGHT, CLOSE);
 }
 
-// The late-frame forms may round differently, never by more than an 8-bit
-// step; at 16 bits and in float the allowances are what the forms were
-// measured to differ by, so that anything more is a fault.
 TEST_F(ShadeAgainstOldText, SmokyFramesWithinAnEightBitStepOfTheShadingWithSharedTaps) {
-    const std::vector<Allowance> close = {{4, 1.0}, {8, 0.0}, {16, 0.0}};
-    compare(ZARNET_REFERENCE_RENDER_SHARED_TAPS, 1920, 1080, close);
-    compare(ZARNET_REFERENCE_RENDER_SHARED_TAPS, WIDTH, HEIGHT, close);
+    compare(ZARNET_REFERENCE_RENDER_SHARED_TAPS, 1920, 1080, CLOSE);
+    compare(ZARNET_REFERENCE_RENDER_SHARED_TAPS, WIDTH, HEIGHT, CLOSE);
 }
 
 class OddWidths : public SolverFixture {
