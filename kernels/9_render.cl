@@ -271,13 +271,17 @@ INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, f
        lanes 0, 1, 4 and 5 hold the four columns, 2, 3, 6 and 7 repeat them
        one row down, and lanes 0 and 2 hold the two rows. */
     if (allOf((fx == fx.s01014545) & (fy == fy.s00220022))) {
-        /* The four columns in lanes 0-3, the two rows in 4-5 (and again in 6-7). */
+        /* The four columns in lanes 0-3, the two rows in 4-5 (and again in
+           6-7). Their cells by truncation, which is the floor at the
+           positions the block takes (cell 1 and up); the clamp keeps the
+           conversion in range, and below 1 it turns no position away that
+           the floor would take. */
         float8 h = (float8)(fx.s0145, fy.s0202) - 0.5f;
-        float8 ih = floor(h);
-        int8 b = floorToCell8(h, n);
-        int2 rx = laneRange(b.s01230123), ry = laneRange(b.s45454545);
-        int x0 = rx.x, x1 = rx.y, y0 = ry.x, y1 = ry.y;
+        int8 b = convert_int8(clamp(h, 0.0f, (float)n));
+        int x0 = min(min(b.s0, b.s1), min(b.s2, b.s3)), x1 = max(max(b.s0, b.s1), max(b.s2, b.s3));
+        int y0 = min(b.s4, b.s5), y1 = max(b.s4, b.s5);
         if (x1 - x0 <= 1 && y1 - y0 <= 1 && x0 >= 1 && x1 <= n - 3 && y0 >= 1 && y1 <= n - 3) {
+            float8 ih = convert_float8(b);
             /* The samples' 4 x 4 blocks lie within one 5 x 5 block, and the
                sum is separable: each row of the block is summed across with
                the four columns' weights, the rows then down with the two
@@ -311,15 +315,15 @@ INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, f
             v = select((float8)(0.0f), w[3], shift);
             ux[4] = v.s0000111122223333;
             uy[4] = v.s45;
-            __global const float4* p = grid + (y0 - 1) * n + (x0 - 1);
+            __global const float4* row = grid + (y0 - 1) * n + (x0 - 1);
             /* Per column its (r, g, b, a) sums, the upper row's and the lower's. */
             float16 upper = (float16)(0.0f), lower = (float16)(0.0f);
 #pragma unroll
-            for (int j = 0; j < 5; ++j) {
+            for (int j = 0; j < 5; ++j, row += n) {
                 float16 across = (float16)(0.0f);
 #pragma unroll
                 for (int i = 0; i < 5; ++i) {
-                    float4 t = p[j * n + i];
+                    float4 t = row[i];
                     across += (float16)(t, t, t, t) * ux[i];
                 }
                 upper += across * uy[j].s0;
