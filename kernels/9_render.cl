@@ -294,8 +294,10 @@ INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, f
             float8 u[4];
 #pragma unroll
             for (int i = 0; i < 4; ++i) {
-                float8 across = (h - (float)(i - 1)) - ih, down = h - (ih + (float)(i - 1));
-                u[i] = (float8)(across.lo, down.hi);
+                /* Columns (h - k) - ih, rows h - (ih + k): the offset joins
+                   the one or the other, and adding zero is exact. */
+                float k = (float)(i - 1);
+                u[i] = (h - (float8)((float4)(k), (float4)(0.0f))) - (ih + (float8)((float4)(0.0f), (float4)(k)));
             }
             float8 w[4] = {farWeight8(u[0]), nearWeight8(u[1]), nearWeight8(-u[2]), farWeight8(-u[3])};
             int8 shift = b != (int8)((int4)(x0), (int4)(y0));
