@@ -272,10 +272,10 @@ INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, f
        one row down, and lanes 0 and 2 hold the two rows. */
     if (allOf((fx == fx.s01014545) & (fy == fy.s00220022))) {
         /* The four columns in lanes 0-3, the two rows in 4-5 (and again in
-           6-7). Their cells by truncation, which is the floor at the
-           positions the block takes (cell 1 and up); the clamp keeps the
-           conversion in range, and below 1 it turns no position away that
-           the floor would take. */
+           6-7). Their cells by truncation, which is the floor from cell 1
+           up, where the block is taken; below it, where the two differ, the
+           block is not taken either way. The clamp keeps the conversion in
+           range. */
         float8 h = (float8)(fx.s0145, fy.s0202) - 0.5f;
         int8 b = convert_int8(clamp(h, 0.0f, (float)n));
         int x0 = min(min(b.s0, b.s1), min(b.s2, b.s3)), x1 = max(max(b.s0, b.s1), max(b.s2, b.s3));
