@@ -75,10 +75,11 @@ INLINE float8 gammaEncode8(float8 c) {
    eight-wide vectors, lanes 0-3 the left pixel's, 4-7 the right one's:
    PoCL vectorises no work-group loop over this body (its float4 dye is
    itself a vector), so the lanes are the vectorisation, and the samples'
-   bicubic sums run as independent chains. Each lane keeps the arithmetic
-   a sample had on its own (tests/gpu/reference_render.cl), down to the
-   roundings the compiler gave it where a rounding moves a sample by more
-   than the frames may differ. */
+   bicubic sums run as independent chains. Beyond the separable bicubic
+   sums (sampleBicubic8), each lane keeps the arithmetic a sample had on its
+   own (tests/gpu/reference_render.cl), down to the roundings the compiler
+   gave it where a rounding moves a sample by more than the frames may
+   differ. */
 
 /* Four sub-sample positions on the frame, a lane per sample. */
 typedef struct {
@@ -253,17 +254,128 @@ INLINE Channels8 bilerpChannels(__global const float4* buf, BilinearTaps8 t) {
 #undef LANE_BILERP
 }
 
+/* A sub-sample whose summed colour density is below this is skipped. */
+#define SHADE_DENSITY_MIN 0.05f
+/* How near the threshold a separable sample's density (below) may land
+   before the sample is taken tap by tap: the two forms round apart by a few
+   units in the last place of the taps' magnitude, and a sample on the other
+   side of the threshold is skipped or kept, a far larger change than the
+   rounding's. This holds them alike for taps up to about 10. */
+#define SEPARABLE_DENSITY_MARGIN 1e-4f
+
+/* Catmull-Rom weights of the four taps of a cubic at distances u[i] from
+   them, u[0] in [1, 2], u[1] in [0, 1), u[2] in [-1, 0], u[3] in [-2, -1]:
+   catmullRomWeight8's values, each by the one piece its tap can be on (the
+   two pieces meet at 1 and at 2, where both are zero). */
+INLINE float8 nearWeight8(float8 t) {
+    return (1.5f * t - 2.5f) * t * t + 1.0f;
+}
+
+INLINE float8 farWeight8(float8 t) {
+    return ((-0.5f * t + 2.5f) * t - 4.0f) * t + 2.0f;
+}
+
+/* True when all eight lanes are set, or any: by halves, without a branch per lane. */
+INLINE bool allOf(int8 m) {
+    int4 q = m.lo & m.hi;
+    int2 h = q.lo & q.hi;
+    return (h.x & h.y) < 0;
+}
+
+INLINE bool anyOf(int8 m) {
+    int4 q = m.lo | m.hi;
+    int2 h = q.lo | q.hi;
+    return (h.x | h.y) < 0;
+}
+
 /* Bicubic dye samples at eight positions; taps are centred half a cell from
-   the bilinear form, each sample's sum taken row by row, tap by tap. */
-INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, float8 fy) {
+   the bilinear form. */
+INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, float8 fy, float8 fade) {
 #pragma clang fp reassociate(off)
+    /* Four sub-samples of each pixel on a 2 x 2 pattern (or one, repeated):
+       lanes 0, 1, 4 and 5 hold the four columns, 2, 3, 6 and 7 repeat them
+       one row down, and lanes 0 and 2 hold the two rows. */
+    if (allOf((fx == fx.s01014545) & (fy == fy.s00220022))) {
+        /* The four columns in lanes 0-3, the two rows in 4-5 (and again in
+           6-7). Their cells by truncation, which is the floor from cell 1
+           up, where the block is taken; below it, where the two differ, the
+           block is not taken either way. The clamp keeps the conversion in
+           range. */
+        float8 h = (float8)(fx.s0145, fy.s0202) - 0.5f;
+        int8 b = convert_int8(clamp(h, 0.0f, (float)n));
+        int x0 = min(min(b.s0, b.s1), min(b.s2, b.s3)), x1 = max(max(b.s0, b.s1), max(b.s2, b.s3));
+        int y0 = min(b.s4, b.s5), y1 = max(b.s4, b.s5);
+        if (x1 - x0 <= 1 && y1 - y0 <= 1 && x0 >= 1 && x1 <= n - 3 && y0 >= 1 && y1 <= n - 3) {
+            float8 ih = convert_float8(b);
+            /* The samples' 4 x 4 blocks lie within one 5 x 5 block, and the
+               sum is separable: each row of the block is summed across with
+               the four columns' weights, the rows then down with the two
+               rows' weights, a column's or a row's weight zero outside its
+               own four taps. A tap is read once, as a float4 repeated for
+               the four columns, and each weight is worked out once. The sums
+               round otherwise than a sample's tap by tap: within a few units
+               in the last place of its taps' magnitude. The distances are
+               those of the tap-by-tap form below, columns' and rows'. */
+            float8 u[4];
+#pragma unroll
+            for (int i = 0; i < 4; ++i) {
+                /* Columns (h - k) - ih, rows h - (ih + k): the offset joins
+                   the one or the other, and adding zero is exact. */
+                float k = (float)(i - 1);
+                u[i] = (h - (float8)((float4)(k), (float4)(0.0f))) - (ih + (float8)((float4)(0.0f), (float4)(k)));
+            }
+            float8 w[4] = {farWeight8(u[0]), nearWeight8(u[1]), nearWeight8(-u[2]), farWeight8(-u[3])};
+            int8 shift = b != (int8)((int4)(x0), (int4)(y0));
+            /* Per column its weights four times over, against a tap's four
+               channels; per row its two weights. */
+            float16 ux[5];
+            float2 uy[5];
+            float8 v = select(w[0], (float8)(0.0f), shift);
+            ux[0] = v.s0000111122223333;
+            uy[0] = v.s45;
+#pragma unroll
+            for (int i = 1; i < 4; ++i) {
+                v = select(w[i], w[i - 1], shift);
+                ux[i] = v.s0000111122223333;
+                uy[i] = v.s45;
+            }
+            v = select((float8)(0.0f), w[3], shift);
+            ux[4] = v.s0000111122223333;
+            uy[4] = v.s45;
+            __global const float4* row = grid + (y0 - 1) * n + (x0 - 1);
+            /* Per column its (r, g, b, a) sums, the upper row's and the lower's. */
+            float16 upper = (float16)(0.0f), lower = (float16)(0.0f);
+#pragma unroll
+            for (int j = 0; j < 5; ++j, row += n) {
+                float16 across = (float16)(0.0f);
+#pragma unroll
+                for (int i = 0; i < 5; ++i) {
+                    float4 t = row[i];
+                    across += (float16)(t, t, t, t) * ux[i];
+                }
+                upper += across * uy[j].s0;
+                lower += across * uy[j].s1;
+            }
+            upper = fmax(upper, 0.0f);
+            lower = fmax(lower, 0.0f);
+            Channels8 c;
+            c.r = (float8)(upper.s0, upper.s4, lower.s0, lower.s4, upper.s8, upper.sc, lower.s8, lower.sc);
+            c.g = (float8)(upper.s1, upper.s5, lower.s1, lower.s5, upper.s9, upper.sd, lower.s9, lower.sd);
+            c.b = (float8)(upper.s2, upper.s6, lower.s2, lower.s6, upper.sa, upper.se, lower.sa, lower.se);
+            c.a = (float8)(upper.s3, upper.s7, lower.s3, lower.s7, upper.sb, upper.sf, lower.sb, lower.sf);
+            /* The density the shading will test, faded as it fades it. */
+            float8 density = clamp(c.r * fade + c.g * fade + c.b * fade, 0.0f, 10.0f);
+            if (!anyOf(fabs(density - SHADE_DENSITY_MIN) < SEPARABLE_DENSITY_MARGIN)) return c;
+        }
+    }
     float8 hx = fx - 0.5f, hy = fy - 0.5f;
     float8 ix = floor(hx), iy = floor(hy);
     int8 bx = floorToCell8(hx, n), by = floorToCell8(hy, n);
     /* Each tap's distance as the compiler reassociated the one-sample
        form's (tx - i): the tap's offset joins the position before the cell
        is taken off, which rounds where a binade begins; reassociation is
-       off here so that it stays so. */
+       off here so that it stays so. Each sample's sum is taken row by row,
+       tap by tap. */
     float8 wx[4], wy[4];
 #pragma unroll
     for (int i = 0; i < 4; ++i) {
@@ -504,8 +616,6 @@ INLINE void addPixelPair(__global uchar* output, int px, int py, int outRowBytes
     }
 }
 
-/* A sub-sample whose summed colour density is below this is skipped. */
-#define SHADE_DENSITY_MIN 0.05f
 /* Most a bicubic sample can reach against its largest tap: the Catmull-Rom
    weights' absolute values sum to at most 1.25 per axis. Bilinear weights
    sum to 1. */
@@ -590,7 +700,7 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         /* Age and bloom live on the simulation grid, whatever grid the dye comes from. */
         BilinearTaps8 lowTaps = baseClampedTaps8((float8)(lowA.x, lowB.x), (float8)(lowA.y, lowB.y), N_GRID);
 
-        Channels8 d = bicubic ? sampleBicubic8(grid, readN, fx, fy) : sampleBilinear8(grid, readN, fx, fy);
+        Channels8 d = bicubic ? sampleBicubic8(grid, readN, fx, fy, colFade) : sampleBilinear8(grid, readN, fx, fy);
         d.r *= colFade;
         d.g *= colFade;
         d.b *= colFade;

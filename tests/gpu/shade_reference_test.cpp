@@ -5,8 +5,10 @@
 // reference_render_per_lane.cl, before a work-item's samples shared their
 // bicubic taps, at a frame size where the samples mostly share one block and
 // at one where they often do not; and reference_render_shared_taps.cl,
-// before late smoky frames were made cheaper; each of the last two within
-// the rounding of the gamma's own form.
+// before late smoky frames were made cheaper: both within an 8-bit step and
+// the rounding the separable bicubic sums and the gamma's polynomial form
+// bring.
+// Samples on the density threshold kept or skipped as the old text does.
 // And the render dispatch on the device at odd widths, where the last
 // column is the left pixel of a work-item of its own.
 
@@ -131,7 +133,32 @@ struct Allowance {
     double most;
 };
 
-class ShadeAgainstOldText : public SolverFixture {
+// Shading into a cleared frame, and a grid of one colour.
+class ShadeFixture : public SolverFixture {
+protected:
+    std::vector<uint8_t> shade(cl_kernel k, const RenderArgs& look) {
+        RenderArgs args = look;
+        args.output = buffer<uint8_t>(std::size_t(args.outRowBytes) * std::size_t(args.outH));
+        run(k, std::size_t(args.outW), std::size_t(args.outH), args);
+        return read<uint8_t>(args.output, std::size_t(args.outRowBytes) * std::size_t(args.outH));
+    }
+
+    // Every cell of the grid the shading reads, coarse and fine, holds d.
+    void fillDye(cl_float4 d) {
+        ASSERT_EQ(solver().clearBuffers(), CL_SUCCESS);
+        const ClApi& cl = clApi();
+        for (const auto& [buffer, edge] : {std::pair{solver().dye.get(), solver().gridN},
+                                           std::pair{solver().dyeHi.get(), solver().fineEdge}}) {
+            if (!buffer || edge <= 0) continue;
+            const std::vector<cl_float4> cells(std::size_t(edge) * std::size_t(edge), d);
+            ASSERT_EQ(cl.clEnqueueWriteBuffer(solver().queue, buffer, CL_TRUE, 0, cells.size() * sizeof(cl_float4),
+                                              cells.data(), 0, nullptr, nullptr),
+                      CL_SUCCESS);
+        }
+    }
+};
+
+class ShadeAgainstOldText : public ShadeFixture {
 protected:
     // Brings the grid to the smoky state and fills the bloom buffer from it,
     // as every frame does first.
@@ -149,13 +176,6 @@ protected:
         std::size_t covered = 0;
         for (std::size_t k = 0; k < frame.size(); k += 4) covered += frame[k] != 0;
         ASSERT_GT(covered, frame.size() / 4 / 5) << "the state is smoky enough to say something";
-    }
-
-    std::vector<uint8_t> shade(cl_kernel k, const RenderArgs& look) {
-        RenderArgs args = look;
-        args.output = buffer<uint8_t>(std::size_t(args.outRowBytes) * std::size_t(args.outH));
-        run(k, std::size_t(args.outW), std::size_t(args.outH), args);
-        return read<uint8_t>(args.output, std::size_t(args.outRowBytes) * std::size_t(args.outH));
     }
 
     // Each look at each depth, shaded at width x height by the kernel and by
@@ -218,48 +238,78 @@ TEST_F(ShadeAgainstOldText, SmokyFramesWithinOneEightBitStepOfTheShadingBeforeIt
     compare(ZARNET_REFERENCE_RENDER, WIDTH, HEIGHT, {{4, 1.0}, {8, 2.0}, {16, 2e-6}});
 }
 
-// The late-frame forms may round differently, never by more than a step at
-// 8 or 16 bits: the gamma's polynomial form and the library's exp2(log2)
-// each land within about 1e-7 of the power (tests/kernels/
-// gamma_kernel_test.cpp), so they differ by at most 1.8e-7 in float
-// (measured over these looks and sizes), far below a 16-bit step, and a
-// truncation to either depth moves by one step or none. The float allowance
-// sits a little above that: a coefficient or reduction gone wrong costs
-// 1e-5 or more.
-const std::vector<Allowance> CLOSE = {{4, 1.0}, {8, 1.0}, {16, 2.5e-7}};
+// The late-frame forms round otherwise, never by more than a step at 8 or
+// 16 bits. Where four samples share a block their bicubic sums are
+// separable, no longer the per-lane text's to the bit (looks of two
+// samples, or bilinear, still are), and the gamma's power takes polynomial
+// forms that land within about 1e-7 of the power as the library's exp2 and
+// log2 do (tests/kernels/gamma_kernel_test.cpp). The allowances sit a little
+// above what the forms were measured to differ by, so that anything more is
+// a fault: a coefficient, a reduction or a lane gone wrong costs far more.
+const std::vector<Allowance> LATE_FRAME_FORMS = {{4, 1.0}, {8, 2.0}, {16, 5e-7}};
 
-// The shared taps change which loads feed a lane, never its arithmetic; the
-// frames matched byte for byte until the gamma took its polynomial form,
-// which the per-lane text does not have, so they are now held within that
-// form's rounding. At 1920 x 1080 on the fine grid a work-item's samples
-// fall within one 5 x 5 block of cells; at 960 x 540 they often spread
-// wider and take the per-lane path.
-TEST_F(ShadeAgainstOldText, SmokyFramesWithinTheGammaRoundingOfTheShadingBeforeItsSamplesSharedTaps) {
-    compare(ZARNET_REFERENCE_RENDER_PER_LANE, 1920, 1080, CLOSE);
-    compare(ZARNET_REFERENCE_RENDER_PER_LANE, WIDTH, HEIGHT, CLOSE);
+// At 1920 x 1080 on the fine grid a work-item's samples fall within one
+// 5 x 5 block of cells; at 960 x 540 they often spread wider and take the
+// per-lane path.
+TEST_F(ShadeAgainstOldText, SmokyFramesWithinRoundingOfTheShadingBeforeItsSamplesSharedTaps) {
+    compare(ZARNET_REFERENCE_RENDER_PER_LANE, 1920, 1080, LATE_FRAME_FORMS);
+    compare(ZARNET_REFERENCE_RENDER_PER_LANE, WIDTH, HEIGHT, LATE_FRAME_FORMS);
 }
 
 TEST_F(ShadeAgainstOldText, SmokyFramesWithinAnEightBitStepOfTheShadingWithSharedTaps) {
-    compare(ZARNET_REFERENCE_RENDER_SHARED_TAPS, 1920, 1080, CLOSE);
-    compare(ZARNET_REFERENCE_RENDER_SHARED_TAPS, WIDTH, HEIGHT, CLOSE);
+    compare(ZARNET_REFERENCE_RENDER_SHARED_TAPS, 1920, 1080, LATE_FRAME_FORMS);
+    compare(ZARNET_REFERENCE_RENDER_SHARED_TAPS, WIDTH, HEIGHT, LATE_FRAME_FORMS);
 }
 
-class OddWidths : public SolverFixture {
-protected:
-    // Every cell of the grid the shading reads, coarse and fine, holds d.
-    void fillDye(cl_float4 d) {
-        ASSERT_EQ(solver().clearBuffers(), CL_SUCCESS);
-        const ClApi& cl = clApi();
-        for (const auto& [buffer, edge] : {std::pair{solver().dye.get(), solver().gridN},
-                                           std::pair{solver().dyeHi.get(), solver().fineEdge}}) {
-            if (!buffer || edge <= 0) continue;
-            const std::vector<cl_float4> cells(std::size_t(edge) * std::size_t(edge), d);
-            ASSERT_EQ(cl.clEnqueueWriteBuffer(solver().queue, buffer, CL_TRUE, 0, cells.size() * sizeof(cl_float4),
-                                              cells.data(), 0, nullptr, nullptr),
-                      CL_SUCCESS);
-        }
+// A sample whose density lands within rounding of the threshold is kept or
+// skipped as the tap-by-tap sums decide: one kept by one form and skipped
+// by the other would move its pixel's alpha by a sixteenth (dense alpha,
+// faint colour). Dye of one colour puts every sample there: its weights sum
+// to one up to rounding, which differs from sample to sample.
+class DensityThreshold : public ShadeFixture {};
+
+TEST_F(DensityThreshold, SamplesAtTheThresholdAreKeptOrSkippedAsTheTapByTapSumsDecide) {
+    constexpr int32_t W = 480, H = 270;
+    const cl_kernel now = kernel("zarnet_render");
+    const cl_kernel old = referenceKernel(referenceProgram(ZARNET_REFERENCE_RENDER_SHARED_TAPS), "zarnet_render");
+    ASSERT_NE(old, nullptr);
+    const SimSettings s = defaultSimSettings(W, H);
+    for (const float red : {0.05f, std::nextafter(0.05f, 1.0f), std::nextafter(0.05f, 0.0f)}) {
+        SCOPED_TRACE(red);
+        ASSERT_NO_FATAL_FAILURE(fillDye(cl_float4{{red, 0.0f, 0.0f, 1.0f}}));
+        const RenderArgs args{.dye = solver().dye,
+                              .outW = W,
+                              .outH = H,
+                              .outRowBytes = W * 4,
+                              .bpp = 4,
+                              .opacity = 1.0f,
+                              .quality = 2,
+                              .brightness = s.brightness,
+                              .bloomIntensity = 0.0f,
+                              .dyeHi = solver().dyeHi,
+                              .dyeN = solver().dyeN,
+                              .collider = solver().collider,
+                              .hasCollider = 0,
+                              .blendMode = 2,
+                              .bloomBuf = solver().bloomBuf,
+                              .ageHi = solver().age,
+                              .cellLife = 0.0f,
+                              .oneWayMode = 0,
+                              .ssaaCount = 4,
+                              .renderBicubic = 1,
+                              .saturation = 0.0f,
+                              .exposure = 0.0f};
+        const std::vector<uint8_t> want = shade(old, args);
+        const std::vector<uint8_t> got = shade(now, args);
+        const Difference d = difference(got, want, 4);
+        std::size_t drawn = 0;
+        for (std::size_t k = 0; k < want.size(); k += 4) drawn += want[k] != 0;
+        ASSERT_GT(drawn, 0u) << "the dye is dense enough to draw";
+        EXPECT_LE(d.most, 1.0) << d.changed << " channels differ";
     }
-};
+}
+
+class OddWidths : public ShadeFixture {};
 
 // Uniform dye shades every pixel alike, so at 17, 33 and 1921 pixels the
 // last column must look as its neighbour does, as it does one pixel wider.
