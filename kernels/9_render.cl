@@ -344,6 +344,11 @@ typedef struct {
     Slope8 left, right, top, bottom;
 } Neighbours8;
 
+/* The surface slope along x and y at eight lanes. */
+typedef struct {
+    float8 dx, dy;
+} SurfaceSlope8;
+
 INLINE Slope8 slopeOf(Channels8 c) {
     Slope8 v;
     v.lum = luminance709v(c.r, c.g, c.b);
@@ -351,47 +356,73 @@ INLINE Slope8 slopeOf(Channels8 c) {
     return v;
 }
 
-/* Of four cells' (luminance, alpha), a lane's: the second column where sx is
-   set, the second row where sy is. */
-INLINE Slope8 pickSlope(float2 c00, float2 c10, float2 c01, float2 c11, int8 sx, int8 sy) {
+/* Luminance and alpha of eight cells, four (r, g, b, a) cells side by side
+   in each of c0 and c1: lanes 0-3 c0's cells, 4-7 c1's. */
+INLINE Slope8 slopeOfCells(float16 c0, float16 c1) {
     Slope8 v;
-    v.lum = select(select((float8)(c00.x), (float8)(c10.x), sx), select((float8)(c01.x), (float8)(c11.x), sx), sy);
-    v.a = select(select((float8)(c00.y), (float8)(c10.y), sx), select((float8)(c01.y), (float8)(c11.y), sx), sy);
+    v.lum = luminance709v((float8)(c0.s048c, c1.s048c), (float8)(c0.s159d, c1.s159d), (float8)(c0.s26ae, c1.s26ae));
+    v.a = (float8)(c0.s37bf, c1.s37bf);
     return v;
 }
 
-INLINE float2 slopeAt(__global const float4* grid, int n, int x, int y) {
-    float4 c = grid[y * n + x];
-    return (float2)(luminance709(c.xyz), c.w);
+/* From density or luminance, whichever is steeper per axis. */
+INLINE SurfaceSlope8 slopeFrom(Neighbours8 nb) {
+    float8 ax = (nb.right.a - nb.left.a) * 0.5f, ay = (nb.top.a - nb.bottom.a) * 0.5f;
+    float8 lx = (nb.right.lum - nb.left.lum) * LUMINANCE_SLOPE;
+    float8 ly = (nb.top.lum - nb.bottom.lum) * LUMINANCE_SLOPE;
+    SurfaceSlope8 s;
+    s.dx = select(lx, ax, fabs(ax) > fabs(lx));
+    s.dy = select(ly, ay, fabs(ay) > fabs(ly));
+    return s;
 }
 
-/* Left, right, upper and lower neighbours of cells (gx, gy), clamped to the
-   grid. Where the lanes' cells lie within a 2 x 2 block away from the
-   edges, the twelve cells around it are read once and each lane picks its
-   own. */
-INLINE Neighbours8 neighboursOf(__global const float4* grid, int n, int8 gx, int8 gy) {
+/* Of four cells' values in lanes 0-3, a lane's: the second column where sx
+   is set, the second row where sy is. */
+INLINE float8 pickCell(float8 v, int8 sx, int8 sy) {
+    return select(select((float8)(v.s0), (float8)(v.s1), sx), select((float8)(v.s2), (float8)(v.s3), sx), sy);
+}
+
+/* The surface slope at cells (gx, gy), its neighbours clamped to the grid.
+   Where the lanes' cells lie within a 2 x 2 block away from the edges, the
+   slope depends on the lane's cell alone: the twelve cells around the block
+   are read once, as two rows of four and two pairs, the block's four slopes
+   are taken side by side in lanes 0-3, and each lane picks its own. */
+INLINE SurfaceSlope8 surfaceSlope(__global const float4* grid, int n, int8 gx, int8 gy) {
     int2 rx = laneRange(gx), ry = laneRange(gy);
     int x0 = rx.x, x1 = rx.y, y0 = ry.x, y1 = ry.y;
-    Neighbours8 nb;
     if (x1 - x0 <= 1 && y1 - y0 <= 1 && x0 >= 1 && x0 <= n - 3 && y0 >= 1 && y0 <= n - 3) {
+        __global const float* at = (__global const float*)(grid + y0 * n + x0);
+        /* Cells x0 - 1 .. x0 + 2 of rows y0 and y0 + 1, and x0, x0 + 1 of
+           the rows above and below. */
+        float16 row0 = vload16(0, at - 4), row1 = vload16(0, at + 4 * n - 4);
+        float16 ends = (float16)(vload8(0, at - 4 * n), vload8(0, at + 8 * n));
+        Slope8 rows = slopeOfCells(row0, row1), caps = slopeOfCells(ends, ends);
+        /* Lanes 0-3 the block's cells (x0, y0), (x0 + 1, y0), (x0, y0 + 1),
+           (x0 + 1, y0 + 1); rows holds (x0 - 1 .. x0 + 2, y0) in lanes 0-3,
+           row y0 + 1 in lanes 4-7; caps the row above in lanes 0, 1, the row
+           below in 2, 3. */
+        Neighbours8 nb;
+        nb.left.lum = rows.lum.s01450145;
+        nb.left.a = rows.a.s01450145;
+        nb.right.lum = rows.lum.s23672367;
+        nb.right.a = rows.a.s23672367;
+        nb.top.lum = (float8)(caps.lum.s01, rows.lum.s12, caps.lum.s01, rows.lum.s12);
+        nb.top.a = (float8)(caps.a.s01, rows.a.s12, caps.a.s01, rows.a.s12);
+        nb.bottom.lum = (float8)(rows.lum.s56, caps.lum.s23, rows.lum.s56, caps.lum.s23);
+        nb.bottom.a = (float8)(rows.a.s56, caps.a.s23, rows.a.s56, caps.a.s23);
+        SurfaceSlope8 cells = slopeFrom(nb);
         int8 sx = gx != x0, sy = gy != y0;
-        float2 above0 = slopeAt(grid, n, x0, y0 - 1), above1 = slopeAt(grid, n, x0 + 1, y0 - 1);
-        float2 left0 = slopeAt(grid, n, x0 - 1, y0), c00 = slopeAt(grid, n, x0, y0);
-        float2 c10 = slopeAt(grid, n, x0 + 1, y0), right0 = slopeAt(grid, n, x0 + 2, y0);
-        float2 left1 = slopeAt(grid, n, x0 - 1, y0 + 1), c01 = slopeAt(grid, n, x0, y0 + 1);
-        float2 c11 = slopeAt(grid, n, x0 + 1, y0 + 1), right1 = slopeAt(grid, n, x0 + 2, y0 + 1);
-        float2 below0 = slopeAt(grid, n, x0, y0 + 2), below1 = slopeAt(grid, n, x0 + 1, y0 + 2);
-        nb.left = pickSlope(left0, c00, left1, c01, sx, sy);
-        nb.right = pickSlope(c10, right0, c11, right1, sx, sy);
-        nb.top = pickSlope(above0, above1, c00, c10, sx, sy);
-        nb.bottom = pickSlope(c01, c11, below0, below1, sx, sy);
-        return nb;
+        SurfaceSlope8 s;
+        s.dx = pickCell(cells.dx, sx, sy);
+        s.dy = pickCell(cells.dy, sx, sy);
+        return s;
     }
+    Neighbours8 nb;
     nb.left = slopeOf(gatherChannels(grid, gy * n + max(gx - 1, (int8)(0))));
     nb.right = slopeOf(gatherChannels(grid, gy * n + min(gx + 1, (int8)(n - 1))));
     nb.top = slopeOf(gatherChannels(grid, max(gy - 1, (int8)(0)) * n + gx));
     nb.bottom = slopeOf(gatherChannels(grid, min(gy + 1, (int8)(n - 1)) * n + gx));
-    return nb;
+    return slopeFrom(nb);
 }
 
 /* Bilinear dye samples at eight positions. */
@@ -561,15 +592,10 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         int8 valid = pixelLive & (s < ssaaCount) & (density >= SHADE_DENSITY_MIN);
         if (!any(valid)) continue;
 
-        /* Surface slope from density or luminance, whichever is steeper per axis. */
         int8 gxi = clampCell8(floorToCell8(fx, readN), readN);
         int8 gyi = clampCell8(floorToCell8(fy, readN), readN);
-        Neighbours8 nb = neighboursOf(grid, readN, gxi, gyi);
-        float8 ax = (nb.right.a - nb.left.a) * 0.5f, ay = (nb.top.a - nb.bottom.a) * 0.5f;
-        float8 lx = (nb.right.lum - nb.left.lum) * LUMINANCE_SLOPE;
-        float8 ly = (nb.top.lum - nb.bottom.lum) * LUMINANCE_SLOPE;
-        float8 sdx = select(lx, ax, fabs(ax) > fabs(lx));
-        float8 sdy = select(ly, ay, fabs(ay) > fabs(ly));
+        SurfaceSlope8 slope = surfaceSlope(grid, readN, gxi, gyi);
+        float8 sdx = slope.dx, sdy = slope.dy;
 
         float8 nLen = sqrt(sdx * sdx + sdy * sdy + texel * texel);
         float8 rawDiffuse = clamp(texel / nLen + DIFFUSE_FLOOR, DIFFUSE_FLOOR, 1.0f);
