@@ -93,6 +93,13 @@ INLINE int8 clampCell8(int8 v, int n) {
     return min(max(v, (int8)(0)), (int8)(n - 1));
 }
 
+/* clampCell8(floorToCell8(p, n), n) of positions within int's range: a
+   negative position's truncation clamps to 0 as its floor does, a positive
+   one's truncation is its floor. Cheaper than floor's general form. */
+INLINE int8 cellOf8(float8 p, int n) {
+    return clampCell8(convert_int8(p), n);
+}
+
 /* The least and the largest of eight lanes. */
 INLINE int2 laneRange(int8 v) {
     int4 lo = min(v.lo, v.hi), hi = max(v.lo, v.hi);
@@ -356,13 +363,13 @@ INLINE Slope8 slopeOf(Channels8 c) {
     return v;
 }
 
-/* Luminance and alpha of eight cells, four (r, g, b, a) cells side by side
-   in each of c0 and c1: lanes 0-3 c0's cells, 4-7 c1's. */
-INLINE Slope8 slopeOfCells(float16 c0, float16 c1) {
-    Slope8 v;
-    v.lum = luminance709v((float8)(c0.s048c, c1.s048c), (float8)(c0.s159d, c1.s159d), (float8)(c0.s26ae, c1.s26ae));
-    v.a = (float8)(c0.s37bf, c1.s37bf);
-    return v;
+/* Two cells (r, g, b, a) side by side, each with its luminance in its first
+   lane and its alpha kept in its last. Zero weights leave the other
+   channels' sum as it was; the luminance rounds as luminance709's. */
+INLINE float8 lumAlphaOf(float8 v) {
+    float8 m = v.s11135557 * (float8)(0.7152f, 0.0f, 0.0f, 1.0f, 0.7152f, 0.0f, 0.0f, 1.0f);
+    m = fma(v, (float8)(0.2126f, 0.0f, 0.0f, 0.0f, 0.2126f, 0.0f, 0.0f, 0.0f), m);
+    return fma(v.s22226666, (float8)(0.0722f, 0.0f, 0.0f, 0.0f, 0.0722f, 0.0f, 0.0f, 0.0f), m);
 }
 
 /* From density or luminance, whichever is steeper per axis. */
@@ -392,29 +399,23 @@ INLINE SurfaceSlope8 surfaceSlope(__global const float4* grid, int n, int8 gx, i
     int x0 = rx.x, x1 = rx.y, y0 = ry.x, y1 = ry.y;
     if (x1 - x0 <= 1 && y1 - y0 <= 1 && x0 >= 1 && x0 <= n - 3 && y0 >= 1 && y0 <= n - 3) {
         __global const float* at = (__global const float*)(grid + y0 * n + x0);
-        /* Cells x0 - 1 .. x0 + 2 of rows y0 and y0 + 1, and x0, x0 + 1 of
-           the rows above and below. */
-        float16 row0 = vload16(0, at - 4), row1 = vload16(0, at + 4 * n - 4);
-        float16 ends = (float16)(vload8(0, at - 4 * n), vload8(0, at + 8 * n));
-        Slope8 rows = slopeOfCells(row0, row1), caps = slopeOfCells(ends, ends);
-        /* Lanes 0-3 the block's cells (x0, y0), (x0 + 1, y0), (x0, y0 + 1),
-           (x0 + 1, y0 + 1); rows holds (x0 - 1 .. x0 + 2, y0) in lanes 0-3,
-           row y0 + 1 in lanes 4-7; caps the row above in lanes 0, 1, the row
-           below in 2, 3. */
-        Neighbours8 nb;
-        nb.left.lum = rows.lum.s01450145;
-        nb.left.a = rows.a.s01450145;
-        nb.right.lum = rows.lum.s23672367;
-        nb.right.a = rows.a.s23672367;
-        nb.top.lum = (float8)(caps.lum.s01, rows.lum.s12, caps.lum.s01, rows.lum.s12);
-        nb.top.a = (float8)(caps.a.s01, rows.a.s12, caps.a.s01, rows.a.s12);
-        nb.bottom.lum = (float8)(rows.lum.s56, caps.lum.s23, rows.lum.s56, caps.lum.s23);
-        nb.bottom.a = (float8)(rows.a.s56, caps.a.s23, rows.a.s56, caps.a.s23);
-        SurfaceSlope8 cells = slopeFrom(nb);
+        /* Pairs of cells: x0 - 1, x0 and x0 + 1, x0 + 2 of rows y0 and
+           y0 + 1, and x0, x0 + 1 of the rows above and below. */
+        float8 left0 = lumAlphaOf(vload8(0, at - 4)), right0 = lumAlphaOf(vload8(0, at + 4));
+        float8 left1 = lumAlphaOf(vload8(0, at + 4 * n - 4)), right1 = lumAlphaOf(vload8(0, at + 4 * n + 4));
+        float8 above = lumAlphaOf(vload8(0, at - 4 * n)), below = lumAlphaOf(vload8(0, at + 8 * n));
+        float8 mid0 = (float8)(left0.hi, right0.lo), mid1 = (float8)(left1.hi, right1.lo);
+        /* Right less left, top less bottom, of the block's cells by pairs:
+           (x0, y0), (x0 + 1, y0) and (x0, y0 + 1), (x0 + 1, y0 + 1). */
+        float8 dx0 = right0 - left0, dx1 = right1 - left1, dy0 = above - mid1, dy1 = mid0 - below;
+        /* The four cells' x slopes in lanes 0-3, their y slopes in 4-7. */
+        float8 l = (float8)(dx0.s04, dx1.s04, dy0.s04, dy1.s04) * LUMINANCE_SLOPE;
+        float8 d = (float8)(dx0.s37, dx1.s37, dy0.s37, dy1.s37) * 0.5f;
+        float8 cells = select(l, d, fabs(d) > fabs(l));
         int8 sx = gx != x0, sy = gy != y0;
         SurfaceSlope8 s;
-        s.dx = pickCell(cells.dx, sx, sy);
-        s.dy = pickCell(cells.dy, sx, sy);
+        s.dx = pickCell(cells, sx, sy);
+        s.dy = pickCell(cells.s45674567, sx, sy);
         return s;
     }
     Neighbours8 nb;
@@ -592,8 +593,7 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         int8 valid = pixelLive & (s < ssaaCount) & (density >= SHADE_DENSITY_MIN);
         if (!any(valid)) continue;
 
-        int8 gxi = clampCell8(floorToCell8(fx, readN), readN);
-        int8 gyi = clampCell8(floorToCell8(fy, readN), readN);
+        int8 gxi = cellOf8(fx, readN), gyi = cellOf8(fy, readN);
         SurfaceSlope8 slope = surfaceSlope(grid, readN, gxi, gyi);
         float8 sdx = slope.dx, sdy = slope.dy;
 
