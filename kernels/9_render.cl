@@ -395,9 +395,11 @@ INLINE float8 pickCell(float8 v, int8 sx, int8 sy) {
    are read once, as two rows of four and two pairs, the block's four slopes
    are taken side by side in lanes 0-3, and each lane picks its own. */
 INLINE SurfaceSlope8 surfaceSlope(__global const float4* grid, int n, int8 gx, int8 gy) {
-    int2 rx = laneRange(gx), ry = laneRange(gy);
-    int x0 = rx.x, x1 = rx.y, y0 = ry.x, y1 = ry.y;
-    if (x1 - x0 <= 1 && y1 - y0 <= 1 && x0 >= 1 && x0 <= n - 3 && y0 >= 1 && y0 <= n - 3) {
+    /* Lane 0 holds the least position on both axes; were it ever not the
+       least cell, the block would only be missed. */
+    int x0 = gx.s0, y0 = gy.s0;
+    if (all(as_uint8(gx - x0) <= 1u) && all(as_uint8(gy - y0) <= 1u) && x0 >= 1 && x0 <= n - 3 && y0 >= 1 &&
+        y0 <= n - 3) {
         __global const float* at = (__global const float*)(grid + y0 * n + x0);
         /* Pairs of cells: x0 - 1, x0 and x0 + 1, x0 + 2 of rows y0 and
            y0 + 1, and x0, x0 + 1 of the rows above and below. */
