@@ -364,8 +364,9 @@ INLINE Slope8 slopeOf(Channels8 c) {
 }
 
 /* Two cells (r, g, b, a) side by side, each with its luminance in its first
-   lane and its alpha kept in its last. Zero weights leave the other
-   channels' sum as it was; the luminance rounds as luminance709's. */
+   lane and its alpha in its last: the luminance rounds as luminance709's
+   (green's product rounded, red's and blue's fused in), and the alpha lane
+   takes only zero-weighted terms, which leave it as it was. */
 INLINE float8 lumAlphaOf(float8 v) {
     float8 m = v.s11135557 * (float8)(0.7152f, 0.0f, 0.0f, 1.0f, 0.7152f, 0.0f, 0.0f, 1.0f);
     m = fma(v, (float8)(0.2126f, 0.0f, 0.0f, 0.0f, 0.2126f, 0.0f, 0.0f, 0.0f), m);
@@ -392,11 +393,12 @@ INLINE float8 pickCell(float8 v, int8 sx, int8 sy) {
 /* The surface slope at cells (gx, gy), its neighbours clamped to the grid.
    Where the lanes' cells lie within a 2 x 2 block away from the edges, the
    slope depends on the lane's cell alone: the twelve cells around the block
-   are read once, as two rows of four and two pairs, the block's four slopes
-   are taken side by side in lanes 0-3, and each lane picks its own. */
+   are read once, as six pairs, the block's four slopes are taken side by
+   side as slopeFrom takes them, and each lane picks its own. */
 INLINE SurfaceSlope8 surfaceSlope(__global const float4* grid, int n, int8 gx, int8 gy) {
-    /* Lane 0 holds the least position on both axes; were it ever not the
-       least cell, the block would only be missed. */
+    /* Lane 0, the left pixel's first sub-sample, holds the least position
+       on both axes; were its cell ever not the least, the block would only
+       be missed. */
     int x0 = gx.s0, y0 = gy.s0;
     if (all(as_uint8(gx - x0) <= 1u) && all(as_uint8(gy - y0) <= 1u) && x0 >= 1 && x0 <= n - 3 && y0 >= 1 &&
         y0 <= n - 3) {
