@@ -100,6 +100,20 @@ INLINE int8 cellOf8(float8 p, int n) {
     return clampCell8(convert_int8(p), n);
 }
 
+/* all() and any() of an eight-lane mask as a branch-free reduction: the
+   built-ins' compiled forms test the lanes one by one. */
+INLINE bool allLanes(int8 m) {
+    int4 h = m.lo & m.hi;
+    int2 q = h.lo & h.hi;
+    return (q.x & q.y) < 0;
+}
+
+INLINE bool anyLane(int8 m) {
+    int4 h = m.lo | m.hi;
+    int2 q = h.lo | h.hi;
+    return (q.x | q.y) < 0;
+}
+
 /* The least and the largest of eight lanes. */
 INLINE int2 laneRange(int8 v) {
     int4 lo = min(v.lo, v.hi), hi = max(v.lo, v.hi);
@@ -193,7 +207,7 @@ INLINE BilinearTaps8 baseClampedTaps8(float8 px, float8 py, int n) {
    simulation grid a work-item's samples mostly do, and their four cells
    are read once. */
 INLINE bool sharedTaps(BilinearTaps8 t) {
-    return all(t.i00 == (int8)(t.i00.s0));
+    return allLanes(t.i00 == (int8)(t.i00.s0));
 }
 
 /* BILERP of a float buffer at eight positions. */
@@ -400,8 +414,7 @@ INLINE SurfaceSlope8 surfaceSlope(__global const float4* grid, int n, int8 gx, i
        on both axes; were its cell ever not the least, the block would only
        be missed. */
     int x0 = gx.s0, y0 = gy.s0;
-    if (all(as_uint8(gx - x0) <= 1u) && all(as_uint8(gy - y0) <= 1u) && x0 >= 1 && x0 <= n - 3 && y0 >= 1 &&
-        y0 <= n - 3) {
+    if (allLanes(as_uint8((gx - x0) | (gy - y0)) <= 1u) && x0 >= 1 && x0 <= n - 3 && y0 >= 1 && y0 <= n - 3) {
         __global const float* at = (__global const float*)(grid + y0 * n + x0);
         /* Pairs of cells: x0 - 1, x0 and x0 + 1, x0 + 2 of rows y0 and
            y0 + 1, and x0, x0 + 1 of the rows above and below. */
@@ -595,7 +608,7 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
 
         float8 density = clamp(d.r + d.g + d.b, 0.0f, 10.0f);
         int8 valid = pixelLive & (s < ssaaCount) & (density >= SHADE_DENSITY_MIN);
-        if (!any(valid)) continue;
+        if (!anyLane(valid)) continue;
 
         int8 gxi = cellOf8(fx, readN), gyi = cellOf8(fy, readN);
         SurfaceSlope8 slope = surfaceSlope(grid, readN, gxi, gyi);
