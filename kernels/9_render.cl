@@ -119,6 +119,27 @@ INLINE int8 clampCell8(int8 v, int n) {
     return min(max(v, (int8)(0)), (int8)(n - 1));
 }
 
+/* clampCell8(floorToCell8(p, n), n) of positions within int's range: a
+   negative position's truncation clamps to 0 as its floor does, a positive
+   one's truncation is its floor. Cheaper than floor's general form. */
+INLINE int8 cellOf8(float8 p, int n) {
+    return clampCell8(convert_int8(p), n);
+}
+
+/* all() and any() of an eight-lane mask as a branch-free reduction: the
+   built-ins' compiled forms test the lanes one by one. */
+INLINE bool allLanes(int8 m) {
+    int4 h = m.lo & m.hi;
+    int2 q = h.lo & h.hi;
+    return (q.x & q.y) < 0;
+}
+
+INLINE bool anyLane(int8 m) {
+    int4 h = m.lo | m.hi;
+    int2 q = h.lo | h.hi;
+    return (q.x | q.y) < 0;
+}
+
 /* The least and the largest of eight lanes. */
 INLINE int2 laneRange(int8 v) {
     int4 lo = min(v.lo, v.hi), hi = max(v.lo, v.hi);
@@ -212,7 +233,7 @@ INLINE BilinearTaps8 baseClampedTaps8(float8 px, float8 py, int n) {
    simulation grid a work-item's samples mostly do, and their four cells
    are read once. */
 INLINE bool sharedTaps(BilinearTaps8 t) {
-    return all(t.i00 == (int8)(t.i00.s0));
+    return allLanes(t.i00 == (int8)(t.i00.s0));
 }
 
 /* BILERP of a float buffer at eight positions. */
@@ -275,19 +296,6 @@ INLINE float8 farWeight8(float8 t) {
     return ((-0.5f * t + 2.5f) * t - 4.0f) * t + 2.0f;
 }
 
-/* True when all eight lanes are set, or any: by halves, without a branch per lane. */
-INLINE bool allOf(int8 m) {
-    int4 q = m.lo & m.hi;
-    int2 h = q.lo & q.hi;
-    return (h.x & h.y) < 0;
-}
-
-INLINE bool anyOf(int8 m) {
-    int4 q = m.lo | m.hi;
-    int2 h = q.lo | q.hi;
-    return (h.x | h.y) < 0;
-}
-
 /* Bicubic dye samples at eight positions; taps are centred half a cell from
    the bilinear form. */
 INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, float8 fy, float8 fade) {
@@ -295,7 +303,7 @@ INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, f
     /* Four sub-samples of each pixel on a 2 x 2 pattern (or one, repeated):
        lanes 0, 1, 4 and 5 hold the four columns, 2, 3, 6 and 7 repeat them
        one row down, and lanes 0 and 2 hold the two rows. */
-    if (allOf((fx == fx.s01014545) & (fy == fy.s00220022))) {
+    if (allLanes((fx == fx.s01014545) & (fy == fy.s00220022))) {
         /* The four columns in lanes 0-3, the two rows in 4-5 (and again in
            6-7). Their cells by truncation, which is the floor from cell 1
            up, where the block is taken; below it, where the two differ, the
@@ -365,7 +373,7 @@ INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, f
             c.a = (float8)(upper.s3, upper.s7, lower.s3, lower.s7, upper.sb, upper.sf, lower.sb, lower.sf);
             /* The density the shading will test, faded as it fades it. */
             float8 density = clamp(c.r * fade + c.g * fade + c.b * fade, 0.0f, 10.0f);
-            if (!anyOf(fabs(density - SHADE_DENSITY_MIN) < SEPARABLE_DENSITY_MARGIN)) return c;
+            if (!anyLane(fabs(density - SHADE_DENSITY_MIN) < SEPARABLE_DENSITY_MARGIN)) return c;
         }
     }
     float8 hx = fx - 0.5f, hy = fy - 0.5f;
@@ -481,6 +489,11 @@ typedef struct {
     Slope8 left, right, top, bottom;
 } Neighbours8;
 
+/* The surface slope along x and y at eight lanes. */
+typedef struct {
+    float8 dx, dy;
+} SurfaceSlope8;
+
 INLINE Slope8 slopeOf(Channels8 c) {
     Slope8 v;
     v.lum = luminance709v(c.r, c.g, c.b);
@@ -488,47 +501,70 @@ INLINE Slope8 slopeOf(Channels8 c) {
     return v;
 }
 
-/* Of four cells' (luminance, alpha), a lane's: the second column where sx is
-   set, the second row where sy is. */
-INLINE Slope8 pickSlope(float2 c00, float2 c10, float2 c01, float2 c11, int8 sx, int8 sy) {
-    Slope8 v;
-    v.lum = select(select((float8)(c00.x), (float8)(c10.x), sx), select((float8)(c01.x), (float8)(c11.x), sx), sy);
-    v.a = select(select((float8)(c00.y), (float8)(c10.y), sx), select((float8)(c01.y), (float8)(c11.y), sx), sy);
-    return v;
+/* Two cells (r, g, b, a) side by side, each with its luminance in its first
+   lane and its alpha in its last: the luminance rounds as luminance709's
+   (green's product rounded, red's and blue's fused in), and the alpha lane
+   takes only zero-weighted terms, which leave it as it was. */
+INLINE float8 lumAlphaOf(float8 v) {
+    float8 m = v.s11135557 * (float8)(0.7152f, 0.0f, 0.0f, 1.0f, 0.7152f, 0.0f, 0.0f, 1.0f);
+    m = fma(v, (float8)(0.2126f, 0.0f, 0.0f, 0.0f, 0.2126f, 0.0f, 0.0f, 0.0f), m);
+    return fma(v.s22226666, (float8)(0.0722f, 0.0f, 0.0f, 0.0f, 0.0722f, 0.0f, 0.0f, 0.0f), m);
 }
 
-INLINE float2 slopeAt(__global const float4* grid, int n, int x, int y) {
-    float4 c = grid[y * n + x];
-    return (float2)(luminance709(c.xyz), c.w);
+/* From density or luminance, whichever is steeper per axis. */
+INLINE SurfaceSlope8 slopeFrom(Neighbours8 nb) {
+    float8 ax = (nb.right.a - nb.left.a) * 0.5f, ay = (nb.top.a - nb.bottom.a) * 0.5f;
+    float8 lx = (nb.right.lum - nb.left.lum) * LUMINANCE_SLOPE;
+    float8 ly = (nb.top.lum - nb.bottom.lum) * LUMINANCE_SLOPE;
+    SurfaceSlope8 s;
+    s.dx = select(lx, ax, fabs(ax) > fabs(lx));
+    s.dy = select(ly, ay, fabs(ay) > fabs(ly));
+    return s;
 }
 
-/* Left, right, upper and lower neighbours of cells (gx, gy), clamped to the
-   grid. Where the lanes' cells lie within a 2 x 2 block away from the
-   edges, the twelve cells around it are read once and each lane picks its
-   own. */
-INLINE Neighbours8 neighboursOf(__global const float4* grid, int n, int8 gx, int8 gy) {
-    int2 rx = laneRange(gx), ry = laneRange(gy);
-    int x0 = rx.x, x1 = rx.y, y0 = ry.x, y1 = ry.y;
-    Neighbours8 nb;
-    if (x1 - x0 <= 1 && y1 - y0 <= 1 && x0 >= 1 && x0 <= n - 3 && y0 >= 1 && y0 <= n - 3) {
+/* Of four cells' values in lanes 0-3, a lane's: the second column where sx
+   is set, the second row where sy is. */
+INLINE float8 pickCell(float8 v, int8 sx, int8 sy) {
+    return select(select((float8)(v.s0), (float8)(v.s1), sx), select((float8)(v.s2), (float8)(v.s3), sx), sy);
+}
+
+/* The surface slope at cells (gx, gy), its neighbours clamped to the grid.
+   Where the lanes' cells lie within a 2 x 2 block away from the edges, the
+   slope depends on the lane's cell alone: the twelve cells around the block
+   are read once, as six pairs, the block's four slopes are taken side by
+   side as slopeFrom takes them, and each lane picks its own. */
+INLINE SurfaceSlope8 surfaceSlope(__global const float4* grid, int n, int8 gx, int8 gy) {
+    /* Lane 0, the left pixel's first sub-sample, holds the least position
+       on both axes; were its cell ever not the least, the block would only
+       be missed. */
+    int x0 = gx.s0, y0 = gy.s0;
+    if (allLanes(as_uint8((gx - x0) | (gy - y0)) <= 1u) && x0 >= 1 && x0 <= n - 3 && y0 >= 1 && y0 <= n - 3) {
+        __global const float* at = (__global const float*)(grid + y0 * n + x0);
+        /* Pairs of cells: x0 - 1, x0 and x0 + 1, x0 + 2 of rows y0 and
+           y0 + 1, and x0, x0 + 1 of the rows above and below. */
+        float8 left0 = lumAlphaOf(vload8(0, at - 4)), right0 = lumAlphaOf(vload8(0, at + 4));
+        float8 left1 = lumAlphaOf(vload8(0, at + 4 * n - 4)), right1 = lumAlphaOf(vload8(0, at + 4 * n + 4));
+        float8 above = lumAlphaOf(vload8(0, at - 4 * n)), below = lumAlphaOf(vload8(0, at + 8 * n));
+        float8 mid0 = (float8)(left0.hi, right0.lo), mid1 = (float8)(left1.hi, right1.lo);
+        /* Right less left, top less bottom, of the block's cells by pairs:
+           (x0, y0), (x0 + 1, y0) and (x0, y0 + 1), (x0 + 1, y0 + 1). */
+        float8 dx0 = right0 - left0, dx1 = right1 - left1, dy0 = above - mid1, dy1 = mid0 - below;
+        /* The four cells' x slopes in lanes 0-3, their y slopes in 4-7. */
+        float8 l = (float8)(dx0.s04, dx1.s04, dy0.s04, dy1.s04) * LUMINANCE_SLOPE;
+        float8 d = (float8)(dx0.s37, dx1.s37, dy0.s37, dy1.s37) * 0.5f;
+        float8 cells = select(l, d, fabs(d) > fabs(l));
         int8 sx = gx != x0, sy = gy != y0;
-        float2 above0 = slopeAt(grid, n, x0, y0 - 1), above1 = slopeAt(grid, n, x0 + 1, y0 - 1);
-        float2 left0 = slopeAt(grid, n, x0 - 1, y0), c00 = slopeAt(grid, n, x0, y0);
-        float2 c10 = slopeAt(grid, n, x0 + 1, y0), right0 = slopeAt(grid, n, x0 + 2, y0);
-        float2 left1 = slopeAt(grid, n, x0 - 1, y0 + 1), c01 = slopeAt(grid, n, x0, y0 + 1);
-        float2 c11 = slopeAt(grid, n, x0 + 1, y0 + 1), right1 = slopeAt(grid, n, x0 + 2, y0 + 1);
-        float2 below0 = slopeAt(grid, n, x0, y0 + 2), below1 = slopeAt(grid, n, x0 + 1, y0 + 2);
-        nb.left = pickSlope(left0, c00, left1, c01, sx, sy);
-        nb.right = pickSlope(c10, right0, c11, right1, sx, sy);
-        nb.top = pickSlope(above0, above1, c00, c10, sx, sy);
-        nb.bottom = pickSlope(c01, c11, below0, below1, sx, sy);
-        return nb;
+        SurfaceSlope8 s;
+        s.dx = pickCell(cells, sx, sy);
+        s.dy = pickCell(cells.s45674567, sx, sy);
+        return s;
     }
+    Neighbours8 nb;
     nb.left = slopeOf(gatherChannels(grid, gy * n + max(gx - 1, (int8)(0))));
     nb.right = slopeOf(gatherChannels(grid, gy * n + min(gx + 1, (int8)(n - 1))));
     nb.top = slopeOf(gatherChannels(grid, max(gy - 1, (int8)(0)) * n + gx));
     nb.bottom = slopeOf(gatherChannels(grid, min(gy + 1, (int8)(n - 1)) * n + gx));
-    return nb;
+    return slopeFrom(nb);
 }
 
 /* Bilinear dye samples at eight positions. */
@@ -708,17 +744,11 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
 
         float8 density = clamp(d.r + d.g + d.b, 0.0f, 10.0f);
         int8 valid = pixelLive & (s < ssaaCount) & (density >= SHADE_DENSITY_MIN);
-        if (!any(valid)) continue;
+        if (!anyLane(valid)) continue;
 
-        /* Surface slope from density or luminance, whichever is steeper per axis. */
-        int8 gxi = clampCell8(floorToCell8(fx, readN), readN);
-        int8 gyi = clampCell8(floorToCell8(fy, readN), readN);
-        Neighbours8 nb = neighboursOf(grid, readN, gxi, gyi);
-        float8 ax = (nb.right.a - nb.left.a) * 0.5f, ay = (nb.top.a - nb.bottom.a) * 0.5f;
-        float8 lx = (nb.right.lum - nb.left.lum) * LUMINANCE_SLOPE;
-        float8 ly = (nb.top.lum - nb.bottom.lum) * LUMINANCE_SLOPE;
-        float8 sdx = select(lx, ax, fabs(ax) > fabs(lx));
-        float8 sdy = select(ly, ay, fabs(ay) > fabs(ly));
+        int8 gxi = cellOf8(fx, readN), gyi = cellOf8(fy, readN);
+        SurfaceSlope8 slope = surfaceSlope(grid, readN, gxi, gyi);
+        float8 sdx = slope.dx, sdy = slope.dy;
 
         float8 nLen = sqrt(sdx * sdx + sdy * sdy + texel * texel);
         float8 rawDiffuse = clamp(texel / nLen + DIFFUSE_FLOOR, DIFFUSE_FLOOR, 1.0f);
