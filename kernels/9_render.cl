@@ -423,9 +423,14 @@ INLINE int countOf(int4 m) {
 }
 
 /* Dye inside an obstacle fades out; in one-way mode the source emits inside it. */
-INLINE float colliderFade(__global const float* collider, int hasCollider, int oneWayMode, int px, int py,
-                          int outW, int outH) {
-    if (!hasCollider || oneWayMode) return 1.0f;
+INLINE bool fadesInCollider(int hasCollider, int oneWayMode) {
+    return hasCollider && !oneWayMode;
+}
+
+/* A pixel's fade; 1 where its work-group found no collider cell within
+   reach (groupFades 0, colliderClearOfGroup). */
+INLINE float colliderFade(__global const float* collider, int groupFades, int px, int py, int outW, int outH) {
+    if (!groupFades) return 1.0f;
     BilinearTaps ct = baseClampedTaps(pixelToGrid(px + 0.5f, outW, N_GRID),
                                       pixelToGrid(py + 0.5f, outH, N_GRID), N_GRID);
     return 1.0f - clamp(1.2f * BILERP(collider, ct), 0.0f, 1.0f);
@@ -499,6 +504,29 @@ bool densityUnderGroup(__global const float4* grid, int readN, int outW, int out
     return false;
 }
 
+/* True when every collider cell the bilinear taps of this work-group's
+   pixels can reach is empty, so that each of their fades is
+   1 - clamp(1.2 * 0) = 1 exactly. The reach runs from half a pixel before
+   the group's first pixel centre to half a pixel past its last, far more
+   than a position's rounding, on the simulation grid with baseClampedTaps'
+   clamping (the base cell into the grid, its neighbour one further). The
+   cells' bits are gathered rather than compared as floats: -0 counts as
+   empty, anything else, NaN too, leaves the group to the per-pixel fades. */
+bool colliderClearOfGroup(__global const float* collider, int outW, int outH) {
+    int px0 = 2 * (int)(get_global_id(0) - get_local_id(0));
+    int py0 = (int)(get_global_id(1) - get_local_id(1));
+    float lastX = (float)(px0 + 2 * (int)get_local_size(0));
+    float lastY = (float)(py0 + (int)get_local_size(1));
+    int x0 = clamp(floorToCell(pixelToGrid((float)px0, outW, N_GRID), N_GRID), 0, N_GRID - 1);
+    int x1 = clamp(floorToCell(pixelToGrid(lastX, outW, N_GRID), N_GRID) + 1, 0, N_GRID - 1);
+    int y0 = clamp(floorToCell(pixelToGrid((float)py0, outH, N_GRID), N_GRID), 0, N_GRID - 1);
+    int y1 = clamp(floorToCell(pixelToGrid(lastY, outH, N_GRID), N_GRID) + 1, 0, N_GRID - 1);
+    uint bits = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) bits |= as_uint(collider[y * N_GRID + x]) & 0x7fffffffu;
+    return bits == 0;
+}
+
 __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
                             int outW, int outH, int outRowBytes, int bpp,
                             float opacity, int quality, float brightness, float bloomIntensity,
@@ -507,7 +535,7 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
                             __global const float4* bloomBuf, __global const float* ageHi,
                             float cellLife, int oneWayMode, int ssaaCount, int renderBicubic,
                             float saturation, float exposure) {
-    __local int groupMayShade;
+    __local int groupMayShade, groupFades;
     /* The left of the work-item's two pixels. */
     int px = 2 * (int)get_global_id(0);
     int py = get_global_id(1);
@@ -516,15 +544,20 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
     int readN = fine ? dyeN : N_GRID;
     if (get_local_id(0) == 0 && get_local_id(1) == 0) {
         groupMayShade = densityUnderGroup(grid, readN, outW, outH);
+        groupFades = groupMayShade && fadesInCollider(hasCollider, oneWayMode) &&
+                     !colliderClearOfGroup(collider, outW, outH);
     }
     barrier(CLK_LOCAL_MEM_FENCE);
     if (!groupMayShade) return;
     if (px >= outW || py >= outH) return;
 
-    /* A pixel deep inside an obstacle stays as it is. */
-    float fadeA = colliderFade(collider, hasCollider, oneWayMode, px, py, outW, outH);
+    /* A pixel deep inside an obstacle stays as it is. The two fades stay
+       two calls, the second behind its own test: in one block the compiler
+       shares the row's position between them and divides the column's
+       alone, which rounds otherwise than before. */
+    float fadeA = colliderFade(collider, groupFades, px, py, outW, outH);
     bool liveB = px + 1 < outW;
-    float fadeB = liveB ? colliderFade(collider, hasCollider, oneWayMode, px + 1, py, outW, outH) : 0.0f;
+    float fadeB = liveB ? colliderFade(collider, groupFades, px + 1, py, outW, outH) : 0.0f;
     bool liveA = fadeA >= 0.01f;
     liveB = liveB && fadeB >= 0.01f;
     if (!liveA && !liveB) return;
