@@ -81,8 +81,18 @@ INLINE Positions4 pixelsToGrid4(float4 qx, float4 qy, float8 extent, int n, Posi
 }
 
 
+/* floor of positions within +-2^31, as every position here is: the
+   truncation, one less where it rounded a negative up (-0 floors to +0).
+   PoCL's floor, made for the whole float range, cost about a millisecond of
+   a smoky frame more. */
+INLINE float8 floorNear8(float8 p) {
+    float8 t = convert_float8(convert_int8(p));
+    return select(t, t - 1.0f, p < t);
+}
+
+/* Bounded before the floor, so that floorNear8 sees only cells' range. */
 INLINE int8 floorToCell8(float8 p, int n) {
-    return convert_int8(clamp(floor(p), -1.0f, (float)n));
+    return convert_int8(floorNear8(clamp(p, -1.0f, (float)n)));
 }
 
 /* Cells clamped into 0 .. n - 1. The bounds are vectors, here and in the
@@ -165,9 +175,9 @@ typedef struct {
 } BilinearTaps8;
 
 INLINE BilinearTaps8 baseClampedTaps8(float8 px, float8 py, int n) {
-    float8 fpx = floor(px), fpy = floor(py);
-    int8 x0 = clampCell8(floorToCell8(px, n), n);
-    int8 y0 = clampCell8(floorToCell8(py, n), n);
+    float8 fpx = floorNear8(px), fpy = floorNear8(py);
+    int8 x0 = clampCell8(convert_int8(clamp(fpx, -1.0f, (float)n)), n);
+    int8 y0 = clampCell8(convert_int8(clamp(fpy, -1.0f, (float)n)), n);
     int8 x1 = clampCell8(x0 + 1, n), y1 = clampCell8(y0 + 1, n);
     float8 fx = px - fpx, fy = py - fpy;
     BilinearTaps8 t;
