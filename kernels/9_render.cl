@@ -243,7 +243,7 @@ INLINE Channels8 bilerpChannels(__global const float4* buf, BilinearTaps8 t) {
 INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, float8 fy) {
 #pragma clang fp reassociate(off)
     float8 hx = fx - 0.5f, hy = fy - 0.5f;
-    float8 ix = floor(hx), iy = floor(hy);
+    float8 ix = floorNear8(hx), iy = floorNear8(hy);
     int8 bx = floorToCell8(hx, n), by = floorToCell8(hy, n);
     /* Each tap's distance as the compiler reassociated the one-sample
        form's (tx - i): the tap's offset joins the position before the cell
