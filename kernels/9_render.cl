@@ -55,29 +55,19 @@ INLINE float8 gammaEncode8(float8 c) {
    roundings the compiler gave it where a rounding moves a sample by more
    than the frames may differ. */
 
-/* Four sub-sample positions on the frame, a lane per sample. */
-typedef struct {
-    float4 x, y;
-} Positions4;
-
-/* pixelToGrid of four positions, on the dye grid (n) and on the simulation
-   grid, with the rounding the compiler gives pixelToGrid's x, y pair: it
-   pairs the two coordinates' arithmetic in a vector, and a vector division
-   by a loop-invariant extent becomes a product with an estimated and once
-   refined reciprocal. A position a unit in the last place off may land in
-   the next cell (pixels and cells align at many exact positions), so the
-   arithmetic is spelt the same way here: the (x, y) pairs of the four lanes
-   side by side, divided by (width, height) pairs. */
-INLINE Positions4 pixelsToGrid4(float4 qx, float4 qy, float8 extent, int n, Positions4* low) {
+/* pixelToGrid's fraction of the composition, COMP_FRAC_START +
+   q / extent * COMP_FRAC_RANGE, of four positions, with the rounding the
+   compiler gives pixelToGrid's x, y pair: it pairs the two coordinates'
+   arithmetic in a vector, and a vector division by a loop-invariant extent
+   becomes a product with an estimated and once refined reciprocal. A
+   position a unit in the last place off may land in the next cell (pixels
+   and cells align at many exact positions), so the arithmetic is spelt the
+   same way here: the (x, y) pairs of the four lanes side by side, divided
+   by (width, height) pairs. The result keeps that order; a grid's
+   coordinates are the fraction times its cells. */
+INLINE float8 compositionFraction4(float4 qx, float4 qy, float8 extent) {
     float8 q = (float8)(qx.s0, qy.s0, qx.s1, qy.s1, qx.s2, qy.s2, qx.s3, qy.s3);
-    float8 t = COMP_FRAC_START + q / extent * COMP_FRAC_RANGE;
-    float8 onDye = t * n, onGrid = t * N_GRID;
-    Positions4 p;
-    p.x = onDye.even;
-    p.y = onDye.odd;
-    low->x = onGrid.even;
-    low->y = onGrid.odd;
-    return p;
+    return COMP_FRAC_START + q / extent * COMP_FRAC_RANGE;
 }
 
 
@@ -587,12 +577,11 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         float8 qy = py + 0.5f + subSampleOffsetY(s, ssaaCount);
         /* A pixel's four positions at a time: a sixteen-wide division would
            take another reciprocal estimate than pixelToGrid's. */
-        Positions4 lowA, lowB;
-        Positions4 fA = pixelsToGrid4(qx.lo, qy.lo, extent, readN, &lowA);
-        Positions4 fB = pixelsToGrid4(qx.hi, qy.hi, extent, readN, &lowB);
-        float8 fx = (float8)(fA.x, fB.x), fy = (float8)(fA.y, fB.y);
+        float8 tA = compositionFraction4(qx.lo, qy.lo, extent), tB = compositionFraction4(qx.hi, qy.hi, extent);
+        float8 tx = (float8)(tA.even, tB.even), ty = (float8)(tA.odd, tB.odd);
+        float8 fx = tx * readN, fy = ty * readN;
         /* Age and bloom live on the simulation grid, whatever grid the dye comes from. */
-        BilinearTaps8 lowTaps = baseClampedTaps8((float8)(lowA.x, lowB.x), (float8)(lowA.y, lowB.y), N_GRID);
+        BilinearTaps8 lowTaps = baseClampedTaps8(tx * N_GRID, ty * N_GRID, N_GRID);
 
         Channels8 d = bicubic ? sampleBicubic8(grid, readN, fx, fy) : sampleBilinear8(grid, readN, fx, fy);
         d.r *= colFade;
