@@ -6,7 +6,8 @@
 // bicubic taps, which they match byte for byte, at a frame size where the
 // samples mostly share one block and at one where they often do not; and
 // reference_render_shared_taps.cl, before late smoky frames were made
-// cheaper, within an 8-bit step.
+// cheaper, within an 8-bit step; and against that last text byte for byte
+// over single collider cells at the edges of work-groups' reach.
 // And the render dispatch on the device at odd widths, where the last
 // column is the left pixel of a work-item of its own.
 
