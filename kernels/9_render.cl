@@ -73,8 +73,8 @@ INLINE float8 compositionFraction4(float4 qx, float4 qy, float8 extent) {
 
 /* floor of positions within +-2^31, as every position here is: the
    truncation, one less where it rounded a negative up (-0 floors to +0).
-   PoCL's floor, made for the whole float range, cost about a millisecond of
-   a smoky frame more. */
+   PoCL's floor, made for the whole float range, cost about a millisecond
+   and a half of a smoky frame's shading more. */
 INLINE float8 floorNear8(float8 p) {
     float8 t = convert_float8(convert_int8(p));
     return select(t, t - 1.0f, p < t);
