@@ -81,34 +81,34 @@ INLINE float8 gammaEncode8(float8 c) {
    gave it where a rounding moves a sample by more than the frames may
    differ. */
 
-/* Four sub-sample positions on the frame, a lane per sample. */
-typedef struct {
-    float4 x, y;
-} Positions4;
-
-/* pixelToGrid of four positions, on the dye grid (n) and on the simulation
-   grid, with the rounding the compiler gives pixelToGrid's x, y pair: it
-   pairs the two coordinates' arithmetic in a vector, and a vector division
-   by a loop-invariant extent becomes a product with an estimated and once
-   refined reciprocal. A position a unit in the last place off may land in
-   the next cell (pixels and cells align at many exact positions), so the
-   arithmetic is spelt the same way here: the (x, y) pairs of the four lanes
-   side by side, divided by (width, height) pairs. */
-INLINE Positions4 pixelsToGrid4(float4 qx, float4 qy, float8 extent, int n, Positions4* low) {
+/* pixelToGrid's fraction of the composition, COMP_FRAC_START +
+   q / extent * COMP_FRAC_RANGE, of four positions, with the rounding the
+   compiler gives pixelToGrid's x, y pair: it pairs the two coordinates'
+   arithmetic in a vector, and a vector division by a loop-invariant extent
+   becomes a product with an estimated and once refined reciprocal. A
+   position a unit in the last place off may land in the next cell (pixels
+   and cells align at many exact positions), so the arithmetic is spelt the
+   same way here: the (x, y) pairs of the four lanes side by side, divided
+   by (width, height) pairs. The result keeps that order; a grid's
+   coordinates are the fraction times its cells. */
+INLINE float8 compositionFraction4(float4 qx, float4 qy, float8 extent) {
     float8 q = (float8)(qx.s0, qy.s0, qx.s1, qy.s1, qx.s2, qy.s2, qx.s3, qy.s3);
-    float8 t = COMP_FRAC_START + q / extent * COMP_FRAC_RANGE;
-    float8 onDye = t * n, onGrid = t * N_GRID;
-    Positions4 p;
-    p.x = onDye.even;
-    p.y = onDye.odd;
-    low->x = onGrid.even;
-    low->y = onGrid.odd;
-    return p;
+    return COMP_FRAC_START + q / extent * COMP_FRAC_RANGE;
 }
 
 
+/* floor of positions within +-2^31, as every position here is: the
+   truncation, one less where it rounded a negative up (-0 floors to +0).
+   PoCL's floor, made for the whole float range, cost about a millisecond
+   and a half of a smoky frame's shading more. */
+INLINE float8 floorNear8(float8 p) {
+    float8 t = convert_float8(convert_int8(p));
+    return select(t, t - 1.0f, p < t);
+}
+
+/* Bounded before the floor, so that floorNear8 sees only cells' range. */
 INLINE int8 floorToCell8(float8 p, int n) {
-    return convert_int8(clamp(floor(p), -1.0f, (float)n));
+    return convert_int8(floorNear8(clamp(p, -1.0f, (float)n)));
 }
 
 /* Cells clamped into 0 .. n - 1. The bounds are vectors, here and in the
@@ -212,9 +212,9 @@ typedef struct {
 } BilinearTaps8;
 
 INLINE BilinearTaps8 baseClampedTaps8(float8 px, float8 py, int n) {
-    float8 fpx = floor(px), fpy = floor(py);
-    int8 x0 = clampCell8(floorToCell8(px, n), n);
-    int8 y0 = clampCell8(floorToCell8(py, n), n);
+    float8 fpx = floorNear8(px), fpy = floorNear8(py);
+    int8 x0 = clampCell8(convert_int8(clamp(fpx, -1.0f, (float)n)), n);
+    int8 y0 = clampCell8(convert_int8(clamp(fpy, -1.0f, (float)n)), n);
     int8 x1 = clampCell8(x0 + 1, n), y1 = clampCell8(y0 + 1, n);
     float8 fx = px - fpx, fy = py - fpy;
     BilinearTaps8 t;
@@ -377,7 +377,7 @@ INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, f
         }
     }
     float8 hx = fx - 0.5f, hy = fy - 0.5f;
-    float8 ix = floor(hx), iy = floor(hy);
+    float8 ix = floorNear8(hx), iy = floorNear8(hy);
     int8 bx = floorToCell8(hx, n), by = floorToCell8(hy, n);
     /* Each tap's distance as the compiler reassociated the one-sample
        form's (tx - i): the tap's offset joins the position before the cell
@@ -431,7 +431,7 @@ INLINE Channels8 sampleBicubic8(__global const float4* grid, int n, float8 fx, f
         return c;
     }
     float4 d0 = 0.0f, d1 = 0.0f, d2 = 0.0f, d3 = 0.0f, d4 = 0.0f, d5 = 0.0f, d6 = 0.0f, d7 = 0.0f;
-    if (all(bx >= 1) && all(bx <= n - 3) && all(by >= 1) && all(by <= n - 3)) {
+    if (allLanes((bx >= 1) & (bx <= n - 3) & (by >= 1) & (by <= n - 3))) {
         /* Away from the edges the 4 x 4 taps are a block: one address per
            sample, the taps at fixed offsets from it. */
         int8 at = (by - 1) * n + (bx - 1);
@@ -596,9 +596,14 @@ INLINE int countOf(int4 m) {
 }
 
 /* Dye inside an obstacle fades out; in one-way mode the source emits inside it. */
-INLINE float colliderFade(__global const float* collider, int hasCollider, int oneWayMode, int px, int py,
-                          int outW, int outH) {
-    if (!hasCollider || oneWayMode) return 1.0f;
+INLINE bool fadesInCollider(int hasCollider, int oneWayMode) {
+    return hasCollider && !oneWayMode;
+}
+
+/* A pixel's fade; 1 where its work-group found no collider cell within
+   reach (groupFades 0, colliderClearOfGroup). */
+INLINE float colliderFade(__global const float* collider, int groupFades, int px, int py, int outW, int outH) {
+    if (!groupFades) return 1.0f;
     BilinearTaps ct = baseClampedTaps(pixelToGrid(px + 0.5f, outW, N_GRID),
                                       pixelToGrid(py + 0.5f, outH, N_GRID), N_GRID);
     return 1.0f - clamp(1.2f * BILERP(collider, ct), 0.0f, 1.0f);
@@ -684,6 +689,29 @@ bool densityUnderGroup(__global const float4* grid, int readN, int outW, int out
     return false;
 }
 
+/* True when every collider cell the bilinear taps of this work-group's
+   pixels can reach is empty, so that each of their fades is
+   1 - clamp(1.2 * 0) = 1 exactly. The reach runs from half a pixel before
+   the group's first pixel centre to half a pixel past its last, far more
+   than a position's rounding, on the simulation grid with baseClampedTaps'
+   clamping (the base cell into the grid, its neighbour one further). The
+   cells' bits are gathered rather than compared as floats: -0 counts as
+   empty, anything else, NaN too, leaves the group to the per-pixel fades. */
+bool colliderClearOfGroup(__global const float* collider, int outW, int outH) {
+    int px0 = 2 * (int)(get_global_id(0) - get_local_id(0));
+    int py0 = (int)(get_global_id(1) - get_local_id(1));
+    float lastX = (float)(px0 + 2 * (int)get_local_size(0));
+    float lastY = (float)(py0 + (int)get_local_size(1));
+    int x0 = clamp(floorToCell(pixelToGrid((float)px0, outW, N_GRID), N_GRID), 0, N_GRID - 1);
+    int x1 = clamp(floorToCell(pixelToGrid(lastX, outW, N_GRID), N_GRID) + 1, 0, N_GRID - 1);
+    int y0 = clamp(floorToCell(pixelToGrid((float)py0, outH, N_GRID), N_GRID), 0, N_GRID - 1);
+    int y1 = clamp(floorToCell(pixelToGrid(lastY, outH, N_GRID), N_GRID) + 1, 0, N_GRID - 1);
+    uint bits = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) bits |= as_uint(collider[y * N_GRID + x]) & 0x7fffffffu;
+    return bits == 0;
+}
+
 __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
                             int outW, int outH, int outRowBytes, int bpp,
                             float opacity, int quality, float brightness, float bloomIntensity,
@@ -692,7 +720,7 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
                             __global const float4* bloomBuf, __global const float* ageHi,
                             float cellLife, int oneWayMode, int ssaaCount, int renderBicubic,
                             float saturation, float exposure) {
-    __local int groupMayShade;
+    __local int groupMayShade, groupFades;
     /* The left of the work-item's two pixels. */
     int px = 2 * (int)get_global_id(0);
     int py = get_global_id(1);
@@ -701,15 +729,20 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
     int readN = fine ? dyeN : N_GRID;
     if (get_local_id(0) == 0 && get_local_id(1) == 0) {
         groupMayShade = densityUnderGroup(grid, readN, outW, outH);
+        groupFades = groupMayShade && fadesInCollider(hasCollider, oneWayMode) &&
+                     !colliderClearOfGroup(collider, outW, outH);
     }
     barrier(CLK_LOCAL_MEM_FENCE);
     if (!groupMayShade) return;
     if (px >= outW || py >= outH) return;
 
-    /* A pixel deep inside an obstacle stays as it is. */
-    float fadeA = colliderFade(collider, hasCollider, oneWayMode, px, py, outW, outH);
+    /* A pixel deep inside an obstacle stays as it is. The two fades stay
+       two calls, the second behind its own test: in one block the compiler
+       shares the row's position between them and divides the column's
+       alone, which rounds otherwise than before. */
+    float fadeA = colliderFade(collider, groupFades, px, py, outW, outH);
     bool liveB = px + 1 < outW;
-    float fadeB = liveB ? colliderFade(collider, hasCollider, oneWayMode, px + 1, py, outW, outH) : 0.0f;
+    float fadeB = liveB ? colliderFade(collider, groupFades, px + 1, py, outW, outH) : 0.0f;
     bool liveA = fadeA >= 0.01f;
     liveB = liveB && fadeB >= 0.01f;
     if (!liveA && !liveB) return;
@@ -729,12 +762,11 @@ __kernel void zarnet_render(__global const float4* dye, __global uchar* output,
         float8 qy = py + 0.5f + subSampleOffsetY(s, ssaaCount);
         /* A pixel's four positions at a time: a sixteen-wide division would
            take another reciprocal estimate than pixelToGrid's. */
-        Positions4 lowA, lowB;
-        Positions4 fA = pixelsToGrid4(qx.lo, qy.lo, extent, readN, &lowA);
-        Positions4 fB = pixelsToGrid4(qx.hi, qy.hi, extent, readN, &lowB);
-        float8 fx = (float8)(fA.x, fB.x), fy = (float8)(fA.y, fB.y);
+        float8 tA = compositionFraction4(qx.lo, qy.lo, extent), tB = compositionFraction4(qx.hi, qy.hi, extent);
+        float8 tx = (float8)(tA.even, tB.even), ty = (float8)(tA.odd, tB.odd);
+        float8 fx = tx * readN, fy = ty * readN;
         /* Age and bloom live on the simulation grid, whatever grid the dye comes from. */
-        BilinearTaps8 lowTaps = baseClampedTaps8((float8)(lowA.x, lowB.x), (float8)(lowA.y, lowB.y), N_GRID);
+        BilinearTaps8 lowTaps = baseClampedTaps8(tx * N_GRID, ty * N_GRID, N_GRID);
 
         Channels8 d = bicubic ? sampleBicubic8(grid, readN, fx, fy, colFade) : sampleBilinear8(grid, readN, fx, fy);
         d.r *= colFade;

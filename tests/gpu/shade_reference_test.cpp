@@ -8,7 +8,8 @@
 // before late smoky frames were made cheaper: both within an 8-bit step and
 // the rounding the separable bicubic sums and the gamma's polynomial form
 // bring.
-// Samples on the density threshold kept or skipped as the old text does.
+// Samples on the density threshold kept or skipped as the old text does,
+// and collider cells at the edges of work-groups' reach faded as before.
 // And the render dispatch on the device at odd widths, where the last
 // column is the left pixel of a work-item of its own.
 
@@ -306,6 +307,87 @@ TEST_F(DensityThreshold, SamplesAtTheThresholdAreKeptOrSkippedAsTheTapByTapSumsD
         for (std::size_t k = 0; k < want.size(); k += 4) drawn += want[k] != 0;
         ASSERT_GT(drawn, 0u) << "the dye is dense enough to draw";
         EXPECT_LE(d.most, 1.0) << d.changed << " channels differ";
+    }
+}
+
+// Collider cells whose reach begins or ends inside work-groups: the shading
+// skips a group's per-pixel fades only when every cell its pixels' taps can
+// reach is empty. Uniform dye makes every pixel shade, so that each fade
+// shows; the frames must equal the text before that skip within the
+// late-frame forms' rounding, which a fade left out exceeds by far.
+class ColliderEdges : public SolverFixture {
+protected:
+    // A whole frame shaded by kernel k in work-groups of lx x ly.
+    std::vector<uint8_t> shade(cl_kernel k, RenderArgs args, std::size_t lx, std::size_t ly) {
+        const std::size_t bytes = std::size_t(args.outRowBytes) * std::size_t(args.outH);
+        args.output = buffer<uint8_t>(bytes);
+        const std::size_t columns = (std::size_t(args.outW) + 1) / 2;
+        runGroups(k, (columns + lx - 1) / lx * lx, (std::size_t(args.outH) + ly - 1) / ly * ly, lx, ly, args);
+        return read<uint8_t>(args.output, bytes);
+    }
+};
+
+TEST_F(ColliderEdges, FramesAsTheShadingBeforeItsGroupsSkippedTheirFades) {
+    // Single solid cells: a lattice whose spacing (7 x 5) is coprime to the
+    // groups' spans in cells at these sizes, so that some cell lies in each
+    // column and row of a group's reach, its first and its last; and at
+    // each corner of the frame the cells its corner pixel's taps reach
+    // first and last: the composition's first and the one past its last.
+    std::vector<float> lattice(std::size_t(N) * N, 0.0f), corners(std::size_t(N) * N, 0.0f);
+    for (int32_t y = PAD_CELLS; y < PAD_CELLS + COMP_CELLS; y += 5)
+        for (int32_t x = PAD_CELLS + 3; x < PAD_CELLS + COMP_CELLS; x += 7) lattice[std::size_t(y) * N + x] = 1.0f;
+    for (const int32_t y : {PAD_CELLS, PAD_CELLS + COMP_CELLS})
+        for (const int32_t x : {PAD_CELLS, PAD_CELLS + COMP_CELLS}) corners[std::size_t(y) * N + x] = 1.0f;
+    const struct {
+        const char* name;
+        const std::vector<float>& cells;
+    } colliders[] = {{"a lattice of single cells", lattice}, {"single cells at the frame's corners", corners}};
+    const struct {
+        int32_t width, height;
+        std::size_t lx, ly;
+    } frames[] = {{1920, 1080, 8, 8}, {960, 540, 8, 8}, {301, 173, 8, 8}, {960, 540, 16, 2}, {301, 173, 2, 16}};
+
+    cl_mem dye = buffer(std::vector<cl_float4>(std::size_t(N) * N, cl_float4{{0.3f, 0.25f, 0.2f, 2.0f}}));
+    cl_mem bloom = buffer<cl_float4>(std::size_t(N) * N);
+    cl_mem age = buffer<float>(std::size_t(N) * N);
+    const cl_kernel now = kernel("zarnet_render");
+    const cl_kernel old = referenceKernel(referenceProgram(ZARNET_REFERENCE_RENDER_SHARED_TAPS), "zarnet_render");
+    ASSERT_NE(old, nullptr);
+    for (const auto& collider : colliders) {
+        cl_mem cells = buffer(collider.cells);
+        for (const auto& frame : frames) {
+            for (const int32_t bpp : {4, 16}) {
+                SCOPED_TRACE(std::string(collider.name) + ", " + std::to_string(frame.width) + " x " +
+                             std::to_string(frame.height) + " in groups of " + std::to_string(frame.lx) + " x " +
+                             std::to_string(frame.ly) + ", " + std::to_string(bpp * 2) + "-bit");
+                RenderArgs args{.dye = dye,
+                                .outW = frame.width,
+                                .outH = frame.height,
+                                .outRowBytes = frame.width * bpp,
+                                .bpp = bpp,
+                                .opacity = 1.0f,
+                                .quality = 2,
+                                .brightness = 1.0f,
+                                .dyeHi = dye,
+                                .dyeN = N,
+                                .collider = cells,
+                                .hasCollider = 1,
+                                .blendMode = 2,
+                                .bloomBuf = bloom,
+                                .ageHi = age,
+                                .ssaaCount = 4,
+                                .renderBicubic = 1};
+                const std::vector<uint8_t> want = shade(old, args, frame.lx, frame.ly);
+                const std::vector<uint8_t> got = shade(now, args, frame.lx, frame.ly);
+                args.hasCollider = 0;
+                const std::vector<uint8_t> open = shade(old, args, frame.lx, frame.ly);
+                const Difference faded = difference(want, open, bpp);
+                ASSERT_GT(faded.changed, 0u) << "the collider fades some of the frame";
+                const Difference d = difference(got, want, bpp);
+                EXPECT_LE(d.most, bpp == 4 ? LATE_FRAME_FORMS[0].most : LATE_FRAME_FORMS[2].most)
+                    << d.changed << " channels differ";
+            }
+        }
     }
 }
 

@@ -40,6 +40,32 @@ TEST_F(LocalMemoryFence, RenderSharesWhetherItsGroupSeesColour) {
         for (int x = 8; x < EDGE; ++x) ASSERT_EQ(pixels[(y * EDGE + x) * 4 + 3], 0) << x << "," << y;
 }
 
+// Dye everywhere under a 16 x 16 frame, a solid band across the cells
+// under its top rows (cells 64 to 79 of the rows; a row of pixels spans 16):
+// the top group reaches the band and fades its pixels there to nothing, the
+// bottom group finds no collider cell within reach and shades its pixels in
+// full.
+TEST_F(LocalMemoryFence, RenderSharesWhetherItsGroupReachesTheCollider) {
+    constexpr int32_t EDGE = 16;
+    std::vector<float> solid(N * N, 0.0f);
+    for (int y = 64; y < 80; ++y)
+        for (int x = 0; x < N; ++x) solid[cellIndex(x, y)] = 1.0f;
+    std::vector<uint8_t> pixels(EDGE * EDGE * 4, 0);
+    const cl_mem out = buffer(pixels);
+    const cl_mem dyeIn = buffer<cl_float4>(N * N, f4(0.5f, 0.4f, 0.3f, 2.0f));
+    const cl_mem zeros4 = buffer<cl_float4>(N * N, f4(0, 0, 0, 0));
+    const cl_mem zeros = buffer<float>(N * N, 0.0f);
+    const cl_mem collider = buffer(solid);
+    runGroups(kernel("zarnet_render"), EDGE, EDGE, 8, 8,
+              RenderArgs{dyeIn, out, EDGE, EDGE, EDGE * 4, 4, 1.0f, 1, 0.0f, 0.0f, zeros4, int32_t{N}, collider, 1,
+                         1, zeros4, zeros, 0.0f, 0, 1, 0, 0.0f, 0.0f});
+    pixels = read<uint8_t>(out, pixels.size());
+    for (int x = 0; x < EDGE; ++x) {
+        EXPECT_EQ(pixels[x * 4], 0) << "pixel " << x << ", 0 lies inside the band";
+        EXPECT_GT(pixels[(12 * EDGE + x) * 4], 0) << "pixel " << x << ", 12 lies far from it";
+    }
+}
+
 // Still flow on the fine grid, dye in the first group only: that group copies
 // its dye, the others write zeros without sampling.
 TEST_F(LocalMemoryFence, FineAdvectionSharesWhetherItsGroupSamples) {
