@@ -1,5 +1,9 @@
 #include "tests/support/cl_fixture.h"
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include "gpu/cl_setup.h"
 #include "gpu/solver.h"
 #include "gpu/solver_context.h"
@@ -169,8 +173,10 @@ cl_kernel ClFixture::kernel(const std::string& name) {
 }
 
 cl_kernel ClFixture::referenceKernel(const std::string& programText, const std::string& name) {
-    static std::map<std::string, cl_program> built;  // by text, for the life of the process
-    cl_program& program = built[programText];
+    // By context and text, for the life of the process: the program device
+    // and the solver's are two contexts, and a program serves only its own.
+    static std::map<std::pair<cl_context, std::string>, cl_program> built;
+    cl_program& program = built[{device_->context, programText}];
     if (!program) {
         const char* text = programText.c_str();
         const std::size_t length = programText.size();

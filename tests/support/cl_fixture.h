@@ -69,7 +69,7 @@ protected:
     // The program's kernel of that name; fails the test when it is missing.
     cl_kernel kernel(const std::string& name);
 
-    // A kernel of another program text, built once per text with the
+    // A kernel of another program text, built once per text and context with the
     // product's options: a reference to compare the program's kernel with.
     cl_kernel referenceKernel(const std::string& programText, const std::string& name);
 
