@@ -627,35 +627,31 @@ INLINE bool finishPixel(float r_acc, float g_acc, float b_acc, float a_acc, int 
     return true;
 }
 
-/* Adds premultiplied (alpha, red, green, blue) into the pixel's existing
-   value, the four channels as one vector. */
-INLINE void addPixel(__global uchar* output, int px, int py, int outRowBytes, int bpp, float4 v) {
-    if (bpp == 4) {
-        __global uchar* o = output + py * outRowBytes + px * 4;
-        vstore4(convert_uchar4(clamp(convert_int4(vload4(0, o)) + convert_int4(v * 255.0f), 0, 255)), 0, o);
-    } else if (bpp == 8) {
-        __global ushort* o = (__global ushort*)output + py * (outRowBytes / 2) + px * 4;
-        vstore4(convert_ushort4(clamp(convert_float4(vload4(0, o)) + v * 32768.0f, 0.0f, 32768.0f)), 0, o);
-    } else if (bpp == 16) {
-        __global float* o = (__global float*)output + py * (outRowBytes / 4) + px * 4;
-        vstore4(vload4(0, o) + v, 0, o);
+/* Adds premultiplied (alpha, red, green, blue) into pixels' existing values,
+   their channels as one vector of width W: addPixel for one pixel,
+   addPixelPair for both of a work-item's, side by side in memory, with one
+   load and one store of their eight channels. */
+#define DEFINE_ADD_PIXELS(name, W)                                                                          \
+    INLINE void name(__global uchar* output, int px, int py, int outRowBytes, int bpp, float##W v) {        \
+        if (bpp == 4) {                                                                                     \
+            __global uchar* o = output + py * outRowBytes + px * 4;                                         \
+            vstore##W(convert_uchar##W(clamp(convert_int##W(vload##W(0, o)) + convert_int##W(v * 255.0f), 0, \
+                                             255)),                                                         \
+                      0, o);                                                                                \
+        } else if (bpp == 8) {                                                                              \
+            __global ushort* o = (__global ushort*)output + py * (outRowBytes / 2) + px * 4;                \
+            vstore##W(convert_ushort##W(clamp(convert_float##W(vload##W(0, o)) + v * 32768.0f, 0.0f,        \
+                                              32768.0f)),                                                   \
+                      0, o);                                                                                \
+        } else if (bpp == 16) {                                                                             \
+            __global float* o = (__global float*)output + py * (outRowBytes / 4) + px * 4;                  \
+            vstore##W(vload##W(0, o) + v, 0, o);                                                            \
+        }                                                                                                   \
     }
-}
 
-/* Both pixels of a work-item, side by side in memory, as addPixel adds
-   each: one load and one store of their eight channels. */
-INLINE void addPixelPair(__global uchar* output, int px, int py, int outRowBytes, int bpp, float8 v) {
-    if (bpp == 4) {
-        __global uchar* o = output + py * outRowBytes + px * 4;
-        vstore8(convert_uchar8(clamp(convert_int8(vload8(0, o)) + convert_int8(v * 255.0f), 0, 255)), 0, o);
-    } else if (bpp == 8) {
-        __global ushort* o = (__global ushort*)output + py * (outRowBytes / 2) + px * 4;
-        vstore8(convert_ushort8(clamp(convert_float8(vload8(0, o)) + v * 32768.0f, 0.0f, 32768.0f)), 0, o);
-    } else if (bpp == 16) {
-        __global float* o = (__global float*)output + py * (outRowBytes / 4) + px * 4;
-        vstore8(vload8(0, o) + v, 0, o);
-    }
-}
+DEFINE_ADD_PIXELS(addPixel, 4)
+DEFINE_ADD_PIXELS(addPixelPair, 8)
+#undef DEFINE_ADD_PIXELS
 
 /* Most a bicubic sample can reach against its largest tap: the Catmull-Rom
    weights' absolute values sum to at most 1.25 per axis. Bilinear weights
