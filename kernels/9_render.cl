@@ -630,13 +630,16 @@ INLINE bool finishPixel(float r_acc, float g_acc, float b_acc, float a_acc, int 
 /* Adds premultiplied (alpha, red, green, blue) into pixels' existing values,
    their channels as one vector of width W: addPixel for one pixel,
    addPixelPair for both of a work-item's, side by side in memory, with one
-   load and one store of their eight channels. */
+   load and one store of their eight channels. The integer clamp takes
+   vector bounds, as clampCell8 does: with scalar ones Oclgrind gave the
+   upper half of an eight-wide clamp garbage (the second pixel dropped at
+   random); the two forms are the same function. */
 #define DEFINE_ADD_PIXELS(name, W)                                                                          \
     INLINE void name(__global uchar* output, int px, int py, int outRowBytes, int bpp, float##W v) {        \
         if (bpp == 4) {                                                                                     \
             __global uchar* o = output + py * outRowBytes + px * 4;                                         \
-            vstore##W(convert_uchar##W(clamp(convert_int##W(vload##W(0, o)) + convert_int##W(v * 255.0f), 0, \
-                                             255)),                                                         \
+            vstore##W(convert_uchar##W(clamp(convert_int##W(vload##W(0, o)) + convert_int##W(v * 255.0f),    \
+                                             (int##W)(0), (int##W)(255))),                                  \
                       0, o);                                                                                \
         } else if (bpp == 8) {                                                                              \
             __global ushort* o = (__global ushort*)output + py * (outRowBytes / 2) + px * 4;                \
