@@ -137,11 +137,16 @@ struct Allowance {
 // Shading into a cleared frame, and a grid of one colour.
 class ShadeFixture : public SolverFixture {
 protected:
-    std::vector<uint8_t> shade(cl_kernel k, const RenderArgs& look) {
-        RenderArgs args = look;
-        args.output = buffer<uint8_t>(std::size_t(args.outRowBytes) * std::size_t(args.outH));
-        run(k, std::size_t(args.outW), std::size_t(args.outH), args);
-        return read<uint8_t>(args.output, std::size_t(args.outRowBytes) * std::size_t(args.outH));
+    // A whole frame shaded by kernel k in work-groups of lx x ly: a column
+    // of work-items per pixel, so that texts taking one pixel to a
+    // work-item and texts taking two (the surplus items write nothing)
+    // shade all of it.
+    std::vector<uint8_t> shade(cl_kernel k, RenderArgs args, std::size_t lx = 8, std::size_t ly = 8) {
+        const std::size_t bytes = std::size_t(args.outRowBytes) * std::size_t(args.outH);
+        args.output = buffer<uint8_t>(bytes);
+        const std::size_t columns = std::size_t(args.outW);
+        runGroups(k, (columns + lx - 1) / lx * lx, (std::size_t(args.outH) + ly - 1) / ly * ly, lx, ly, args);
+        return read<uint8_t>(args.output, bytes);
     }
 
     // Every cell of the grid the shading reads, coarse and fine, holds d.
@@ -315,17 +320,7 @@ TEST_F(DensityThreshold, SamplesAtTheThresholdAreKeptOrSkippedAsTheTapByTapSumsD
 // reach is empty. Uniform dye makes every pixel shade, so that each fade
 // shows; the frames must equal the text before that skip within the
 // late-frame forms' rounding, which a fade left out exceeds by far.
-class ColliderEdges : public SolverFixture {
-protected:
-    // A whole frame shaded by kernel k in work-groups of lx x ly.
-    std::vector<uint8_t> shade(cl_kernel k, RenderArgs args, std::size_t lx, std::size_t ly) {
-        const std::size_t bytes = std::size_t(args.outRowBytes) * std::size_t(args.outH);
-        args.output = buffer<uint8_t>(bytes);
-        const std::size_t columns = (std::size_t(args.outW) + 1) / 2;
-        runGroups(k, (columns + lx - 1) / lx * lx, (std::size_t(args.outH) + ly - 1) / ly * ly, lx, ly, args);
-        return read<uint8_t>(args.output, bytes);
-    }
-};
+class ColliderEdges : public ShadeFixture {};
 
 TEST_F(ColliderEdges, FramesAsTheShadingBeforeItsGroupsSkippedTheirFades) {
     // Single solid cells: a lattice whose spacing (7 x 5) is coprime to the
